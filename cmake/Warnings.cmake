@@ -1,0 +1,12 @@
+# Warning flags for the project's own targets (never for third-party headers, which come in
+# as system includes).
+function(stay_aboard_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(STAY_ABOARD_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(STAY_ABOARD_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()

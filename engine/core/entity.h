@@ -1,0 +1,290 @@
+// TEntity: the base of every scene object (pivots, meshes, sprites, cameras, lights, bones).
+//
+// Ownership: an entity belongs to the world from its create function (or CopyEntity) until
+// FreeEntity. It is held by g_world.all_entities and by its parent's child_list; FreeEntity
+// removes it from every world list, frees its children first-to-last and then deletes it, so
+// the pointer is invalid afterwards. The entity holds a Ref to its brush (shared with copies
+// where a subclass says so). Nothing else owns entities; collision records and the last pick
+// result refer to them without owning them.
+//
+// Transform: local position (px, py, pz, engine space), rotation rotmat (matrix space) and scale
+// (sx, sy, sz) relative to the parent. In row-vector form the global matrix is
+//   global = S(sx, sy, sz) x rotmat x T(px, py, -pz) x parent's global
+// and is cached in mat, refreshed lazily (need_update / update_along, MQ_Update).
+//
+// Where the methods live:
+//   engine/core/entity.cpp        transforms, hierarchy, lists, readers, MQ_ workers, pivots
+//   engine/core/entity_props.cpp  appearance, pick and collision properties, collision readers
+//   engine/model/animation.cpp    sequences, Animate .. Animating, recorded frames, AngDiff2
+//   engine/collision/pick.cpp     EntityPick, LinePick, EntityVisible (forwarding to TPick)
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+
+class TEntity;
+class TBrush;
+class TTexture;
+class TSurface;
+class TMesh;
+class TSprite;
+class TCamera;
+class TLight;
+class TBone;
+class TPivot;
+
+using EntityList = std::list<TEntity*>;
+
+// One recorded snapshot of world position, rotation and scale (recorded frames).
+class TAnimationFrame {
+ public:
+  float x = 0, y = 0, z = 0;
+  float rx = 0, ry = 0, rz = 0;
+  float sx = 0, sy = 0, sz = 0;
+  std::unique_ptr<TAnimationFrame> Copy() const;
+};
+
+// One contact recorded on a moving entity by the collision pass.
+class TCollisionImpact {
+ public:
+  float x = 0, y = 0, z = 0;
+  float nx = 0, ny = 0, nz = 0;
+  float time = 0;
+  TEntity* ent = nullptr;
+  Ref<TSurface> surf;
+  int tri = 0;
+};
+
+class TEntity {
+ public:
+  TEntity();
+  virtual ~TEntity();
+  TEntity(const TEntity&) = delete;
+  TEntity& operator=(const TEntity&) = delete;
+
+  // Subclass tests (cheaper than dynamic_cast on the per-frame paths).
+  virtual TMesh* AsMesh() { return nullptr; }
+  virtual TSprite* AsSprite() { return nullptr; }
+  virtual TCamera* AsCamera() { return nullptr; }
+  virtual TLight* AsLight() { return nullptr; }
+  virtual TBone* AsBone() { return nullptr; }
+
+  // ---- fields, in declaration order ----
+  int need_update = 1;
+  int update_along = 0;
+  EntityList child_list;
+  TEntity* parent = nullptr;
+  TMatrix rotmat = TMatrix::Create();
+  TMatrix mat;
+  float px = 0, py = 0, pz = 0;
+  float sx = 1, sy = 1, sz = 1;
+  float rx = 0, ry = 0, rz = 0;
+  float qw = 0, qx = 0, qy = 0, qz = 0;
+  std::vector<std::unique_ptr<TAnimationFrame>> Animation;
+  int MaxFrames = 0;
+  float CurrentFrame = 0;
+  std::string name;
+  std::string class_name;  // the "class" field (a C++ keyword)
+  int hide = 0;
+  int order = 0;
+  float alpha_order = 0;
+  int auto_fade = 0;
+  float fade_near = 0, fade_far = 0;
+  float fade_alpha = 0;
+  Ref<TBrush> brush;
+  float cull_radius = 0;
+  float radius_x = 1, radius_y = 1;
+  float radiusx = 1, radiusy = 1;
+  float box_x = -1, box_y = -1, box_z = -1;
+  float box_w = 2, box_h = 2, box_d = 2;
+  int collision_type = 0;
+  int no_collisions = 0;
+  std::vector<TCollisionImpact> collision;
+  int pick_mode = 0;
+  int obscurer = 0;
+  int anim = 0;
+  int anim_render = 0;
+  int anim_mode = 0;
+  float anim_time = 0;
+  float anim_speed = 0;
+  int anim_seq = 0;
+  int anim_trans = 0;
+  int anim_dir = 1;
+  std::vector<int> anim_seqs_first{0};
+  std::vector<int> anim_seqs_last{0};
+  int no_seqs = 0;
+  int anim_update = 0;
+  float old_x = 0, old_y = 0, old_z = 0;
+  // Position in g_world.all_entities (valid while in_all_entities).
+  EntityList::iterator link;
+  bool in_all_entities = false;
+
+  // ---- overridden by every concrete subclass ----
+  virtual TEntity* CopyEntity(TEntity* parent) = 0;
+  virtual int Update() = 0;
+  // Leaves every list, frees the children, then deletes this object. Subclass overrides do
+  // their own part first and end with TEntity::FreeEntity().
+  virtual int FreeEntity();
+
+  // ---- transforms (entity.cpp) ----
+  int PositionEntity(float x, float y, float z, int glob);
+  int MoveEntity(float x, float y, float z);
+  int TranslateEntity(float x, float y, float z, int glob);
+  int ScaleEntity(float x, float y, float z, int glob);
+  int RotateEntity(float pitch, float yaw, float roll, int glob);
+  int TurnEntity(float pitch, float yaw, float roll, int glob);
+  int PointEntity(TEntity* target, float roll);
+
+  // ---- animation (engine/model/animation.cpp) ----
+  int LoadAnimSeq(const std::string& file);
+  int ExtractAnimSeq(int first, int last, int seq);
+  int Animate(int mode, float speed, int seq, int trans);
+  int SetAnimTime(float time, int seq);
+  int AnimSeq();
+  int AnimLength();
+  float AnimTime();
+  int Animating();
+
+  // ---- appearance (entity_props.cpp) ----
+  int EntityColor(float red, float green, float blue);
+  int EntityAlpha(float alpha);
+  int EntityShininess(float shine);
+  int EntityTexture(TTexture* texture, int frame, int index);
+  int EntityBlend(int blend);
+  int EntityFX(int fx);
+  int EntityAutoFade(float near_, float far_);
+  int PaintEntity(TBrush* brush);
+
+  // ---- visibility, names, hierarchy (entity.cpp) ----
+  int EntityOrder(int order);
+  int ShowEntity();
+  int HideEntity();
+  int Hidden() const;
+  int NameEntity(const std::string& name);
+  int EntityParent(TEntity* parent, int glob);
+  TEntity* GetParent() const;
+  float EntityX(int glob);
+  float EntityY(int glob);
+  float EntityZ(int glob);
+  float EntityPitch(int glob);
+  float EntityYaw(int glob);
+  float EntityRoll(int glob);
+  std::string EntityClass() const;
+  std::string EntityName() const;
+  int CountChildren() const;
+  TEntity* GetChild(int n) const;
+  TEntity* FindChild(const std::string& name) const;
+
+  // ---- picking (engine/collision/pick.cpp) ----
+  TEntity* EntityPick(float range);
+  TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float radius);
+  int EntityVisible(TEntity* source, TEntity* dest);
+
+  // ---- distances and space conversion (entity.cpp) ----
+  float EntityDistance(TEntity* other);
+  float DeltaYaw(TEntity* target);
+  float DeltaPitch(TEntity* target);
+  static int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest);
+  static int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest);
+  static int TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest);
+  static float TFormedX();
+  static float TFormedY();
+  static float TFormedZ();
+  float GetMatElement(int row, int col) const;
+
+  // ---- pick and collision properties, collision readers (entity_props.cpp) ----
+  int ResetEntity();
+  int EntityRadius(float rx, float ry);
+  int UpdateRadius(float x, float y, float z);
+  int EntityBox(float x, float y, float z, float w, float h, float d);
+  int EntityType(int type, int recursive);
+  int EntityPickMode(int mode, int obscurer);
+  TEntity* EntityCollided(int type);
+  int CountCollisions() const;
+  float CollisionX(int index) const;
+  float CollisionY(int index) const;
+  float CollisionZ(int index) const;
+  float CollisionNX(int index) const;
+  float CollisionNY(int index) const;
+  float CollisionNZ(int index) const;
+  float CollisionTime(int index) const;
+  TEntity* CollisionEntity(int index) const;
+  TSurface* CollisionSurface(int index) const;
+  int CollisionTriangle(int index) const;
+  int GetEntityType() const;
+  int MeshCullRadius(float radius);
+  float EntityScaleX(int glob);
+  float EntityScaleY(int glob);
+  float EntityScaleZ(int glob);
+  int BoundingSphereNew(float& x, float& y, float& z, float& radius);
+
+  // ---- tree walks and list helpers (entity.cpp) ----
+  static int CountAllChildren(TEntity* ent, int start);
+  TEntity* GetChildFromAll(int n, int& count, TEntity* ent);
+  int UpdateMat(int load_identity);
+  int AddParent(TEntity* parent);
+  static int UpdateChildren(TEntity* ent);
+  float EntityDistanceSquared0(TEntity* other);
+  float EntityDistanceSquared(TEntity* other);
+  int EntityListAdd(EntityList& list);
+
+  // ---- matrix workers (entity.cpp) ----
+  TMatrix MQ_CopyMat() const;
+  int MQ_Rotate(float pitch, float yaw, float roll, int glob);
+  int MQ_Turn(float angle, float ax, float ay, float az, int glob);
+  int MQ_Turn2(float pitch, float yaw, float roll, int glob);
+  int MQ_TransformPoint(float& x, float& y, float& z) const;
+  int MQ_Position(float x, float y, float z, int glob);
+  int MQ_Move(float x, float y, float z);
+  TMatrix MQ_GetInvMatrix(int glob) const;
+  TMatrix MQ_GetMatrix(int glob) const;
+  int MQ_Update();
+  int MQ_Scale(float x, float y, float z, int glob);
+  int MQ_SetParent(TEntity* parent, int glob);
+  int MQ_GetScaleXYZ(float& x, float& y, float& z, int glob) const;
+  int SetUpdateFlag();
+
+  // ---- recorded frames (engine/model/animation.cpp) ----
+  TAnimationFrame* GetFrame(int index);
+  int DeleteFrame(int index);
+  int InsertFrame(int index);
+  int SetAnimationFrame(int index, float x, float y, float z, float pitch, float yaw, float roll,
+                        float sx, float sy, float sz);
+  int RecordFrame(int index);
+  int PlayFrame(int index);
+  int TweenFrame(float frame);
+  int ApplyAnimationTo(TEntity* other);
+  static float AngDiff2(float a, float b);
+
+ protected:
+  // Steps shared by every subclass's CopyEntity: copies the children into copy first, then
+  // AddParent, EntityListAdd(all_entities), the collision-type and pick lists, and the matrix
+  // (steps 1 to 5 of the pivot copy). copy is a freshly constructed entity of the right class.
+  void CopyEntityBase(TEntity* copy, TEntity* parent);
+  // The field copy of the pivot copy (position, scale, rotmat, rx..qz, name, class, order,
+  // cull radius, radii, box, collision type, pick mode, obscurer; hide = 0).
+  void CopyEntityFields(TEntity* copy) const;
+  // Creation steps shared by every create function: AddParent, EntityListAdd(all_entities),
+  // then mat from the parent and UpdateMat(0), or UpdateMat(1) without a parent.
+  void AddToWorld(TEntity* parent);
+};
+
+// An invisible entity that only carries a transform.
+class TPivot : public TEntity {
+ public:
+  static TPivot* CreatePivot(TEntity* parent);
+  TEntity* CopyEntity(TEntity* parent) override;
+  int Update() override { return 0; }
+};
+
+// Turns entity so that its local axis (1 = X, 2 = Y, 3 = Z) points along the world vector
+// (vx, vy, vz): completely when rate >= 1, by the fraction rate otherwise.
+int AlignAxisToVector(TEntity* entity, float vx, float vy, float vz, int axis, float rate);
+
+// Brings every stale global matrix up to date (start of RenderWorld).
+void UpdateEntityMatrices();

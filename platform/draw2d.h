@@ -1,0 +1,31 @@
+// 2D drawing over the rendered OpenGL frame, in window pixels with the origin top left.
+// All state (scale, colour, alpha, blend, rotation) persists until changed. Text uses a
+// TrueType font rasterised at the drawn scale, so text drawn at 4 x 4 is as crisp as at 1 x 1.
+// Between the engine's BeginFlat2D and EndFlat2D the OpenGL state belongs to this module.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+enum BlendMode { kSolidBlend = 1, kMaskBlend = 2, kAlphaBlend = 3, kLightBlend = 4, kShadeBlend = 5 };
+
+void SetScale(float x, float y);
+void GetScale(float& x, float& y);
+void SetColor(int r, int g, int b);  // 0..255
+void SetAlpha(float alpha);          // 0..1
+void SetBlend(int mode);             // BlendMode
+void SetRotation(float degrees);
+void SetClsColor(int r, int g, int b);
+
+void DrawRect(float x, float y, float w, float h);        // filled, at the current scale
+void DrawText(const std::string& text, float x, float y);  // top-left corner at (x, y)
+int TextWidth(const std::string& text);                   // pixels at scale 1
+int TextHeight(const std::string& text);                  // pixels at scale 1
+
+// Bitmap-font text for the engine's Text command: draws with raw OpenGL at window pixel (x, y),
+// top-left origin, in the current OpenGL colour, with the modelview/projection it sets up itself
+// (and restores).
+void GLText(int x, int y, const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Pixel maps: images in memory with width, height, row pitch and pixel format. Sub-rectangle
+// views share their parent's pixels. Decoders for PNG (libpng), JPEG (libjpeg), BMP and TGA.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class PixelFormat { kA8, kI8, kRGB888, kBGR888, kRGBA8888, kBGRA8888 };
+
+int BytesPerPixel(PixelFormat format);
+bool FormatHasAlpha(PixelFormat format);  // RGBA, BGRA or alpha-only
+
+class Pixmap {
+ public:
+  Pixmap() = default;
+  // A new image with zeroed pixels.
+  static std::shared_ptr<Pixmap> Create(int width, int height, PixelFormat format);
+
+  int width = 0;
+  int height = 0;
+  int pitch = 0;  // bytes per row (a view keeps its parent's pitch)
+  PixelFormat format = PixelFormat::kRGBA8888;
+
+  std::uint8_t* Pixels() { return data_ ? data_->data() + offset_ : nullptr; }
+  const std::uint8_t* Pixels() const { return data_ ? data_->data() + offset_ : nullptr; }
+  std::uint8_t* Row(int y) { return Pixels() + static_cast<std::size_t>(y) * pitch; }
+  const std::uint8_t* Row(int y) const { return Pixels() + static_cast<std::size_t>(y) * pitch; }
+
+  // A width x height window at (x, y) sharing these pixels; nullptr if it does not fit.
+  std::shared_ptr<Pixmap> Window(int x, int y, int width, int height) const;
+  // A new RGBA8888 copy (the same object when already RGBA8888 and requested shared).
+  std::shared_ptr<Pixmap> ToRGBA() const;
+  // A new RGBA8888 image resampled to width x height with bilinear filtering.
+  std::shared_ptr<Pixmap> Resized(int width, int height) const;
+
+ private:
+  std::shared_ptr<std::vector<std::uint8_t>> data_;
+  std::size_t offset_ = 0;
+};
+
+// Decodes an image file (PNG, JPEG, BMP or TGA, chosen by content). Returns nullptr and sets
+// error when the file is missing, not an image, or malformed; never reads out of bounds.
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error = nullptr);
+std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,
+                                     std::string* error = nullptr);
+// Writes an RGBA8888 or RGB888 pixmap as PNG / JPEG (used by tests and the asset generator).
+bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path);
+bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality);
+
+}  // namespace platform

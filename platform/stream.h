@@ -1,0 +1,49 @@
+// Little-endian binary read stream over a file or a memory buffer. Reads past the end throw
+// StreamError with a message that names the stream, so a truncated file ends a load cleanly.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class StreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ReadStream {
+ public:
+  ReadStream() = default;
+  // Opens a file and reads it whole; false if it cannot be opened (or is a directory).
+  bool Open(const std::string& path);
+  // Wraps bytes held in memory; name is used in error messages.
+  void OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name);
+  void Close();
+  bool IsOpen() const;
+
+  std::int64_t Pos() const;
+  std::int64_t Size() const;
+  void Seek(std::int64_t pos);  // clamped to 0 .. Size()
+  bool Eof() const;
+
+  std::uint8_t ReadByte();
+  std::uint16_t ReadShort();
+  std::int32_t ReadInt();
+  float ReadFloat();
+  void ReadBytes(void* dst, std::int64_t count);
+  // Bytes up to a zero byte (consumed); throws if the stream ends first.
+  std::string ReadCString();
+  const std::string& Name() const;
+
+ private:
+  void Need(std::int64_t count) const;
+  std::vector<std::uint8_t> data_;
+  std::int64_t pos_ = 0;
+  bool open_ = false;
+  std::string name_;
+};
+
+}  // namespace platform
