@@ -1,0 +1,3 @@
+#include "game/game.h"
+
+int RunGame(int, char**) { return 0; }
