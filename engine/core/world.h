@@ -111,5 +111,3 @@ class TGlint2D {
 
 // The collision pass, first step of UpdateWorld (collision/collisions.cpp).
 int UpdateCollisions();
-// The animation step of UpdateWorld for one entity (model/animation.cpp).
-void UpdateEntityAnimation(TEntity* entity, float anim_speed);

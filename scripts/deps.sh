@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when any is missing. Needs root for apt-get;
+# otherwise it only says what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libglew-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+  libpng-dev libjpeg-dev libogg-dev libvorbis-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xauth
+)
+# Extra tools used by the test run: an independent reader for the asset files, clang for fuzzing.
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=(assimp-utils clang)
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
