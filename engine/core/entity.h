@@ -26,6 +26,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/mesh/surface.h"  // complete type for the Ref in TCollisionImpact
 
 class TEntity;
 class TBrush;
