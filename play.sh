@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the game (Release), generates its assets and runs it from the asset folder.
+# Without a display (no DISPLAY), it runs a scripted demo under a virtual X server and writes
+# screenshots instead, and says where they are.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+scripts/deps.sh
+
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+  -DSTAY_ABOARD_TESTS=OFF -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF >/dev/null
+cmake --build build-release --target stay_aboard -j"$(nproc)"
+
+GAME="$ROOT/build-release/game/stay_aboard"
+cd "$ROOT/build-release/assets"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$GAME" "$@"
+fi
+
+SHOTS="$ROOT/build-release/screenshots"
+mkdir -p "$SHOTS"
+echo "No display: running the scripted demo under Xvfb."
+SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$GAME" --unpaced --seed 7 --frames 400 --replay "$ROOT/game/data/demo.replay" \
+  --screenshot-at 45,200,330 --screenshot-dir "$SHOTS" >/dev/null
+echo "Screenshots: $SHOTS (frame_00045.png title screen, frame_00200.png and frame_00330.png in play)"
