@@ -11,6 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 
 export SDL_AUDIODRIVER=dummy
+export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
