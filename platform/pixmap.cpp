@@ -1,0 +1,222 @@
+// Pixel maps: storage, views, conversion to RGBA8888, bilinear resampling, and the choice of
+// decoder by file content. The decoders themselves live in image_png/jpeg/bmp/tga.cpp.
+#include "platform/pixmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <filesystem>
+
+#include "platform/image_codecs.h"
+
+namespace platform {
+
+int BytesPerPixel(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::kA8:
+    case PixelFormat::kI8:
+      return 1;
+    case PixelFormat::kRGB888:
+    case PixelFormat::kBGR888:
+      return 3;
+    case PixelFormat::kRGBA8888:
+    case PixelFormat::kBGRA8888:
+      return 4;
+  }
+  return 4;
+}
+
+bool FormatHasAlpha(PixelFormat format) {
+  return format == PixelFormat::kA8 || format == PixelFormat::kRGBA8888 ||
+         format == PixelFormat::kBGRA8888;
+}
+
+std::shared_ptr<Pixmap> Pixmap::Create(int width, int height, PixelFormat format) {
+  auto pixmap = std::make_shared<Pixmap>();
+  pixmap->width = std::max(width, 0);
+  pixmap->height = std::max(height, 0);
+  pixmap->format = format;
+  pixmap->pitch = pixmap->width * BytesPerPixel(format);
+  pixmap->data_ = std::make_shared<std::vector<std::uint8_t>>(
+      static_cast<std::size_t>(pixmap->pitch) * static_cast<std::size_t>(pixmap->height));
+  return pixmap;
+}
+
+std::shared_ptr<Pixmap> Pixmap::Window(int x, int y, int w, int h) const {
+  if (x < 0 || y < 0 || w <= 0 || h <= 0) return nullptr;
+  if (static_cast<std::int64_t>(x) + w > width || static_cast<std::int64_t>(y) + h > height) {
+    return nullptr;
+  }
+  auto view = std::make_shared<Pixmap>();
+  view->width = w;
+  view->height = h;
+  view->pitch = pitch;
+  view->format = format;
+  view->data_ = data_;
+  view->offset_ = offset_ + static_cast<std::size_t>(y) * pitch +
+                  static_cast<std::size_t>(x) * BytesPerPixel(format);
+  return view;
+}
+
+std::shared_ptr<Pixmap> Pixmap::ToRGBA() const {
+  auto out = Create(width, height, PixelFormat::kRGBA8888);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = Row(y);
+    std::uint8_t* dst = out->Row(y);
+    for (int x = 0; x < width; ++x, dst += 4) {
+      switch (format) {
+        case PixelFormat::kA8:  // alpha-only: white texels carrying the alpha
+          dst[0] = dst[1] = dst[2] = 255;
+          dst[3] = src[x];
+          break;
+        case PixelFormat::kI8:
+          dst[0] = dst[1] = dst[2] = src[x];
+          dst[3] = 255;
+          break;
+        case PixelFormat::kRGB888:
+          dst[0] = src[3 * x];
+          dst[1] = src[3 * x + 1];
+          dst[2] = src[3 * x + 2];
+          dst[3] = 255;
+          break;
+        case PixelFormat::kBGR888:
+          dst[0] = src[3 * x + 2];
+          dst[1] = src[3 * x + 1];
+          dst[2] = src[3 * x];
+          dst[3] = 255;
+          break;
+        case PixelFormat::kRGBA8888:
+          std::copy(src + 4 * x, src + 4 * x + 4, dst);
+          break;
+        case PixelFormat::kBGRA8888:
+          dst[0] = src[4 * x + 2];
+          dst[1] = src[4 * x + 1];
+          dst[2] = src[4 * x];
+          dst[3] = src[4 * x + 3];
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// One axis of a bilinear resample: for each destination index, the two source indices and the
+// weight of the second in 1/256 steps. Sample centres are aligned (x + 0.5) so that an exact 2:1
+// reduction averages each pair of source texels, as a box filter would.
+struct AxisTaps {
+  std::vector<int> i0, i1, w1;
+};
+
+AxisTaps MakeTaps(int src_size, int dst_size) {
+  AxisTaps taps;
+  taps.i0.resize(dst_size);
+  taps.i1.resize(dst_size);
+  taps.w1.resize(dst_size);
+  const double scale = static_cast<double>(src_size) / dst_size;
+  for (int d = 0; d < dst_size; ++d) {
+    double s = (d + 0.5) * scale - 0.5;
+    s = std::clamp(s, 0.0, static_cast<double>(src_size - 1));
+    const int i0 = static_cast<int>(s);
+    taps.i0[d] = i0;
+    taps.i1[d] = std::min(i0 + 1, src_size - 1);
+    taps.w1[d] = static_cast<int>(std::lround((s - i0) * 256.0));
+  }
+  return taps;
+}
+
+}  // namespace
+
+std::shared_ptr<Pixmap> Pixmap::Resized(int new_width, int new_height) const {
+  auto out = Create(new_width, new_height, PixelFormat::kRGBA8888);
+  if (out->width == 0 || out->height == 0 || width == 0 || height == 0) return out;
+  std::shared_ptr<const Pixmap> converted;
+  const Pixmap* src = this;
+  if (format != PixelFormat::kRGBA8888) {
+    converted = ToRGBA();
+    src = converted.get();
+  }
+  const AxisTaps xs = MakeTaps(width, out->width);
+  const AxisTaps ys = MakeTaps(height, out->height);
+  for (int y = 0; y < out->height; ++y) {
+    const std::uint8_t* row0 = src->Row(ys.i0[y]);
+    const std::uint8_t* row1 = src->Row(ys.i1[y]);
+    const int wy1 = ys.w1[y];
+    const int wy0 = 256 - wy1;
+    std::uint8_t* dst = out->Row(y);
+    for (int x = 0; x < out->width; ++x) {
+      const int a = 4 * xs.i0[x];
+      const int b = 4 * xs.i1[x];
+      const int wx1 = xs.w1[x];
+      const int wx0 = 256 - wx1;
+      for (int c = 0; c < 4; ++c) {
+        const int top = row0[a + c] * wx0 + row0[b + c] * wx1;
+        const int bottom = row1[a + c] * wx0 + row1[b + c] * wx1;
+        dst[4 * x + c] = static_cast<std::uint8_t>((top * wy0 + bottom * wy1 + 32768) >> 16);
+      }
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    if (error) *error = "not an image file (a directory): " + path;
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open file: " + path;
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    if (error) *error = "cannot read file: " + path;
+    return nullptr;
+  }
+  return DecodePixmap(bytes.data(), bytes.size(), error);
+}
+
+std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,
+                                     std::string* error) {
+  if (bytes == nullptr || size == 0) {
+    if (error) *error = "empty image data";
+    return nullptr;
+  }
+  if (image::IsPng(bytes, size)) return image::DecodePng(bytes, size, error);
+  if (image::IsJpeg(bytes, size)) return image::DecodeJpeg(bytes, size, error);
+  if (image::IsBmp(bytes, size)) return image::DecodeBmp(bytes, size, error);
+  // TGA has no signature: it is tried last, and only when its header makes sense.
+  if (image::LooksLikeTga(bytes, size)) return image::DecodeTga(bytes, size, error);
+  if (error) *error = "unknown image format (not PNG, JPEG, BMP or TGA)";
+  return nullptr;
+}
+
+namespace image {
+
+bool SizeAllowed(std::int64_t width, std::int64_t height, const char* codec, std::string* error) {
+  if (width <= 0 || height <= 0) {
+    Fail(error, codec, "image has no pixels (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")");
+    return false;
+  }
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+    Fail(error, codec, "image too large (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")");
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<Pixmap> Fail(std::string* error, const char* codec, const std::string& message) {
+  if (error) *error = std::string(codec) + ": " + message;
+  return nullptr;
+}
+
+}  // namespace image
+}  // namespace platform

@@ -1,0 +1,138 @@
+// Byte builders for small image files, so the decoder tests make their own fixtures: PNG
+// chunks around a stored (uncompressed) zlib stream, Windows bitmaps and TGA files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back((v >> 8) & 0xFF);
+}
+inline void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+inline void Put32BE(Bytes& b, std::uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back((v >> s) & 0xFF);
+}
+
+inline std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// A PNG file: IHDR with the given bit depth and colour type, optional PLTE and tRNS, and one
+// IDAT holding the raw rows (each already prefixed by its filter byte) as stored deflate blocks.
+struct PngSpec {
+  int width = 1, height = 1, bit_depth = 8, colour_type = 2;
+  Bytes palette;       // R, G, B triples
+  Bytes transparency;  // tRNS payload
+  Bytes rows;          // filter byte + row data, for each row
+};
+
+inline void PngChunk(Bytes& out, const char* type, const Bytes& data) {
+  Put32BE(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Put32BE(out, Crc32(out.data() + start, out.size() - start));
+}
+
+inline Bytes BuildPng(const PngSpec& spec) {
+  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes ihdr;
+  Put32BE(ihdr, spec.width);
+  Put32BE(ihdr, spec.height);
+  ihdr.push_back(static_cast<std::uint8_t>(spec.bit_depth));
+  ihdr.push_back(static_cast<std::uint8_t>(spec.colour_type));
+  ihdr.push_back(0);
+  ihdr.push_back(0);
+  ihdr.push_back(0);
+  PngChunk(out, "IHDR", ihdr);
+  if (!spec.palette.empty()) PngChunk(out, "PLTE", spec.palette);
+  if (!spec.transparency.empty()) PngChunk(out, "tRNS", spec.transparency);
+  Bytes z = {0x78, 0x01};
+  std::size_t pos = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(65535, spec.rows.size() - pos);
+    z.push_back(pos + n == spec.rows.size() ? 1 : 0);
+    Put16(z, static_cast<std::uint32_t>(n));
+    Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
+    z.insert(z.end(), spec.rows.begin() + pos, spec.rows.begin() + pos + n);
+    pos += n;
+  } while (pos < spec.rows.size());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t v : spec.rows) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  Put32BE(z, (b << 16) | a);
+  PngChunk(out, "IDAT", z);
+  PngChunk(out, "IEND", {});
+  return out;
+}
+
+// A Windows bitmap with a 40-byte header (plus masks after it when given) and rows given
+// top-down; they are stored bottom-up unless top_down, each padded to 4 bytes.
+struct BmpSpec {
+  int width = 1, height = 1, bits = 24;
+  std::uint32_t compression = 0;
+  bool top_down = false;
+  Bytes palette;                     // B, G, R, 0 quads
+  std::vector<std::uint32_t> masks;  // written after the header
+  std::vector<Bytes> rows;           // unpadded, top row first
+};
+
+inline Bytes BuildBmp(const BmpSpec& spec) {
+  const std::uint32_t offset =
+      static_cast<std::uint32_t>(14 + 40 + 4 * spec.masks.size() + spec.palette.size());
+  const std::size_t stride = ((spec.width * spec.bits + 31) / 32) * 4;
+  Bytes out = {'B', 'M'};
+  Put32(out, static_cast<std::uint32_t>(offset + stride * spec.height));
+  Put32(out, 0);
+  Put32(out, offset);
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(spec.width));
+  Put32(out, static_cast<std::uint32_t>(spec.top_down ? -spec.height : spec.height));
+  Put16(out, 1);
+  Put16(out, static_cast<std::uint32_t>(spec.bits));
+  Put32(out, spec.compression);
+  Put32(out, static_cast<std::uint32_t>(stride * spec.height));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, static_cast<std::uint32_t>(spec.palette.size() / 4));
+  Put32(out, 0);
+  for (std::uint32_t m : spec.masks) Put32(out, m);
+  out.insert(out.end(), spec.palette.begin(), spec.palette.end());
+  for (int i = 0; i < spec.height; ++i) {
+    const Bytes& row = spec.rows[spec.top_down ? i : spec.height - 1 - i];
+    Bytes padded = row;
+    padded.resize(stride, 0);
+    out.insert(out.end(), padded.begin(), padded.end());
+  }
+  return out;
+}
+
+// A TGA header (18 bytes, no id, no colour map) followed by the given pixel data as is.
+inline Bytes BuildTga(int type, int width, int height, int depth, int descriptor,
+                      const Bytes& data) {
+  Bytes out = {0, 0, static_cast<std::uint8_t>(type), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Put16(out, static_cast<std::uint32_t>(width));
+  Put16(out, static_cast<std::uint32_t>(height));
+  out.push_back(static_cast<std::uint8_t>(depth));
+  out.push_back(static_cast<std::uint8_t>(descriptor));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+}  // namespace imagetest
