@@ -1,0 +1,250 @@
+// The collision core: the geometry that picking and the collision pass share.
+//
+// Everything here is plain single-precision arithmetic on value types, with no entities and no
+// world state, so the tests and benchmarks can drive it directly:
+//   - ColVec, ColLine, ColPlane, ColBox, ColMatrix, ColTransform: vectors, sweep lines, planes,
+//     axis-aligned boxes, 3 x 3 matrices (column vectors) and affine transforms;
+//   - ColHit: the best contact of one query; every test of the query lowers or keeps its time;
+//   - swept-sphere tests against a triangle, an edge, a sphere and a box (coltri.cpp,
+//     colshapes.cpp) and the mode dispatch HitTest;
+//   - the triangle tree over a mesh's triangles and its query CollideTree (coltree.cpp);
+//   - ColSweep, the detect-and-respond state of one moving ellipsoid (colsweep.cpp).
+//
+// A sweep line runs from o (time 0) to o + d (time 1). Normals point from the surface towards
+// the moving sphere. Contacts at a time beyond a hit's current time are never reported, and a
+// contact at exactly that time replaces it (the later test wins ties).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+struct ColVec {
+  float x = 0, y = 0, z = 0;
+};
+
+inline ColVec operator+(const ColVec& a, const ColVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline ColVec operator-(const ColVec& a, const ColVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline ColVec operator-(const ColVec& a) { return {-a.x, -a.y, -a.z}; }
+inline ColVec operator*(const ColVec& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
+inline float Dot(const ColVec& a, const ColVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline ColVec Cross(const ColVec& a, const ColVec& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Length(const ColVec& a) { return std::sqrt(Dot(a, a)); }
+// A zero vector gives NaN components, which every test then rejects.
+inline ColVec Normalize(const ColVec& a) {
+  float len = Length(a);
+  return {a.x / len, a.y / len, a.z / len};
+}
+
+// The point at time t is o + d * t.
+struct ColLine {
+  ColVec o, d;
+  ColVec At(float t) const { return o + d * t; }
+};
+
+// Points p with Dot(n, p) + d = 0; n is a unit vector.
+struct ColPlane {
+  ColVec n;
+  float d = 0;
+  // The plane through a, b, c; its normal follows the winding (b - a) x (c - a).
+  static ColPlane FromPoints(const ColVec& a, const ColVec& b, const ColVec& c) {
+    ColPlane p;
+    p.n = Normalize(Cross(b - a, c - a));
+    p.d = -Dot(p.n, a);
+    return p;
+  }
+  float Distance(const ColVec& p) const { return Dot(n, p) + d; }
+};
+
+// Axis-aligned box, minimum corner a, maximum corner b. Empty() grows from nothing; NaN points
+// never grow a box.
+struct ColBox {
+  ColVec a, b;
+  static ColBox Empty() {
+    return {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+  }
+  void Add(const ColVec& p) {
+    if (p.x < a.x) a.x = p.x;
+    if (p.y < a.y) a.y = p.y;
+    if (p.z < a.z) a.z = p.z;
+    if (p.x > b.x) b.x = p.x;
+    if (p.y > b.y) b.y = p.y;
+    if (p.z > b.z) b.z = p.z;
+  }
+  // Boxes that only touch overlap.
+  bool Overlaps(const ColBox& o) const {
+    return Max(a.x, o.a.x) <= Min(b.x, o.b.x) && Max(a.y, o.a.y) <= Min(b.y, o.b.y) &&
+           Max(a.z, o.a.z) <= Min(b.z, o.b.z);
+  }
+  static float Max(float p, float q) { return p > q ? p : q; }
+  static float Min(float p, float q) { return p < q ? p : q; }
+  // Corner k (0..7): x from b when bit 0 is set, y from bit 1, z from bit 2.
+  ColVec Corner(int k) const {
+    return {(k & 1) ? b.x : a.x, (k & 2) ? b.y : a.y, (k & 4) ? b.z : a.z};
+  }
+};
+
+// Three column vectors: M * v = i * v.x + j * v.y + k * v.z.
+struct ColMatrix {
+  ColVec i{1, 0, 0}, j{0, 1, 0}, k{0, 0, 1};
+  ColVec operator*(const ColVec& v) const {
+    return {i.x * v.x + j.x * v.y + k.x * v.z, i.y * v.x + j.y * v.y + k.y * v.z,
+            i.z * v.x + j.z * v.y + k.z * v.z};
+  }
+  ColMatrix operator*(const ColMatrix& o) const { return {*this * o.i, *this * o.j, *this * o.k}; }
+  ColMatrix Transpose() const;
+  float Determinant() const;
+  // Adjugate over determinant; a singular matrix gives infinite or NaN entries.
+  ColMatrix Inverse() const;
+};
+
+// p -> m * p + t.
+struct ColTransform {
+  ColMatrix m;
+  ColVec t;
+  ColVec operator*(const ColVec& p) const { return m * p + t; }
+  ColTransform Inverse() const;
+};
+
+// The best contact of one query.
+struct ColHit {
+  float time = 1.0f;
+  ColVec normal;
+  int surface = 0;   // surface number of the triangle hit (polygon hits only)
+  int triangle = 0;  // triangle index within that surface (polygon hits only)
+};
+
+// How far (along the normal) a sweep may start behind the contact position and still count.
+constexpr float kColBehindTolerance = 0.001f;
+
+// ---- swept-sphere tests (radius r moving along line; r = 0 is a ray) ----
+
+// Accepts a contact at time t with normal n when t <= hit.time, the sphere moves against n and
+// the start lies at most kColBehindTolerance behind the contact plane.
+bool AcceptHit(ColHit& hit, const ColLine& line, float t, const ColVec& n);
+// Against the front side of triangle p0, p1, p2 (normal follows (p1 - p0) x (p2 - p0)).
+bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
+                   const ColVec& p2);
+// Against the edge a..b (a cylinder of radius r) and the corner a; n is the face normal and e
+// the normal of the edge's plane (pointing into the face).
+bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
+               const ColVec& n, const ColVec& e);
+// Against a fixed sphere of radius sphere_r at centre: the two radii add.
+bool SweepSphere(ColHit& hit, const ColLine& line, float r, const ColVec& centre, float sphere_r);
+// Against the outside of a box, in the box's own frame.
+bool SweepBox(ColHit& hit, const ColLine& line, float r, const ColBox& box);
+
+struct TriangleTree;
+
+// Pick and collision modes of a destination.
+enum ColMode { kColSphere = 1, kColPolygon = 2, kColBox = 3 };
+
+// Tests one destination whose local-to-caller transform is t: a sphere of radius sphere_r at
+// t's origin (mode 1), the triangles of tree (mode 2; none gives false), or box in t's frame
+// with the scale taken out (mode 3). Any other mode gives false.
+bool HitTest(ColHit& hit, const ColLine& line, float r, const ColTransform& t,
+             const TriangleTree* tree, int mode, float sphere_r, const ColBox& box);
+
+// ---- triangle trees ----
+
+struct TreeTriangle {
+  int surface = 0;             // surface number (1-based)
+  std::int32_t p0 = 0, p1 = 0, p2 = 0;  // indices into the vertex list; winding significant
+  int index = 0;               // the triangle's number within its surface
+};
+
+// Collects the triangles of a mesh's surfaces before a build.
+struct TreeBuilder {
+  std::vector<ColVec> vertices;
+  std::vector<TreeTriangle> triangles;
+};
+
+// A node's triangles are tree->leaf_triangles[first .. first + count); a node with no
+// triangles is an inner node (left and right are node numbers, -1 when absent).
+struct TriangleTreeNode {
+  ColBox box;
+  int left = -1, right = -1;
+  int first = 0, count = 0;
+};
+
+constexpr int kTreeLeafSize = 16;
+
+struct TriangleTree {
+  std::vector<ColVec> vertices;
+  std::vector<TreeTriangle> triangles;
+  std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
+  std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
+
+  // Query data, one record per leaf_triangles entry, so a query reads one contiguous block per
+  // leaf: the corners (tree space), their box, and for the culls the face plane and a sphere
+  // around the triangle.
+  struct Slot {
+    ColVec p0, p1, p2;
+    ColBox box;
+    ColPlane plane;
+    ColVec centre;
+    float radius = 0;
+  };
+  std::vector<Slot> slots;
+
+  const TriangleTreeNode& Root() const { return nodes[0]; }
+};
+
+TreeBuilder* NewTreeBuilder();
+void FreeTreeBuilder(TreeBuilder* builder);
+// Appends triangles 0 .. n_tris - 1 of one surface (corner indices relative to this call's
+// vertices, three per triangle) and then its n_verts vertices (x, y, z each). Corners that name
+// a vertex outside this call's range are kept out of the tree.
+void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::uint32_t* corners,
+                    const float* coords, int surface);
+TriangleTree* BuildTree(const TreeBuilder* builder);
+void FreeTree(TriangleTree* tree);
+
+// Sweeps a sphere of radius r along line (caller space) against the tree's triangles, which
+// transform maps from tree space into caller space. True when a triangle improved or matched
+// hit; hit.surface and hit.triangle then name it. A transform that cannot be inverted meets
+// nothing.
+bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
+                 const ColTransform& transform, ColHit& hit);
+
+// ---- the sweep of one moving ellipsoid (collision pass) ----
+//
+// Positions live in scaled space: world space with y multiplied by radius_x / radius_y, where
+// the ellipsoid is a sphere of radius radius_x.
+struct ColSweep {
+  ColVec target;     // where the sphere is to end up (moves as responses slide it)
+  ColVec source;     // start of the current segment
+  ColVec start;      // previous position, unscaled: where a stuck sweep goes back to
+  ColVec radii;
+  float radius = 0;
+  ColTransform scale;  // world to scaled space
+  float y_scale = 1, y_unscale = 1;
+  ColLine segment;
+  ColVec direction;  // the first segment's direction
+  float remaining = 0;
+  float remaining_horizontal = 0;
+  ColPlane planes[2];
+  int plane_count = 0;
+  int hit_count = 0;
+  float dest_radius = 1.0f;
+  ColBox dest_box{{1, 1, 1}, {1, 1, 1}};
+  // The last response's contact, for the collision record (world space point).
+  ColVec contact_point, contact_normal;
+  float contact_time = 0;
+};
+
+constexpr int kSweepMaxHits = 10;
+
+ColSweep NewSweep(const ColVec& current, const ColVec& previous, const ColVec& radii);
+void SetSweepDestination(ColSweep& sweep, float dest_radius, float min_x, float min_y,
+                         float min_z, float max_x, float max_y, float max_z);
+// Tests the current segment against one destination (transform from its local space to world).
+bool SweepDetect(ColSweep& sweep, ColHit& hit, const ColTransform& transform,
+                 const TriangleTree* tree, int method);
+// Responds to the nearest contact of the segment (1 stop, 2 slide, 3 slide with the horizontal
+// travel limited); true when the slid segment is to be swept again.
+bool SweepRespond(ColSweep& sweep, ColHit& hit, int response);
+// False when nothing was hit; otherwise true with the world position the entity ends at.
+bool SweepFinal(const ColSweep& sweep, ColVec& final_position);

@@ -1,0 +1,345 @@
+// The triangle tree: a bounding-box hierarchy over a mesh's triangles in mesh-local space, with
+// at most kTreeLeafSize triangles per leaf, and its swept-sphere query.
+//
+// The build splits a node's triangle list at its median on the box's longest axis (ties prefer
+// y, then z, then x), ordering by triangle centre with a stable sort, so the same mesh always
+// builds the same tree.
+//
+// The query first does what the tree promises: the sweep's box is moved into tree space once,
+// nodes and triangles whose boxes miss it are skipped, and each remaining triangle is moved into
+// caller space and tested there (so the transform may scale and shear). On top of that it runs
+// conservative tree-space culls that cannot change the answer: a node or triangle the sweep
+// cannot reach before the current best time is skipped, and nearer subtrees go first so the
+// best time drops early. Ties keep the rule that the triangle later in leaf order wins.
+#include <algorithm>
+#include <utility>
+
+#include "engine/collision/colcore.h"
+
+TreeBuilder* NewTreeBuilder() { return new TreeBuilder; }
+
+void FreeTreeBuilder(TreeBuilder* builder) { delete builder; }
+
+void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::uint32_t* corners,
+                    const float* coords, int surface) {
+  if (n_tris < 0) n_tris = 0;
+  if (n_verts < 0) n_verts = 0;
+  auto base = static_cast<std::uint32_t>(builder->vertices.size());
+  for (int t = 0; t < n_tris; ++t) {
+    const std::uint32_t* c = corners + 3 * t;
+    if (c[0] >= static_cast<std::uint32_t>(n_verts) || c[1] >= static_cast<std::uint32_t>(n_verts) ||
+        c[2] >= static_cast<std::uint32_t>(n_verts)) {
+      continue;  // names a vertex the surface does not have
+    }
+    TreeTriangle tri;
+    tri.surface = surface;
+    tri.p0 = static_cast<std::int32_t>(base + c[0]);
+    tri.p1 = static_cast<std::int32_t>(base + c[1]);
+    tri.p2 = static_cast<std::int32_t>(base + c[2]);
+    tri.index = t;
+    builder->triangles.push_back(tri);
+  }
+  for (int v = 0; v < n_verts; ++v) {
+    builder->vertices.push_back({coords[3 * v], coords[3 * v + 1], coords[3 * v + 2]});
+  }
+}
+
+namespace {
+
+void GrowBox(ColBox& box, const ColBox& other) {
+  box.a = {std::min(box.a.x, other.a.x), std::min(box.a.y, other.a.y),
+           std::min(box.a.z, other.a.z)};
+  box.b = {std::max(box.b.x, other.b.x), std::max(box.b.y, other.b.y),
+           std::max(box.b.z, other.b.z)};
+}
+
+float Axis(const ColVec& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+class Builder {
+ public:
+  Builder(TriangleTree& tree, const std::vector<ColBox>& tri_boxes,
+          const std::vector<ColVec>& centres)
+      : tree_(tree), tri_boxes_(tri_boxes), centres_(centres) {}
+
+  int MakeNode(std::vector<int>& list, std::size_t lo, std::size_t hi) {
+    int index = static_cast<int>(tree_.nodes.size());
+    tree_.nodes.emplace_back();
+    ColBox box = ColBox::Empty();
+    for (std::size_t k = lo; k < hi; ++k) GrowBox(box, tri_boxes_[list[k]]);
+    tree_.nodes[index].box = box;
+    std::size_t count = hi - lo;
+    if (count <= static_cast<std::size_t>(kTreeLeafSize)) {
+      tree_.nodes[index].first = static_cast<int>(tree_.leaf_triangles.size());
+      tree_.nodes[index].count = static_cast<int>(count);
+      tree_.leaf_triangles.insert(tree_.leaf_triangles.end(), list.begin() + lo, list.begin() + hi);
+      return index;
+    }
+    SortOnAxis(list, lo, hi, SplitAxis(box));
+    std::size_t mid = lo + count / 2;
+    int left = MakeNode(list, lo, mid);
+    int right = MakeNode(list, mid, hi);
+    tree_.nodes[index].left = left;
+    tree_.nodes[index].right = right;
+    return index;
+  }
+
+ private:
+  // The longest extent; ties prefer y, then z, then x.
+  static int SplitAxis(const ColBox& box) {
+    float ex = box.b.x - box.a.x, ey = box.b.y - box.a.y, ez = box.b.z - box.a.z;
+    float g = ex;
+    if (ey > g) g = ey;
+    if (ez > g) g = ez;
+    if (ey == g) return 1;
+    if (ez == g) return 2;
+    return 0;
+  }
+
+  // Stable ascending order on the centre coordinate. Sorting (key, position) pairs gives the
+  // stable order without stable_sort's buffer; NaN keys go last.
+  void SortOnAxis(std::vector<int>& list, std::size_t lo, std::size_t hi, int axis) {
+    items_.clear();
+    for (std::size_t k = lo; k < hi; ++k) {
+      float key = Axis(centres_[list[k]], axis);
+      if (std::isnan(key)) key = INFINITY;
+      items_.push_back({key, static_cast<std::uint32_t>(k - lo), list[k]});
+    }
+    std::sort(items_.begin(), items_.end(), [](const Item& p, const Item& q) {
+      return p.key < q.key || (p.key == q.key && p.position < q.position);
+    });
+    for (std::size_t k = 0; k < items_.size(); ++k) list[lo + k] = items_[k].triangle;
+  }
+
+  struct Item {
+    float key;
+    std::uint32_t position;
+    int triangle;
+  };
+
+  TriangleTree& tree_;
+  const std::vector<ColBox>& tri_boxes_;
+  const std::vector<ColVec>& centres_;
+  std::vector<Item> items_;  // scratch of SortOnAxis
+};
+
+}  // namespace
+
+TriangleTree* BuildTree(const TreeBuilder* builder) {
+  auto* tree = new TriangleTree;
+  tree->vertices = builder->vertices;
+  tree->triangles = builder->triangles;
+  const auto& verts = tree->vertices;
+  const auto n_verts = static_cast<std::int64_t>(verts.size());
+  std::size_t n = tree->triangles.size();
+
+  std::vector<ColBox> boxes(n, ColBox::Empty());
+  std::vector<ColVec> centres(n);
+  std::vector<int> list;
+  list.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TreeTriangle& t = tree->triangles[k];
+    if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
+        t.p2 >= n_verts) {
+      continue;  // a corner outside the vertex list: not part of the tree
+    }
+    const ColVec& p0 = verts[t.p0];
+    const ColVec& p1 = verts[t.p1];
+    const ColVec& p2 = verts[t.p2];
+    boxes[k].Add(p0);
+    boxes[k].Add(p1);
+    boxes[k].Add(p2);
+    centres[k] = ((p0 + p1) + p2) * 0.33333334f;
+    list.push_back(static_cast<int>(k));
+  }
+
+  {
+    Builder b(*tree, boxes, centres);
+    b.MakeNode(list, 0, list.size());
+  }
+
+  tree->slots.resize(tree->leaf_triangles.size());
+  for (std::size_t k = 0; k < tree->slots.size(); ++k) {
+    int tri_no = tree->leaf_triangles[k];
+    const TreeTriangle& t = tree->triangles[tri_no];
+    TriangleTree::Slot& slot = tree->slots[k];
+    slot.p0 = verts[t.p0];
+    slot.p1 = verts[t.p1];
+    slot.p2 = verts[t.p2];
+    slot.box = boxes[tri_no];
+    slot.plane = ColPlane::FromPoints(slot.p0, slot.p1, slot.p2);
+    slot.centre = centres[tri_no];
+    float r2 = std::max({Dot(slot.p0 - slot.centre, slot.p0 - slot.centre),
+                         Dot(slot.p1 - slot.centre, slot.p1 - slot.centre),
+                         Dot(slot.p2 - slot.centre, slot.p2 - slot.centre)});
+    slot.radius = std::sqrt(r2) * 1.0001f;
+  }
+  return tree;
+}
+
+void FreeTree(TriangleTree* tree) { delete tree; }
+
+namespace {
+
+// The sweep as the culls see it, in tree space. pad is the sphere's radius in tree space plus a
+// tolerance for the rounding of the exact test, so a cull never removes a triangle that test
+// would accept.
+struct TreeQuery {
+  ColBox box;  // the sweep's box, tree space
+  ColVec o, d;
+  float inv_d[3];
+  bool flat[3];
+  float pad;
+};
+
+// The times [t0, t1] at which the line is inside box grown by q.pad; false when it never is.
+// Comparisons are written so that NaN never culls.
+inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
+  t0 = -INFINITY;
+  t1 = INFINITY;
+  const float lo[3] = {box.a.x - q.pad, box.a.y - q.pad, box.a.z - q.pad};
+  const float hi[3] = {box.b.x + q.pad, box.b.y + q.pad, box.b.z + q.pad};
+  const float o[3] = {q.o.x, q.o.y, q.o.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (q.flat[axis]) {
+      if (o[axis] < lo[axis] || o[axis] > hi[axis]) return false;
+      continue;
+    }
+    float ta = (lo[axis] - o[axis]) * q.inv_d[axis];
+    float tb = (hi[axis] - o[axis]) * q.inv_d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+  }
+  return !(t0 > t1);
+}
+
+// Whether the padded sweep can touch the slot's triangle at some time up to limit.
+inline bool SlotReachable(const TreeQuery& q, const TriangleTree::Slot& s, bool sphere,
+                          float limit) {
+  float t0, t1;
+  if (!LineInBox(q, s.box, t0, t1) || t0 > limit) return false;
+  // Within pad of the face plane.
+  float s0 = s.plane.Distance(q.o);
+  float sd = Dot(s.plane.n, q.d);
+  if (sd == 0) {
+    if (std::fabs(s0) > q.pad) return false;
+  } else {
+    float ta = (-q.pad - s0) / sd;
+    float tb = (q.pad - s0) / sd;
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+    if (t0 > t1 || t0 > limit) return false;
+  }
+  if (!sphere) return true;
+  // Within pad of the sphere around the triangle.
+  ColVec rel = q.o - s.centre;
+  float reach = s.radius + q.pad;
+  float qa = Dot(q.d, q.d);
+  float qb = 2 * Dot(rel, q.d);
+  float qc = Dot(rel, rel) - reach * reach;
+  float disc = qb * qb - 4 * qa * qc;
+  if (disc < 0) return false;
+  float root = std::sqrt(disc);
+  float ta = (-qb - root) / (2 * qa);
+  float tb = (-qb + root) / (2 * qa);
+  return !(ta > limit || ta > t1 || tb < t0);
+}
+
+float Frobenius(const ColMatrix& m) {
+  return std::sqrt(Dot(m.i, m.i) + Dot(m.j, m.j) + Dot(m.k, m.k));
+}
+
+bool Finite(const ColVec& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+float MaxAbs(const ColVec& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+}  // namespace
+
+bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
+                 const ColTransform& transform, ColHit& hit) {
+  if (tree == nullptr || tree->nodes.empty()) return false;
+  if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
+
+  // The sweep's box in caller space, then its eight corners in tree space.
+  ColBox sweep = ColBox::Empty();
+  sweep.Add(line.o);
+  sweep.Add(line.At(1.0f));
+  sweep.a = sweep.a - ColVec{r, r, r};
+  sweep.b = sweep.b + ColVec{r, r, r};
+  ColTransform inv = transform.Inverse();
+  if (!Finite(inv.m.i) || !Finite(inv.m.j) || !Finite(inv.m.k) || !Finite(inv.t)) return false;
+  TreeQuery q;
+  q.box = ColBox::Empty();
+  for (int k = 0; k < 8; ++k) q.box.Add(inv * sweep.Corner(k));
+
+  q.o = inv * line.o;
+  q.d = inv.m * line.d;
+  const float d[3] = {q.d.x, q.d.y, q.d.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    q.flat[axis] = d[axis] == 0;
+    q.inv_d[axis] = q.flat[axis] ? 0 : 1.0f / d[axis];
+  }
+  float inv_norm = Frobenius(inv.m);
+  float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
+  float conditioning = inv_norm * Frobenius(transform.m);
+  q.pad = r * inv_norm * 1.0001f + 1e-5f * magnitude * conditioning;
+  const bool sphere = r > 0;
+
+  // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
+  struct Pending {
+    int node;
+    float enter;
+  };
+  Pending stack[64];
+  int depth = 0;
+  float t0, t1;
+  const TriangleTreeNode& root = tree->nodes[0];
+  if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
+  stack[depth++] = {0, t0};
+
+  bool any = false;
+  int best_slot = -1;  // leaf position of this query's best triangle so far
+  while (depth > 0) {
+    Pending p = stack[--depth];
+    if (p.enter > hit.time) continue;
+    const TriangleTreeNode& node = tree->nodes[p.node];
+    if (node.count == 0) {
+      Pending near[2];
+      int n = 0;
+      for (int child : {node.left, node.right}) {
+        if (child < 0) continue;
+        const ColBox& box = tree->nodes[child].box;
+        if (!box.Overlaps(q.box) || !LineInBox(q, box, t0, t1) || t0 > hit.time) continue;
+        near[n++] = {child, t0};
+      }
+      if (n == 2 && near[1].enter < near[0].enter) std::swap(near[0], near[1]);
+      for (int k = n - 1; k >= 0; --k) stack[depth++] = near[k];
+      continue;
+    }
+    for (int k = node.first; k < node.first + node.count; ++k) {
+      const TriangleTree::Slot& slot = tree->slots[k];
+      if (!slot.box.Overlaps(q.box)) continue;
+      // A triangle earlier in leaf order than the best so far must beat it, not tie.
+      float best_time = hit.time;
+      float limit = k < best_slot ? std::nextafter(best_time, -INFINITY) : best_time;
+      if (!SlotReachable(q, slot, sphere, limit)) continue;
+      hit.time = limit;
+      if (SweepTriangle(hit, line, r, transform * slot.p0, transform * slot.p1,
+                        transform * slot.p2)) {
+        const TreeTriangle& tri = tree->triangles[tree->leaf_triangles[k]];
+        hit.surface = tri.surface;
+        hit.triangle = tri.index;
+        best_slot = k;
+        any = true;
+      } else {
+        hit.time = best_time;
+      }
+    }
+  }
+  return any;
+}

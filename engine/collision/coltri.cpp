@@ -1,0 +1,96 @@
+// Swept sphere against one triangle: the face plane first, then (for a sphere with a radius)
+// the three edges as cylinders and their start corners as spheres. A ray is the same test with
+// radius 0, which never reaches the edge tests.
+#include "engine/collision/colcore.h"
+
+bool AcceptHit(ColHit& hit, const ColLine& line, float t, const ColVec& n) {
+  if (!(t <= hit.time)) return false;
+  if (!(Dot(n, line.d) < 0)) return false;
+  // The start may lie a little behind the contact plane (a sphere that starts touching).
+  ColVec p = line.At(t);
+  if (!(Dot(n, line.o) - Dot(n, p) >= -kColBehindTolerance)) return false;
+  hit.time = t;
+  hit.normal = n;
+  return true;
+}
+
+namespace {
+
+// The smaller root of qa t^2 + qb t + qc; false when there is none.
+bool SmallerRoot(float qa, float qb, float qc, float& t) {
+  float disc = qb * qb - 4 * qa * qc;
+  if (disc < 0) return false;
+  float s = std::sqrt(disc);
+  float t1 = (-qb - s) / (2 * qa);
+  float t2 = (-qb + s) / (2 * qa);
+  t = t1 < t2 ? t1 : t2;
+  return true;
+}
+
+}  // namespace
+
+bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
+               const ColVec& n, const ColVec& e) {
+  // Edge frame: x along e, y along the edge, z along the face normal; origin at a.
+  ColVec ab = b - a;
+  float len = Length(ab);
+  ColVec u = Normalize(ab);
+  ColVec lo = line.o - a;
+  ColVec le = line.At(1.0f) - a;
+  ColVec o{Dot(e, lo), Dot(u, lo), Dot(n, lo)};
+  ColVec p{Dot(e, le), Dot(u, le), Dot(n, le)};
+  ColVec d = p - o;
+
+  // Infinite cylinder around the edge: only the x and z motion counts.
+  float qa = d.x * d.x + d.z * d.z;
+  if (qa == 0) return false;
+  float qb = 2 * (o.x * d.x + o.z * d.z);
+  float qc = o.x * o.x + o.z * o.z - r * r;
+  float t;
+  if (!SmallerRoot(qa, qb, qc, t)) return false;
+  if (t > hit.time) return false;
+
+  float y = o.y + d.y * t;
+  if (y > len) return false;  // beyond b: b is the start corner of the next edge
+  ColVec fn;
+  if (y >= 0) {
+    fn = {o.x + d.x * t, 0, o.z + d.z * t};
+  } else {
+    // Before a: the sphere around corner a.
+    qa = Dot(d, d);
+    if (qa == 0) return false;
+    qb = 2 * Dot(o, d);
+    qc = Dot(o, o) - r * r;
+    if (!SmallerRoot(qa, qb, qc, t)) return false;
+    if (t > hit.time) return false;
+    fn = o + d * t;
+  }
+  ColVec world = Normalize(e * fn.x + u * fn.y + n * fn.z);
+  return AcceptHit(hit, line, t, world);
+}
+
+bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
+                   const ColVec& p2) {
+  ColPlane face = ColPlane::FromPoints(p0, p1, p2);
+  const ColVec& n = face.n;
+  float nd = Dot(n, line.d);
+  if (nd >= 0) return false;  // moving away from the front side, or parallel
+  // When the centre is r in front of the plane.
+  float t = -(Dot(n, line.o) + face.d - r) / nd;
+  if (t > hit.time) return false;
+
+  // Edge planes contain the edge and the normal; their normals point into the triangle.
+  ColPlane e0 = ColPlane::FromPoints(p0 + n, p1, p0);
+  ColPlane e1 = ColPlane::FromPoints(p1 + n, p2, p1);
+  ColPlane e2 = ColPlane::FromPoints(p2 + n, p0, p2);
+  ColVec c = line.At(t);
+  if (e0.Distance(c) >= 0 && e1.Distance(c) >= 0 && e2.Distance(c) >= 0) {
+    return AcceptHit(hit, line, t, n);
+  }
+  if (!(r > 0)) return false;
+  // All three run: a later edge may match or beat an earlier one.
+  bool hit0 = SweepEdge(hit, line, r, p0, p1, n, e0.n);
+  bool hit1 = SweepEdge(hit, line, r, p1, p2, n, e1.n);
+  bool hit2 = SweepEdge(hit, line, r, p2, p0, n, e2.n);
+  return hit0 || hit1 || hit2;
+}

@@ -1,0 +1,223 @@
+// The triangle tree: its shape after a build and its query, including a randomised comparison
+// of the accelerated query with a plain walk of the tree.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/collision_core/core_fixtures.h"
+
+namespace {
+
+// n small triangles facing up, their centres spread along x at the given spacing.
+RawSurface Row(int n, float spacing) {
+  RawSurface s;
+  for (int k = 0; k < n; ++k) {
+    float x = k * spacing;
+    s.Triangle({x, 0, 0}, {x, 0, 0.1f}, {x + 0.1f, 0, 0});
+  }
+  return s;
+}
+
+std::vector<int> LeafList(const TriangleTree& tree, const TriangleTreeNode& node) {
+  return {tree.leaf_triangles.begin() + node.first,
+          tree.leaf_triangles.begin() + node.first + node.count};
+}
+
+TEST(BuildTree, SixteenTrianglesMakeOneLeafSeventeenSplitEightNine) {
+  TreePtr sixteen = BuildFrom({Row(16, 1)});
+  EXPECT_EQ(sixteen->nodes.size(), 1u);
+  EXPECT_EQ(sixteen->Root().count, 16);
+  EXPECT_EQ(sixteen->Root().left, -1);
+
+  TreePtr seventeen = BuildFrom({Row(17, 1)});
+  const TriangleTreeNode& root = seventeen->Root();
+  EXPECT_EQ(root.count, 0);
+  ASSERT_GE(root.left, 0);
+  ASSERT_GE(root.right, 0);
+  const TriangleTreeNode& left = seventeen->nodes[root.left];
+  const TriangleTreeNode& right = seventeen->nodes[root.right];
+  EXPECT_EQ(left.count, 8);
+  EXPECT_EQ(right.count, 9);
+  // The row runs along x: the left half holds the lower centres, in order.
+  EXPECT_EQ(LeafList(*seventeen, left), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(LeafList(*seventeen, right), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  // Boxes enclose every corner below them.
+  ExpectVec(root.box.a, 0, 0, 0);
+  ExpectVec(root.box.b, 16.1f, 0, 0.1f);
+  ExpectVec(left.box.b, 7.1f, 0, 0.1f);
+}
+
+// Seventeen point-like triangles in a box of ex by ey by ez. Triangle 0 has the lowest x,
+// triangle 1 the lowest y, triangle 2 the lowest z; the rest share the box's centre (and one its
+// far corner). So the root's left child starts with the triangle of the split axis.
+int SplitAxisOf(float ex, float ey, float ez) {
+  RawSurface s;
+  auto point = [&s](ColVec p) { s.Triangle(p, p, p); };
+  point({0, ey / 2, ez / 2});
+  point({ex / 2, 0, ez / 2});
+  point({ex / 2, ey / 2, 0});
+  point({ex, ey, ez});
+  for (int k = 0; k < 13; ++k) point({ex / 2, ey / 2, ez / 2});
+  TreePtr tree = BuildFrom({s});
+  return tree->leaf_triangles[tree->nodes[tree->Root().left].first];
+}
+
+TEST(BuildTree, SplitAxisIsTheLongestPreferringYThenZThenX) {
+  struct Case {
+    float ex, ey, ez;
+    int axis;
+  } cases[] = {
+      {1, 1, 1, 1},       // cube: y
+      {1, 0.5f, 1, 2},    // x = z > y: z
+      {1, 1, 0.5f, 1},    // x = y > z: y
+      {0.5f, 1, 1, 1},    // y = z > x: y
+      {2, 1, 1, 0},       // x alone
+      {0.5f, 0.5f, 2, 2}, // z alone
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitAxisOf(c.ex, c.ey, c.ez), c.axis) << c.ex << " " << c.ey << " " << c.ez;
+  }
+}
+
+TEST(BuildTree, EqualCentresKeepTheirOrder) {
+  // 40 identical triangles: every sort meets equal keys.
+  RawSurface s;
+  for (int k = 0; k < 40; ++k) s.Triangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  TreePtr tree = BuildFrom({s});
+  std::vector<int> expected(40);
+  for (int k = 0; k < 40; ++k) expected[k] = k;
+  EXPECT_EQ(tree->leaf_triangles, expected);
+  // A ray meets all forty at the same time: the last in leaf order wins, across leaves.
+  ColHit hit;
+  ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0, Identity(), hit));
+  EXPECT_EQ(hit.triangle, 39);
+  ColHit sphere_hit;
+  ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0.3f, Identity(), sphere_hit));
+  EXPECT_EQ(sphere_hit.triangle, 39);
+}
+
+TEST(BuildTree, EmptyAndInvalidInput) {
+  TreePtr empty = BuildFrom({});
+  EXPECT_EQ(empty->Root().count, 0);
+  EXPECT_EQ(empty->Root().left, -1);
+  ColHit hit;
+  EXPECT_FALSE(CollideTree(empty.get(), {{0, 1, 0}, {0, -2, 0}}, 1, Identity(), hit));
+
+  // A corner naming a vertex the surface does not have leaves that triangle out.
+  RawSurface s;
+  s.FloorQuad(-1, 1, -1, 1, 0);
+  s.corners[5] = 99;
+  TreePtr tree = BuildFrom({s});
+  EXPECT_EQ(tree->leaf_triangles, std::vector<int>{0});
+  EXPECT_TRUE(CollideTree(tree.get(), {{-0.5f, 1, -0.5f}, {0, -2, 0}}, 0, Identity(), hit));
+  ColHit other_half;
+  EXPECT_FALSE(CollideTree(tree.get(), {{0.5f, 1, 0.5f}, {0, -2, 0}}, 0, Identity(), other_half));
+}
+
+TEST(CollideTree, SurfaceNumbersTriangleIndicesAndWideIndices) {
+  // Surface 1 and 3 hold floors, surface 2 is empty; surface 3 has more than 32 768 vertices
+  // before its triangle's corners.
+  RawSurface first, empty, big;
+  first.FloorQuad(-10, 0, -10, 10, 0);
+  for (int k = 0; k < 40000; ++k) big.Vertex({100, 100, float(k)});
+  big.FloorQuad(0, 10, -10, 10, 0);
+  TreeBuilder* b = NewTreeBuilder();
+  AddSurfaceData(b, first.Tris(), first.Verts(), first.corners.data(), first.coords.data(), 1);
+  AddSurfaceData(b, 0, 0, nullptr, nullptr, 2);
+  AddSurfaceData(b, big.Tris(), big.Verts(), big.corners.data(), big.coords.data(), 3);
+  TreePtr tree(BuildTree(b));
+  FreeTreeBuilder(b);
+
+  ColHit left, right;
+  ASSERT_TRUE(CollideTree(tree.get(), {{-5, 1, 5}, {0, -2, 0}}, 0, Identity(), left));
+  EXPECT_EQ(left.surface, 1);
+  EXPECT_EQ(left.triangle, 1);
+  ASSERT_TRUE(CollideTree(tree.get(), {{5, 1, -5}, {0, -2, 0}}, 0, Identity(), right));
+  EXPECT_EQ(right.surface, 3);
+  EXPECT_EQ(right.triangle, 0);
+  EXPECT_EQ(right.time, 0.5f);
+}
+
+TEST(CollideTree, TransformMovesScalesAndShearsTheTriangles) {
+  RawSurface s;
+  s.FloorQuad(-1, 1, -1, 1, 0);
+  TreePtr tree = BuildFrom({s});
+  ColTransform t;
+  t.m.i = {2, 0, 0};
+  t.m.j = {0.5f, 3, 0};  // shear: local y leans towards +x
+  t.t = {10, 4, 0};
+  ColHit hit;
+  // The floor is now y = 4 over x in [8, 12].
+  ASSERT_TRUE(CollideTree(tree.get(), {{11.5f, 8, 0}, {0, -8, 0}}, 0, t, hit));
+  EXPECT_FLOAT_EQ(hit.time, 0.5f);
+  ColHit outside;
+  EXPECT_FALSE(CollideTree(tree.get(), {{12.5f, 8, 0}, {0, -8, 0}}, 0, t, outside));
+  // A transform that cannot be inverted meets nothing.
+  ColTransform flat;
+  flat.m.j = {0, 0, 0};
+  ColHit none;
+  EXPECT_FALSE(CollideTree(tree.get(), {{0, 8, 0}, {0, -16, 0}}, 0, flat, none));
+}
+
+// A soup of random triangles, a closed noisy ball of them plus loose ones, all sizes and
+// orientations.
+TreePtr RandomSoup(std::mt19937& rng, int count) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  RawSurface a, b;
+  for (int k = 0; k < count; ++k) {
+    ColVec c{u(rng) * 3, u(rng) * 3, u(rng) * 3};
+    float size = k % 7 == 0 ? 1.5f : 0.3f;
+    ColVec p0 = c + ColVec{u(rng), u(rng), u(rng)} * size;
+    ColVec p1 = c + ColVec{u(rng), u(rng), u(rng)} * size;
+    ColVec p2 = c + ColVec{u(rng), u(rng), u(rng)} * size;
+    (k % 3 ? a : b).Triangle(p0, p1, p2);
+  }
+  // Coplanar neighbours sharing edges, so exact ties and edge hits occur.
+  a.FloorQuad(-2, 0, -2, 0, -1);
+  a.FloorQuad(0, 2, -2, 0, -1);
+  b.FloorQuad(-2, 0, 0, 2, -1);
+  return BuildFrom({a, b});
+}
+
+ColTransform RandomTransform(std::mt19937& rng, int kind) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  ColTransform t;
+  if (kind == 0) return t;
+  t.t = {u(rng) * 2, u(rng) * 2, u(rng) * 2};
+  if (kind == 1) return t;
+  t.m.i = ColVec{1, 0, 0} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
+  t.m.j = ColVec{0, 1, 0} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
+  t.m.k = ColVec{0, 0, 1} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
+  if (kind == 3) t.m.j = t.m.j * -1;  // mirrored
+  return t;
+}
+
+TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1, 1);
+  TreePtr tree = RandomSoup(rng, 600);
+  int hits = 0;
+  for (int q = 0; q < 6000; ++q) {
+    ColTransform t = RandomTransform(rng, q % 4);
+    float radius = (q / 4) % 3 == 0 ? 0 : (q % 5) * 0.15f;
+    ColVec from{u(rng) * 6, u(rng) * 6, u(rng) * 6};
+    ColVec to = q % 9 == 0 ? from + ColVec{u(rng), u(rng), u(rng)} * 0.3f
+                           : ColVec{u(rng) * 6, u(rng) * 6, u(rng) * 6};
+    if (q % 11 == 0) to = ColVec{from.x, to.y, from.z};  // axis-parallel
+    ColLine line{from, to - from};
+    ColHit expected, got;
+    if (q % 13 == 0) expected.time = got.time = 0.4f;  // an earlier destination's contact
+    bool e = ReferenceCollideTree(*tree, line, radius, t, expected);
+    bool g = CollideTree(tree.get(), line, radius, t, got);
+    ASSERT_EQ(g, e) << "query " << q;
+    ASSERT_EQ(got.time, expected.time) << "query " << q;
+    ASSERT_EQ(got.surface, expected.surface) << "query " << q;
+    ASSERT_EQ(got.triangle, expected.triangle) << "query " << q;
+    ASSERT_EQ(got.normal.x, expected.normal.x) << "query " << q;
+    ASSERT_EQ(got.normal.y, expected.normal.y) << "query " << q;
+    ASSERT_EQ(got.normal.z, expected.normal.z) << "query " << q;
+    hits += g;
+  }
+  EXPECT_GT(hits, 1000);  // the comparison covered many contacts, not just misses
+}
+
+}  // namespace
