@@ -273,6 +273,17 @@ class TEntity {
   // Creation steps shared by every create function: AddParent, EntityListAdd(all_entities),
   // then mat from the parent and UpdateMat(0), or UpdateMat(1) without a parent.
   void AddToWorld(TEntity* parent);
+
+ private:
+  // S x rotmat x T(px, py, -pz): this entity's own part of MQ_GetMatrix (scale left out with
+  // glob 0), and T(-px, -py, pz) x rotmat^T x S^-1, its own part of MQ_GetInvMatrix.
+  TMatrix LocalMatrix(int glob) const;
+  TMatrix LocalInverse(int glob) const;
+  // The body of MQ_Update once this entity's global matrix is known: children build theirs on
+  // it instead of walking up to the root again (the result is the same value).
+  void RefreshFrom(const TMatrix& global);
+  // False (with one debug-log line) when new_parent is this entity or one of its descendants.
+  bool AcceptsParent(const TEntity* new_parent) const;
 };
 
 // An invisible entity that only carries a transform.

@@ -5,14 +5,11 @@
 #include <cmath>
 
 #include "engine/core/math.h"
+#include "tests/core/expect_near.h"
 
 namespace {
 
 constexpr float kTol = 1e-4f;
-
-struct Vec3 {
-  float x, y, z;
-};
 
 Vec3 Transform(const TMatrix& m, Vec3 v, int w) {
   m.TransformVec(v.x, v.y, v.z, w);
@@ -33,18 +30,6 @@ Vec3 RowTimes(const float (&v)[3], const TMatrix& m) {
     *out[j] = v[0] * m.grid[0][j] + v[1] * m.grid[1][j] + v[2] * m.grid[2][j];
   }
   return r;
-}
-
-void ExpectVec(Vec3 got, Vec3 want, float tol = kTol) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void ExpectMatrixNear(const TMatrix& a, const TMatrix& b, float tol = kTol) {
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(a.grid[i][j], b.grid[i][j], tol) << i << "," << j;
-  }
 }
 
 float Det3(const TMatrix& m) {
@@ -91,7 +76,8 @@ TEST(MathRotation, RotateAppliesRollThenPitchThenYaw) {
 }
 
 TEST(MathRotation, GetPitchYawRollInvertRotate) {
-  const float angles[][3] = {{20, 40, 60}, {-50, 170, -30}, {0, 0, 0}, {85, -120, 179}, {-10, -90, 90}};
+  const float angles[][3] = {
+      {20, 40, 60}, {-50, 170, -30}, {0, 0, 0}, {85, -120, 179}, {-10, -90, 90}};
   for (const auto& a : angles) {
     const TMatrix m = Rotated(a[0], a[1], a[2]);
     EXPECT_NEAR(m.GetPitch(), a[0], 1e-3) << a[0] << "," << a[1] << "," << a[2];
