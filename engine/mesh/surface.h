@@ -7,6 +7,7 @@
 // its source's surfaces. Holds its brush. Buffer objects are released when it is destroyed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,4 +85,11 @@ class TSurface : public TObject {
   int FreeVBO();
   static int RemoveTri(TSurface* surf, int tri_no);
   static int RemoveVerts(TSurface* surf);
+
+  // How many of count elements (vertices or triangles) an array of `per` entries each really
+  // holds; loops over the stored arrays use it so a short array is never read past its end.
+  static int Held(std::size_t array_size, int per, int count) {
+    const std::size_t n = array_size / static_cast<std::size_t>(per);
+    return count <= 0 ? 0 : n < static_cast<std::size_t>(count) ? static_cast<int>(n) : count;
+  }
 };

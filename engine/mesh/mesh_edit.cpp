@@ -1,0 +1,208 @@
+// Whole-mesh geometry edits: merging into another mesh, flipping, painting, fitting into a
+// box, and scaling, rotating, moving or transforming every vertex. The vertex loops work on
+// the stored arrays (matrix space: z negated) except where public values are needed.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "engine/collision/coltree.h"
+#include "engine/mesh/brush.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+
+namespace {
+
+// Appends every vertex and triangle of src to dst, triangle corners shifted by offset. Counts
+// are taken first, so src may be dst itself.
+void AppendGeometry(TSurface* src, TSurface* dst, int offset) {
+  const int nv = src->no_verts, nt = src->no_tris;
+  for (int i = 0; i < nv; ++i) {
+    const int v = dst->AddVertex(src->VertexX(i), src->VertexY(i), src->VertexZ(i),
+                                 src->VertexU(i, 0), src->VertexV(i, 0), src->VertexW(i, 0));
+    dst->VertexColor(v, src->VertexRed(i), src->VertexGreen(i), src->VertexBlue(i),
+                     src->VertexAlpha(i));
+    dst->VertexNormal(v, src->VertexNX(i), src->VertexNY(i), src->VertexNZ(i));
+    dst->VertexTexCoords(v, src->VertexU(i, 1), src->VertexV(i, 1), src->VertexW(i, 1), 1);
+  }
+  for (int t = 0; t < nt; ++t) {
+    dst->AddTriangle(offset + src->TriangleVertex(t, 0), offset + src->TriangleVertex(t, 1),
+                     offset + src->TriangleVertex(t, 2));
+  }
+  dst->reset_vbo = -1;
+}
+
+// p' = p x M in row-vector form (row 3 the translation, applied when translate is set).
+void TransformRow(const TMatrix& m, float* p, bool translate) {
+  const auto& g = m.grid;
+  const float x = p[0], y = p[1], z = p[2];
+  for (int j = 0; j < 3; ++j) {
+    p[j] = g[0][j] * x + g[1][j] * y + g[2][j] * z + (translate ? g[3][j] : 0.0f);
+  }
+}
+
+}  // namespace
+
+int TMesh::AddMesh(TMesh* target) {
+  if (target == nullptr) return 0;
+  // Snapshots: with target == this, surfaces this call creates are neither sources nor
+  // merge candidates.
+  const SurfaceList sources = *surf_list;
+  const std::size_t candidates = target->surf_list->size();
+  for (const Ref<TSurface>& s : sources) {
+    if (!s) continue;
+    TBrush* match = s->brush ? s->brush.get() : brush.get();
+    TSurface* dst = nullptr;
+    for (std::size_t i = 0; i < candidates && dst == nullptr; ++i) {
+      TSurface* t = (*target->surf_list)[i];
+      if (t && TBrush::CompareBrushes(match, t->brush) == 1) dst = t;
+    }
+    if (dst != nullptr) {
+      AppendGeometry(s, dst, dst->no_verts);
+    } else {
+      dst = target->CreateSurface(nullptr);
+      AppendGeometry(s, dst, 0);
+      if (match != nullptr) dst->brush = match->Copy();
+    }
+  }
+  target->MarkGeometryChanged();
+  return 0;
+}
+
+int TMesh::FlipMesh() {
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (!s) continue;
+    const int nt = TSurface::Held(s->tris.size(), 3, s->no_tris);
+    for (int t = 0; t < nt; ++t) std::swap(s->tris[t * 3], s->tris[t * 3 + 2]);
+    const int nv = TSurface::Held(s->vert_norm.size(), 3, s->no_verts);
+    for (int i = 0; i < nv * 3; ++i) s->vert_norm[i] = -s->vert_norm[i];
+    s->reset_vbo |= kVboNormals | kVboTris;
+  }
+  if (col_tree) col_tree->reset_col_tree = 1;
+  return 0;
+}
+
+int TMesh::PaintMesh(TBrush* paint) {
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (s) s->PaintSurface(paint);
+  }
+  return 0;
+}
+
+int TMesh::FitMesh(float x, float y, float z, float width, float height, float depth,
+                   int uniform) {
+  const float mw = MeshWidth(), mh = MeshHeight(), md = MeshDepth();
+  if (uniform == 1) {
+    // Keep the proportions: the axis that needs the largest shrink decides the factor, and
+    // the box is centred on the other two.
+    const float wr = mw / width, hr = mh / height, dr = md / depth;
+    if (wr >= hr && wr >= dr) {
+      y += (height - mh / wr) / 2;
+      z += (depth - md / wr) / 2;
+      height = mh / wr;
+      depth = md / wr;
+    } else if (hr > dr) {
+      x += (width - mw / hr) / 2;
+      z += (depth - md / hr) / 2;
+      width = mw / hr;
+      depth = md / hr;
+    } else {
+      x += (width - mw / dr) / 2;
+      y += (height - mh / dr) / 2;
+      width = mw / dr;
+      height = mh / dr;
+    }
+  }
+  const float fx = mw / width, fy = mh / height, fz = md / depth;
+
+  float lo[3] = {1410065408.0f, 1410065408.0f, 1410065408.0f};
+  float hi[3] = {-1410065408.0f, -1410065408.0f, -1410065408.0f};
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (!s) continue;
+    for (int v = 0; v < s->no_verts; ++v) {
+      const float p[3] = {s->VertexX(v), s->VertexY(v), s->VertexZ(v)};
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], p[k]);
+        hi[k] = std::max(hi[k], p[k]);
+      }
+    }
+  }
+  const float origin[3] = {x, y, z}, size[3] = {width, height, depth};
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (!s) continue;
+    for (int v = 0; v < s->no_verts; ++v) {
+      const float p[3] = {s->VertexX(v), s->VertexY(v), s->VertexZ(v)};
+      float out[3];
+      for (int k = 0; k < 3; ++k) {
+        const float extent = hi[k] - lo[k];
+        // A flat axis puts every vertex at the box's near side instead of dividing by zero.
+        const float fraction = extent > -0.0001f && extent < 0.0001f ? 0.0f
+                                                                     : (p[k] - lo[k]) / extent;
+        out[k] = origin[k] + fraction * size[k];
+      }
+      s->VertexCoords(v, out[0], out[1], out[2]);
+      s->VertexNormal(v, s->VertexNX(v) * fx, s->VertexNY(v) * fy, s->VertexNZ(v) * fz);
+    }
+    s->reset_vbo |= kVboCoords | kVboNormals;
+  }
+  MarkGeometryChanged();
+  return 0;
+}
+
+namespace {
+
+// Applies edit to every stored position (x, y, -z) of every surface and marks the
+// coordinates changed.
+template <class Edit>
+void EditPositions(SurfaceList& surfaces, Edit edit) {
+  for (const Ref<TSurface>& s : surfaces) {
+    if (!s) continue;
+    const int nv = TSurface::Held(s->vert_coords.size(), 3, s->no_verts);
+    for (int i = 0; i < nv; ++i) edit(&s->vert_coords[i * 3]);
+    s->reset_vbo |= kVboCoords;
+  }
+}
+
+}  // namespace
+
+int TMesh::ScaleMesh(float scale_x, float scale_y, float scale_z) {
+  EditPositions(*surf_list, [&](float* p) {
+    p[0] *= scale_x;
+    p[1] *= scale_y;
+    p[2] *= scale_z;
+  });
+  MarkGeometryChanged();
+  return 0;
+}
+
+int TMesh::PositionMesh(float move_x, float move_y, float move_z) {
+  EditPositions(*surf_list, [&](float* p) {
+    p[0] += move_x;
+    p[1] += move_y;
+    p[2] -= move_z;
+  });
+  MarkGeometryChanged();
+  return 0;
+}
+
+int TMesh::RotateMesh(float pitch, float yaw, float roll) {
+  TMatrix m = TMatrix::Create();
+  m.Rotate(-pitch, yaw, roll);
+  TransformMesh(m);
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (s) s->reset_vbo |= kVboCoords | kVboNormals;
+  }
+  MarkGeometryChanged();
+  return 0;
+}
+
+int TMesh::TransformMesh(const TMatrix& matrix) {
+  for (const Ref<TSurface>& s : *surf_list) {
+    if (!s) continue;
+    const int nc = TSurface::Held(s->vert_coords.size(), 3, s->no_verts);
+    for (int i = 0; i < nc; ++i) TransformRow(matrix, &s->vert_coords[i * 3], true);
+    const int nn = TSurface::Held(s->vert_norm.size(), 3, s->no_verts);
+    for (int i = 0; i < nn; ++i) TransformRow(matrix, &s->vert_norm[i * 3], false);
+  }
+  return 0;
+}
