@@ -84,11 +84,11 @@ TEST_F(EntityHierarchy, DetachingWithGlobKeepsWorldPositionAndRotationAndLocalSc
 }
 
 TEST_F(EntityHierarchy, ParentingToItselfOrADescendantIsRefused) {
-  TPivot* a = TPivot::CreatePivot(nullptr);
-  TPivot* b = TPivot::CreatePivot(a);
-  TPivot* c = TPivot::CreatePivot(b);
+  TEntity* a = TPivot::CreatePivot(nullptr);
+  TEntity* b = TPivot::CreatePivot(a);
+  TEntity* c = TPivot::CreatePivot(b);
   UpdateEntityMatrices();
-  for (TEntity* new_parent : {static_cast<TEntity*>(a), static_cast<TEntity*>(c)}) {
+  for (TEntity* new_parent : {a, c}) {
     log_lines.clear();
     a->EntityParent(new_parent, 1);
     EXPECT_EQ(a->GetParent(), nullptr);

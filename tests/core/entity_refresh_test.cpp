@@ -10,12 +10,12 @@ namespace {
 class EntityRefresh : public EntityWorldTest {};
 
 TEST_F(EntityRefresh, ATransformMarksTheEntityAndItsDirectChildrenOnly) {
-  TPivot* a = TPivot::CreatePivot(nullptr);
-  TPivot* b = TPivot::CreatePivot(a);
-  TPivot* c = TPivot::CreatePivot(b);
+  TEntity* a = TPivot::CreatePivot(nullptr);
+  TEntity* b = TPivot::CreatePivot(a);
+  TEntity* c = TPivot::CreatePivot(b);
   EXPECT_EQ(a->need_update, 1);  // new entities start marked
   UpdateEntityMatrices();
-  for (TEntity* e : {static_cast<TEntity*>(a), static_cast<TEntity*>(b), static_cast<TEntity*>(c)}) {
+  for (TEntity* e : {a, b, c}) {
     EXPECT_EQ(e->need_update, 0);
     EXPECT_EQ(e->update_along, 0);
   }
