@@ -22,6 +22,8 @@ const std::string& AppTitle();
 // a non-zero depth asks for full screen at that colour depth and refresh rate. Returns false
 // (with a debug-log line) when no window could be opened. Swap interval is 0 (no vsync wait).
 bool OpenWindow(int width, int height, int depth, int rate, unsigned flags);
+// Windows opened afterwards start hidden (tests and screenshots under a virtual display).
+void SetHiddenWindow(bool hidden);
 void CloseWindow();
 bool WindowIsOpen();
 bool HasAccumBuffer();  // the context really has an accumulation buffer

@@ -1,0 +1,59 @@
+// Debug log and fatal errors. Lines go to standard error, whole and flushed, so they interleave
+// cleanly with the game's standard output. A mutex keeps lines whole when the audio thread logs.
+#include "platform/log.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/sdl_window.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+std::mutex& LogMutex() {
+  static std::mutex* mutex = new std::mutex;  // never destroyed: usable during exit
+  return *mutex;
+}
+
+std::function<void(const std::string&)>& Sink() {
+  static auto* sink = new std::function<void(const std::string&)>;
+  return *sink;
+}
+
+bool message_box_enabled = true;
+
+void WriteLine(const std::string& message) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  if (Sink()) Sink()(message);
+}
+
+}  // namespace
+
+void DebugLog(const std::string& message) { WriteLine(message); }
+
+void SetLogSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  Sink() = std::move(sink);
+}
+
+void SetFatalMessageBox(bool on) { message_box_enabled = on; }
+
+void Fatal(const std::string& message) {
+  WriteLine(message);
+  // A message box blocks until dismissed, so unattended runs can turn it off.
+  const char* env = std::getenv("STAY_ABOARD_NO_MESSAGE_BOX");
+  const bool box_allowed = message_box_enabled && !(env && *env && *env != '0');
+  if (box_allowed && WindowIsOpen()) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, AppTitle().c_str(), message.c_str(),
+                             internal::CurrentSdlWindow());
+  }
+  std::exit(1);
+}
+
+}  // namespace platform

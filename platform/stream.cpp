@@ -1,0 +1,111 @@
+// Little-endian read stream. The whole file is read into memory at Open, so every read is a
+// bounds-checked copy out of one buffer; model files are small enough for that.
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/files.h"
+
+namespace platform {
+
+bool ReadStream::Open(const std::string& path) {
+  Close();
+  if (FileType(path) != kRegularFile) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  data_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    data_.clear();
+    return false;
+  }
+  name_ = path;
+  open_ = true;
+  return true;
+}
+
+void ReadStream::OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name) {
+  data_ = std::move(bytes);
+  pos_ = 0;
+  name_ = name;
+  open_ = true;
+}
+
+void ReadStream::Close() {
+  data_.clear();
+  data_.shrink_to_fit();
+  pos_ = 0;
+  open_ = false;
+  name_.clear();
+}
+
+bool ReadStream::IsOpen() const { return open_; }
+std::int64_t ReadStream::Pos() const { return pos_; }
+std::int64_t ReadStream::Size() const { return static_cast<std::int64_t>(data_.size()); }
+bool ReadStream::Eof() const { return pos_ >= Size(); }
+const std::string& ReadStream::Name() const { return name_; }
+
+void ReadStream::Seek(std::int64_t pos) {
+  pos_ = pos < 0 ? 0 : (pos > Size() ? Size() : pos);
+}
+
+void ReadStream::Need(std::int64_t count) const {
+  if (!open_) throw StreamError("Read from a stream that is not open");
+  if (count < 0 || count > Size() - pos_) {
+    throw StreamError("Unexpected end of stream in " + name_ + " (reading " +
+                      std::to_string(count) + " bytes at offset " + std::to_string(pos_) +
+                      " of " + std::to_string(Size()) + ")");
+  }
+}
+
+void ReadStream::ReadBytes(void* dst, std::int64_t count) {
+  Need(count);
+  if (count > 0) std::memcpy(dst, data_.data() + pos_, static_cast<std::size_t>(count));
+  pos_ += count;
+}
+
+std::uint8_t ReadStream::ReadByte() {
+  Need(1);
+  return data_[static_cast<std::size_t>(pos_++)];
+}
+
+std::uint16_t ReadStream::ReadShort() {
+  std::uint8_t b[2];
+  ReadBytes(b, 2);
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::int32_t ReadStream::ReadInt() {
+  std::uint8_t b[4];
+  ReadBytes(b, 4);
+  const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                          (static_cast<std::uint32_t>(b[2]) << 16) |
+                          (static_cast<std::uint32_t>(b[3]) << 24);
+  std::int32_t value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
+
+float ReadStream::ReadFloat() {
+  const std::int32_t bits = ReadInt();
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string ReadStream::ReadCString() {
+  if (!open_) Need(1);
+  const auto begin = data_.begin() + pos_;
+  const auto zero = std::find(begin, data_.end(), std::uint8_t{0});
+  if (zero == data_.end()) {
+    throw StreamError("Unexpected end of stream in " + name_ +
+                      " (string without terminator at offset " + std::to_string(pos_) + ")");
+  }
+  std::string text(begin, zero);
+  pos_ += static_cast<std::int64_t>(text.size()) + 1;
+  return text;
+}
+
+}  // namespace platform

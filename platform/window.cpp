@@ -1,0 +1,265 @@
+// The SDL2 window and its OpenGL compatibility context, presenting on the frame timer, clearing,
+// the close request and back-buffer read-back.
+//
+// The context asks for no profile, so SDL gives the driver's compatibility (fixed-function)
+// context. Buffers: double, 24-bit depth and, when asked, a 16-bit-per-channel accumulation
+// buffer; if no visual offers accumulation the window opens without it.
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/draw2d.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/pixmap.h"
+#include "platform/sdl_window.h"
+
+namespace platform {
+namespace {
+
+struct WindowState {
+  std::string title;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  int width = 0;
+  int height = 0;
+  bool windowed = true;
+  int rate = 0;
+  bool accum = false;
+  bool pacing = true;
+  bool hidden = false;
+  bool close_requested = false;
+  float cls_rgb[3] = {0, 0, 0};
+  FrameSchedule schedule;
+};
+
+WindowState& State() {
+  static WindowState* state = new WindowState;  // never destroyed: Fatal may run during exit
+  return *state;
+}
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SetBufferAttributes(int depth, bool double_buffer, bool depth_buffer, bool accum) {
+  SDL_GL_ResetAttributes();
+  const int channel_bits = depth == 16 ? 5 : 8;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, depth == 16 ? 6 : 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, double_buffer ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth_buffer ? 24 : 0);
+  const int accum_bits = accum ? 16 : 0;
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accum_bits);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accum_bits);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accum_bits);
+  SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accum_bits);
+}
+
+// Creates the window and context with the current attributes; both or neither.
+bool CreateWindowAndContext(WindowState& s, Uint32 window_flags) {
+  s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              s.width, s.height, window_flags);
+  if (!s.window) return false;
+  s.context = SDL_GL_CreateContext(s.window);
+  if (!s.context) {
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// Full screen at the closest display mode to width x height, depth and rate.
+void EnterFullScreen(WindowState& s, int depth) {
+  SDL_DisplayMode wanted = {depth == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888,
+                            s.width, s.height, s.rate, nullptr};
+  SDL_DisplayMode closest;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(s.window));
+  if (SDL_GetClosestDisplayMode(display, &wanted, &closest)) {
+    SDL_SetWindowDisplayMode(s.window, &closest);
+  }
+  if (SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN) != 0) {
+    DebugLog(std::string("Full screen unavailable, staying windowed: ") + SDL_GetError());
+    return;
+  }
+  s.windowed = false;
+}
+
+}  // namespace
+
+namespace internal {
+
+SDL_Window* CurrentSdlWindow() { return State().window; }
+void NoteCloseRequest() { State().close_requested = true; }
+
+}  // namespace internal
+
+void SetAppTitle(const std::string& title) {
+  State().title = title;
+  if (State().window) SDL_SetWindowTitle(State().window, title.c_str());
+}
+
+const std::string& AppTitle() { return State().title; }
+
+void SetHiddenWindow(bool hidden) { State().hidden = hidden; }
+
+bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
+  WindowState& s = State();
+  if (s.window) CloseWindow();
+  if (width <= 0 || height <= 0) {
+    DebugLog("Cannot open a window of " + std::to_string(width) + " x " + std::to_string(height));
+    return false;
+  }
+  SDL_SetMainReady();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    DebugLog(std::string("Cannot start SDL video: ") + SDL_GetError());
+    return false;
+  }
+  s.width = width;
+  s.height = height;
+  s.rate = rate;
+  s.windowed = true;
+  Uint32 window_flags = SDL_WINDOW_OPENGL | (s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+
+  const bool want_accum = (flags & kAccumBuffer) != 0;
+  for (bool accum : {want_accum, false}) {
+    SetBufferAttributes(depth, (flags & kBackBuffer) != 0, (flags & kDepthBuffer) != 0, accum);
+    if (CreateWindowAndContext(s, window_flags) || !accum) break;
+  }
+  if (!s.window) {
+    DebugLog(std::string("Cannot open the window: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+
+  SDL_GL_MakeCurrent(s.window, s.context);
+  SDL_GL_SetSwapInterval(0);
+  int accum_bits = 0;
+  if (SDL_GL_GetAttribute(SDL_GL_ACCUM_RED_SIZE, &accum_bits) != 0) accum_bits = 0;
+  s.accum = want_accum && accum_bits > 0;
+  if (want_accum && !s.accum) DebugLog("No accumulation buffer available: antialiasing is off");
+  if (depth != 0) EnterFullScreen(s, depth);
+
+  s.schedule = FrameSchedule(rate > 0 ? rate : 60);
+  s.close_requested = false;
+  glViewport(0, 0, width, height);
+  Cls();
+  return true;
+}
+
+void CloseWindow() {
+  WindowState& s = State();
+  if (!s.window) return;
+  internal::ReleaseDrawResources();
+  SDL_GL_MakeCurrent(s.window, nullptr);
+  SDL_GL_DeleteContext(s.context);
+  SDL_DestroyWindow(s.window);
+  s.context = nullptr;
+  s.window = nullptr;
+  s.accum = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowIsOpen() { return State().window != nullptr; }
+bool HasAccumBuffer() { return State().accum; }
+int WindowWidth() { return State().window ? State().width : 0; }
+int WindowHeight() { return State().window ? State().height : 0; }
+
+void SetPacing(bool on) { State().pacing = on; }
+
+void Flip() {
+  WindowState& s = State();
+  PollEvents();
+  if (!s.window) return;
+  if (s.pacing && s.windowed && s.rate > 0) {
+    const std::int64_t due = s.schedule.NextDue(NowMs());
+    for (std::int64_t now = NowMs(); now < due; now = NowMs()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
+    }
+  }
+  SDL_GL_SwapWindow(s.window);
+}
+
+void SetClsColor(int r, int g, int b) {
+  float* rgb = State().cls_rgb;
+  rgb[0] = std::clamp(r, 0, 255) / 255.0f;
+  rgb[1] = std::clamp(g, 0, 255) / 255.0f;
+  rgb[2] = std::clamp(b, 0, 255) / 255.0f;
+}
+
+void Cls() {
+  WindowState& s = State();
+  if (!s.window) return;
+  // Called in whatever state the engine left: clear the whole buffer regardless of its scissor
+  // box and write masks, then put those back.
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(s.cls_rgb[0], s.cls_rgb[1], s.cls_rgb[2], 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glPopAttrib();
+}
+
+int AppTerminate() {
+  WindowState& s = State();
+  const bool requested = s.close_requested;
+  s.close_requested = false;
+  return requested ? 1 : 0;
+}
+
+bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
+  WindowState& s = State();
+  if (!s.window || !rgba || width <= 0 || height <= 0 || width > s.width || height > s.height) {
+    return false;
+  }
+  glPushAttrib(GL_PIXEL_MODE_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  // The top-left width x height region: OpenGL rows count up from the bottom of the window.
+  glReadPixels(0, s.height - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPopClientAttrib();
+  glPopAttrib();
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> swap(row);
+  for (int y = 0; y < height / 2; ++y) {
+    std::uint8_t* top = rgba + row * y;
+    std::uint8_t* bottom = rgba + row * (height - 1 - y);
+    std::memcpy(swap.data(), top, row);
+    std::memcpy(top, bottom, row);
+    std::memcpy(bottom, swap.data(), row);
+  }
+  return true;
+}
+
+bool SaveScreenshot(const std::string& png_path) {
+  WindowState& s = State();
+  if (!s.window) {
+    DebugLog("Cannot save screenshot " + png_path + ": no window is open");
+    return false;
+  }
+  auto pixmap = Pixmap::Create(s.width, s.height, PixelFormat::kRGBA8888);
+  if (!pixmap || !ReadBackBuffer(pixmap->Pixels(), s.width, s.height)) return false;
+  if (!SavePixmapPNG(*pixmap, png_path)) {
+    DebugLog("Cannot save screenshot " + png_path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
