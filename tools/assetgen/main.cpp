@@ -1,0 +1,72 @@
+// assetgen OUTPUT_DIR [--preview DIR]: writes the game's models, textures, route and music into
+// OUTPUT_DIR. Every byte depends only on this program: running it twice gives the same files.
+// --preview also writes pictures of the level seen from six sides, for level design work.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/assetgen/asset_names.h"
+#include "tools/assetgen/cheese_model.h"
+#include "tools/assetgen/level_analysis.h"
+#include "tools/assetgen/level_layout.h"
+#include "tools/assetgen/level_model.h"
+#include "tools/assetgen/level_preview.h"
+
+namespace {
+
+constexpr double kPlanetRadius = 1.5;  // the game's scale for the level template
+constexpr double kPlayerSpeed = 2.5;   // world units per second at full speed
+
+bool WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void PrintParts(const char* file, const std::vector<assetgen::ModelPart>& parts) {
+  for (const assetgen::ModelPart& part : parts) {
+    for (const assetgen::Surface& s : part.surfaces) {
+      std::printf("%s: %s, brush %d: %d vertices, %d triangles\n", file, part.name.c_str(), s.brush_id,
+                  s.VertexCount(), s.TriangleCount());
+    }
+  }
+}
+
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "assetgen: cannot write %s\n", what.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--preview")) {
+    std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--preview DIR]\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  std::filesystem::create_directories(out);
+  using namespace assetgen;
+
+  const LevelLayout layout = BuildLevelLayout();
+  const std::vector<ModelPart> level = BuildLevelParts(layout);
+  if (!WriteLevelModel(level, (out / kLevelModel).string())) return Fail(kLevelModel);
+  if (!WriteText((out / kRouteFile).string(), RouteText(layout, kPlanetRadius))) return Fail(kRouteFile);
+
+  const std::vector<ModelPart> cheese = BuildCheeseParts();
+  if (!WriteCheeseModel(cheese, (out / kCheeseModel).string())) return Fail(kCheeseModel);
+
+  PrintParts(kLevelModel, level);
+  PrintParts(kCheeseModel, cheese);
+  const double route = PathLength(layout.route) * kPlanetRadius;
+  const double walk = ShortestWalk(layout) * kPlanetRadius;
+  std::printf("route: centre line %.1f world units (%.1f s), shortest walk %.1f world units (%.1f s)\n", route,
+              route / kPlayerSpeed, walk, walk / kPlayerSpeed);
+  if (argc == 4) {
+    const std::filesystem::path preview = argv[3];
+    std::filesystem::create_directories(preview);
+    if (!WriteLevelPreview(layout, (preview / "level_plan.png").string())) return Fail("level_plan.png");
+  }
+  return 0;
+}

@@ -1,0 +1,118 @@
+// B3D chunk writer: builds a model file in memory as nested chunks (4-character tag, int length,
+// content) whose lengths are patched when each chunk closes. ChunkWriter knows only tags, ints,
+// floats and zero-terminated strings; the Write*/Begin* helpers below lay out the standard
+// chunks. Used by the asset generator and by tests that need hand-made model files, so the
+// helpers accept any vertex layout, brush ids and bone data, valid or not for a given reader.
+//
+// Coordinates are written as given: the engine reads them as its public left-handed space, where
+// a triangle (a, b, c) is front-facing on the side (b - a) x (c - a) points to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace b3d {
+
+class ChunkWriter {
+ public:
+  // Opens a chunk: writes the tag (exactly four characters) and a length placeholder.
+  void Begin(const std::string& tag);
+  // Closes the innermost open chunk and patches its length (bytes of content after the length).
+  void End();
+  int Depth() const { return static_cast<int>(open_.size()); }
+
+  void Int(std::int32_t value);
+  void Float(float value);
+  void String(const std::string& text);  // the bytes, then a zero byte
+  void Raw(const void* data, std::size_t size);
+
+  // The file so far. Every chunk must be closed (throws std::logic_error otherwise).
+  const std::vector<std::uint8_t>& Bytes() const;
+  // Writes Bytes() to path; false when the file cannot be written.
+  bool Save(const std::string& path) const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> open_;  // offsets of the length fields of the open chunks
+};
+
+struct Quat {
+  float w = 1, x = 0, y = 0, z = 0;
+};
+
+struct TextureEntry {
+  std::string file;
+  std::int32_t flags = 1;  // 0x10000 selects texture coordinate set 1
+  std::int32_t blend = 2;
+  float x_pos = 0, y_pos = 0;
+  float x_scale = 1, y_scale = 1;
+  float rotation = 0;  // radians
+};
+
+struct BrushEntry {
+  std::string name;
+  float red = 1, green = 1, blue = 1, alpha = 1;
+  float shininess = 0;
+  std::int32_t blend = 1;
+  std::int32_t fx = 0;
+  std::vector<std::int32_t> texture_ids;  // padded with -1 (or cut) to the chunk's n_texs
+};
+
+struct NodeEntry {
+  std::string name;
+  std::array<float, 3> position{0, 0, 0};
+  std::array<float, 3> scale{1, 1, 1};
+  Quat rotation;
+};
+
+enum VertexFlags : std::int32_t { kVertexNormals = 1, kVertexColors = 2 };
+
+// Vertex arrays for one VRTS chunk. positions holds 3 floats per vertex; normals 3 per vertex when
+// flags has kVertexNormals; colors 4 per vertex (r, g, b, a in 0..1) when flags has kVertexColors;
+// tex_coords tc_sets x tc_size floats per vertex, set by set.
+struct VertexBlock {
+  std::int32_t flags = 0;
+  std::int32_t tc_sets = 0;
+  std::int32_t tc_size = 2;
+  std::vector<float> positions;
+  std::vector<float> normals;
+  std::vector<float> colors;
+  std::vector<float> tex_coords;
+
+  int Count() const { return static_cast<int>(positions.size() / 3); }
+};
+
+struct BoneWeight {
+  std::int32_t vertex_id = 0;
+  float weight = 0;
+};
+
+enum KeyFlags : std::int32_t { kKeyPosition = 1, kKeyScale = 2, kKeyRotation = 4 };
+
+struct AnimKey {
+  std::int32_t frame = 0;
+  std::array<float, 3> position{0, 0, 0};
+  std::array<float, 3> scale{1, 1, 1};
+  Quat rotation;
+};
+
+// "BB3D" header chunk with its version; close it with End() after the last chunk.
+void BeginFile(ChunkWriter& out, std::int32_t version = 1);
+void WriteTexs(ChunkWriter& out, const std::vector<TextureEntry>& textures);
+void WriteBrus(ChunkWriter& out, std::int32_t n_texs, const std::vector<BrushEntry>& brushes);
+// NODE chunk, left open: its MESH / BONE / KEYS / ANIM / child NODE chunks follow, then End().
+void BeginNode(ChunkWriter& out, const NodeEntry& node);
+// MESH chunk with its master brush id (-1 for none), left open for VRTS and TRIS, then End().
+void BeginMesh(ChunkWriter& out, std::int32_t brush_id);
+// Throws std::invalid_argument when an array's size does not match flags, tc_sets and tc_size.
+void WriteVrts(ChunkWriter& out, const VertexBlock& vertices);
+// indices: three vertex indices per triangle.
+void WriteTris(ChunkWriter& out, std::int32_t brush_id, const std::vector<std::int32_t>& indices);
+void WriteAnim(ChunkWriter& out, std::int32_t flags, std::int32_t frames, float fps);
+void WriteBone(ChunkWriter& out, const std::vector<BoneWeight>& weights);
+// Writes per key the frame and the parts that flags select, in the order position, scale, rotation.
+void WriteKeys(ChunkWriter& out, std::int32_t flags, const std::vector<AnimKey>& keys);
+
+}  // namespace b3d
