@@ -189,6 +189,8 @@ struct TreeQuery {
   float inv_d[3];
   bool flat[3];
   float pad;
+  float facing;            // 1, or -1 when the transform mirrors
+  float facing_tolerance;  // n . d above this (times facing) is surely moving away
 };
 
 // The times [t0, t1] at which the line is inside box grown by q.pad; false when it never is.
@@ -216,11 +218,14 @@ inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0, float& t
 // Whether the padded sweep can touch the slot's triangle at some time up to limit.
 inline bool SlotReachable(const TreeQuery& q, const TriangleTree::Slot& s, bool sphere,
                           float limit) {
+  // Moving clearly away from the front side (the transform keeps the sign of n . d, or flips
+  // it when it mirrors).
+  float sd = Dot(s.plane.n, q.d);
+  if (sd * q.facing > q.facing_tolerance) return false;
   float t0, t1;
   if (!LineInBox(q, s.box, t0, t1) || t0 > limit) return false;
   // Within pad of the face plane.
   float s0 = s.plane.Distance(q.o);
-  float sd = Dot(s.plane.n, q.d);
   if (sd == 0) {
     if (std::fabs(s0) > q.pad) return false;
   } else {
@@ -246,8 +251,14 @@ inline bool SlotReachable(const TreeQuery& q, const TriangleTree::Slot& s, bool 
   return !(ta > limit || ta > t1 || tb < t0);
 }
 
-float Frobenius(const ColMatrix& m) {
-  return std::sqrt(Dot(m.i, m.i) + Dot(m.j, m.j) + Dot(m.k, m.k));
+// An upper bound of the matrix's largest singular value: sqrt(max column sum x max row sum)
+// of the absolute entries, which is exact for rotations and axis scales.
+float NormBound(const ColMatrix& m) {
+  auto col = [](const ColVec& c) { return std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z); };
+  float cols = std::max({col(m.i), col(m.j), col(m.k)});
+  ColMatrix t = m.Transpose();
+  float rows = std::max({col(t.i), col(t.j), col(t.k)});
+  return std::sqrt(cols * rows) * 1.0001f;
 }
 
 bool Finite(const ColVec& v) {
@@ -284,10 +295,12 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     q.flat[axis] = d[axis] == 0;
     q.inv_d[axis] = q.flat[axis] ? 0 : 1.0f / d[axis];
   }
-  float inv_norm = Frobenius(inv.m);
+  float inv_norm = NormBound(inv.m);
   float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
-  float conditioning = inv_norm * Frobenius(transform.m);
-  q.pad = r * inv_norm * 1.0001f + 1e-5f * magnitude * conditioning;
+  float conditioning = inv_norm * NormBound(transform.m);
+  q.pad = r * inv_norm + 3e-5f * magnitude * conditioning;
+  q.facing = transform.m.Determinant() < 0 ? -1.0f : 1.0f;
+  q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
   const bool sphere = r > 0;
 
   // Nearer subtrees first; each entry keeps the time the sweep reaches its box.

@@ -1,0 +1,76 @@
+// How the collision core sees engine objects: a mesh's triangle tree (TColTree, built from the
+// surfaces on first use and rebuilt after the edits that mark it stale) and an entity's transform
+// and box.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "engine/collision/col_entity.h"
+#include "engine/collision/coltree.h"
+#include "engine/core/entity.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+
+TColTree::~TColTree() {
+  if (c_col_tree != nullptr) FreeTree(c_col_tree);
+}
+
+int TColTree::TreeCheck(TMesh* mesh) {
+  if (reset_col_tree == 1) {
+    if (c_col_tree != nullptr) FreeTree(c_col_tree);
+    c_col_tree = nullptr;
+    reset_col_tree = 0;
+  }
+  if (c_col_tree != nullptr) return 0;
+
+  TreeBuilder* builder = NewTreeBuilder();
+  std::vector<std::uint32_t> corners;
+  std::vector<float> coords;
+  for (int i = 1; i <= mesh->CountSurfaces(); ++i) {
+    TSurface* surf = mesh->GetSurface(i);
+    if (surf == nullptr || surf->no_tris <= 0 || surf->no_verts <= 0) continue;
+    // Never read past the arrays, whatever the counts say.
+    int n_verts = static_cast<int>(std::min<std::size_t>(surf->no_verts, surf->vert_coords.size() / 3));
+    int n_tris = static_cast<int>(std::min<std::size_t>(surf->no_tris, surf->tris.size() / 3));
+    // The surface stores OpenGL's form: z negated and each triangle's corners reversed. The
+    // tree takes the triangles as the program defined them.
+    corners.resize(3 * static_cast<std::size_t>(n_tris));
+    for (int t = 0; t < n_tris; ++t) {
+      corners[3 * t] = surf->tris[3 * t + 2];
+      corners[3 * t + 1] = surf->tris[3 * t + 1];
+      corners[3 * t + 2] = surf->tris[3 * t];
+    }
+    coords.resize(3 * static_cast<std::size_t>(n_verts));
+    for (int v = 0; v < n_verts; ++v) {
+      coords[3 * v] = surf->vert_coords[3 * v];
+      coords[3 * v + 1] = surf->vert_coords[3 * v + 1];
+      coords[3 * v + 2] = -surf->vert_coords[3 * v + 2];
+    }
+    AddSurfaceData(builder, n_tris, n_verts, corners.data(), coords.data(), i);
+  }
+  c_col_tree = BuildTree(builder);
+  FreeTreeBuilder(builder);
+  return 0;
+}
+
+ColTransform EntityTransform(const TEntity* entity) {
+  const auto& g = entity->mat.grid;
+  ColTransform t;
+  t.m.i = {g[0][0], g[0][1], -g[0][2]};
+  t.m.j = {g[1][0], g[1][1], -g[1][2]};
+  t.m.k = {-g[2][0], -g[2][1], g[2][2]};
+  t.t = {g[3][0], g[3][1], -g[3][2]};
+  return t;
+}
+
+ColBox EntityBox(const TEntity* e) {
+  return {{e->box_x, e->box_y, e->box_z},
+          {e->box_x + e->box_w, e->box_y + e->box_h, e->box_z + e->box_d}};
+}
+
+const TriangleTree* EntityTree(TEntity* entity) {
+  TMesh* mesh = entity->AsMesh();
+  if (mesh == nullptr || !mesh->col_tree) return nullptr;
+  mesh->col_tree->TreeCheck(mesh);
+  return mesh->col_tree->c_col_tree;
+}
