@@ -6,8 +6,8 @@
 
 class TEntity;
 
-// Local-to-world transform from the entity's global matrix as last computed (not refreshed
-// here). The matrix holds z negated; the core works in the engine's world coordinates.
+// Local-to-world transform from the entity's current global matrix. The matrix holds z negated;
+// the core works in the engine's world coordinates.
 ColTransform EntityTransform(const TEntity* entity);
 // The pick and collision box, in the entity's local frame.
 ColBox EntityBox(const TEntity* entity);

@@ -54,7 +54,10 @@ int TColTree::TreeCheck(TMesh* mesh) {
 }
 
 ColTransform EntityTransform(const TEntity* entity) {
-  const auto& g = entity->mat.grid;
+  // Computed afresh from the entity and its ancestors: the cached matrix is only brought up to
+  // date lazily (by a render or a global read), and an entity must be hit where it is now.
+  const TMatrix global = entity->MQ_GetMatrix(1);
+  const auto& g = global.grid;
   ColTransform t;
   t.m.i = {g[0][0], g[0][1], -g[0][2]};
   t.m.j = {g[1][0], g[1][1], -g[1][2]};

@@ -1,0 +1,245 @@
+// Picks against entities: lines and swept spheres onto polygon, sphere and box entities, the
+// last-result rules, EntityPick, EntityVisible and CameraPick.
+#include <cmath>
+
+#include "tests/collision/collision_fixture.h"
+
+namespace {
+
+using PickTest = CollisionWorldTest;
+
+TEST_F(PickTest, LineAndSphereOntoAGroundPlane) {
+  TMesh* ground = Ground(0, 10);
+  EntityPickMode(ground, 2, 1);
+  struct Case {
+    float radius, time;
+  } cases[] = {{0, 0.5f}, {1, 0.45f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0, c.radius), ground) << c.radius;
+    ExpectPicked(0, 0, 0, 0, 1, 0, c.time);
+    EXPECT_EQ(PickedEntity(), ground);
+    EXPECT_EQ(PickedSurface(), GetSurface(ground, 1));
+  }
+  // From below, the plane's back face is not hit.
+  EXPECT_EQ(LinePick(0, -10, 0, 0, 20, 0, 0), nullptr);
+  EXPECT_EQ(LinePick(0, -10, 0, 0, 20, 0, 1), nullptr);
+}
+
+TEST_F(PickTest, AMissKeepsThePreviousResultExceptEntityAndTime) {
+  TMesh* ground = Ground(0, 10);
+  EntityPickMode(ground, 2, 1);
+  ASSERT_EQ(LinePick(3, 10, -4, 0, -20, 0, 0), ground);
+  int triangle = PickedTriangle();
+  EXPECT_EQ(LinePick(50, 10, 0, 0, -20, 0, 0), nullptr);
+  ExpectPicked(3, 0, -4, 0, 1, 0, 1.0f);
+  EXPECT_EQ(PickedEntity(), nullptr);
+  EXPECT_EQ(PickedSurface(), GetSurface(ground, 1));
+  EXPECT_EQ(PickedTriangle(), triangle);
+  // A line of no length hits nothing.
+  EXPECT_EQ(LinePick(0, 0.5f, 0, 0, 0, 0, 1), nullptr);
+}
+
+TEST_F(PickTest, SphereModeEntityAndEqualDistanceTies) {
+  TPivot* ball = CreatePivot(nullptr);
+  PositionEntity(ball, 0, 0, 5, 0);
+  EntityRadius(ball, 2, 0);
+  EntityPickMode(ball, 1, 1);
+  EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 10, 0), ball);
+  ExpectPicked(0, 0, 3, 0, 0, -1, 0.3f);
+  EXPECT_EQ(PickedSurface(), nullptr);
+
+  // A second ball at the same distance, added later to the pick list, wins the tie.
+  TPivot* twin = CreatePivot(nullptr);
+  PositionEntity(twin, 0, 0, 5, 0);
+  EntityRadius(twin, 2, 0);
+  EntityPickMode(twin, 1, 1);
+  EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 10, 0), twin);
+  // Nearer beats later.
+  PositionEntity(ball, 0, 0, 4.5f, 0);
+  EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 10, 0), ball);
+}
+
+TEST_F(PickTest, BoxModeFollowsRotationButNotScale) {
+  TPivot* box = CreatePivot(nullptr);
+  EntityBox(box, -1, -1, -1, 2, 2, 4);  // local z from -1 to 3
+  EntityPickMode(box, 3, 1);
+  // Unrotated, the long side reaches z = 3.
+  EXPECT_EQ(LinePick(0, 0, 10, 0, 0, -20, 0), box);
+  ExpectPicked(0, 0, 3, 0, 0, 1, 0.35f);
+  // Turned a quarter about y, local +z lies along world -x (positive yaw turns left).
+  RotateEntity(box, 0, 90, 0, 0);
+  EXPECT_EQ(LinePick(-10, 0, 0, 20, 0, 0, 0), box);
+  ExpectPicked(-3, 0, 0, -1, 0, 0, 0.35f);
+  EXPECT_EQ(LinePick(10, 0, 0, -20, 0, 0, 0), box);
+  ExpectPicked(1, 0, 0, 1, 0, 0, 0.45f);
+  // Scaling the entity leaves its pick box as it was.
+  ScaleEntity(box, 3, 3, 3, 0);
+  EXPECT_EQ(LinePick(-10, 0, 0, 20, 0, 0, 0), box);
+  ExpectPicked(-3, 0, 0, -1, 0, 0, 0.35f);
+  // A sphere sweeping past the box's edge touches it with a normal off the edge.
+  EXPECT_EQ(LinePick(-10, 1.5f, 0, 20, 0, 0, 1), box);
+  EXPECT_NEAR(PickedNY(), std::sqrt(1 - PickedNX() * PickedNX()), 1e-4f);
+}
+
+TEST_F(PickTest, HiddenEntitiesAndHiddenParentsAreNeverPicked) {
+  TPivot* parent = CreatePivot(nullptr);
+  TMesh* ground = Ground(0, 10);
+  EntityParent(ground, parent, 1);
+  EntityPickMode(ground, 2, 1);
+  HideEntity(parent);
+  EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0, 0), nullptr);
+  ShowEntity(parent);
+  HideEntity(ground);
+  EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0, 0), nullptr);
+  ShowEntity(ground);
+  EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0, 0), ground);
+}
+
+TEST_F(PickTest, PolygonPicksUseTheEntityTransform) {
+  TMesh* ground = Ground(0, 1);
+  EntityPickMode(ground, 2, 1);
+  PositionEntity(ground, 10, 2, 0, 0);
+  ScaleEntity(ground, 3, 1, 1, 0);
+  EXPECT_EQ(LinePick(12.5f, 10, 0, 0, -20, 0, 0), ground);
+  ExpectPicked(12.5f, 2, 0, 0, 1, 0, 0.4f);
+  EXPECT_EQ(LinePick(13.5f, 10, 0, 0, -20, 0, 0), nullptr);
+  // Tilted 90 degrees about z: the plane now stands upright facing -x or +x.
+  RotateEntity(ground, 0, 0, 90, 0);
+  TEntity* hit = LinePick(0, 2, 0, 20, 0, 0, 0);
+  TEntity* other = LinePick(20, 2, 0, -20, 0, 0, 0);
+  EXPECT_NE(hit == nullptr, other == nullptr);  // exactly one side faces its line
+}
+
+TEST_F(PickTest, MeshEditsThatMarkTheTreeAndThoseThatDoNot) {
+  TMesh* ground = Ground(0, 1);
+  EntityPickMode(ground, 2, 1);
+  EXPECT_EQ(LinePick(1.5f, 10, 0, 0, -20, 0, 0), nullptr);  // builds the tree
+  // Moving a vertex through the surface does not rebuild it.
+  TSurface* s = GetSurface(ground, 1);
+  for (int v = 0; v < CountVertices(s); ++v) {
+    VertexCoords(s, v, VertexX(s, v) * 2, VertexY(s, v) + 1, VertexZ(s, v) * 2);
+  }
+  EXPECT_EQ(LinePick(1.5f, 10, 0, 0, -20, 0, 0), nullptr);
+  EXPECT_EQ(LinePick(0.5f, 10, 0, 0, -20, 0, 0), ground);
+  EXPECT_NEAR(PickedY(), 0, 1e-5f);
+  // ScaleMesh does: the tree now has the scaled triangles of the moved vertices.
+  ScaleMesh(ground, 2, 2, 2);
+  EXPECT_EQ(LinePick(3.5f, 10, 0, 0, -20, 0, 0), ground);
+  EXPECT_NEAR(PickedY(), 2, 1e-5f);
+}
+
+TEST_F(PickTest, SurfaceNumbersSkipEmptySurfacesAndWideMeshesWork) {
+  TMesh* m = CreateMesh(nullptr);
+  TSurface* first = CreateSurface(m, nullptr);
+  AddQuad(first, {-10, 0, -10}, {-10, 0, 10}, {0, 0, 10}, {0, 0, -10});
+  CreateSurface(m, nullptr);  // empty
+  TSurface* third = CreateSurface(m, nullptr);
+  // More than 32 768 vertices before the third surface's own quad.
+  for (int v = 0; v < 40000; ++v) AddVertex(third, 50, 50, float(v), 0, 0, 0);
+  AddQuad(third, {0, 0, -10}, {0, 0, 10}, {10, 0, 10}, {10, 0, -10});
+  EntityPickMode(m, 2, 1);
+
+  EXPECT_EQ(LinePick(-5, 10, 5, 0, -20, 0, 0), m);
+  EXPECT_EQ(PickedSurface(), first);
+  EXPECT_EQ(LinePick(5, 10, 5, 0, -20, 0, 0), m);
+  EXPECT_EQ(PickedSurface(), third);
+  EXPECT_EQ(PickedTriangle(), 0);
+  EXPECT_EQ(LinePick(5, 10, -5, 0, -20, 0, 0), m);
+  EXPECT_EQ(PickedTriangle(), 1);
+}
+
+TEST_F(PickTest, TrianglesNamingRemovedVerticesAreIgnored) {
+  TMesh* m = Ground(0, 10);
+  EntityPickMode(m, 2, 1);
+  TSurface* s = GetSurface(m, 1);
+  ClearSurface(s, 1, 0);  // the triangles stay, their vertices are gone
+  AddVertex(s, -10, 0, -10, 0, 0, 0);
+  ScaleMesh(m, 1, 1, 1);  // marks the tree
+  EXPECT_EQ(LinePick(0, 10, 0, 0, -20, 0, 0), nullptr);
+}
+
+TEST_F(PickTest, EntityPickAlongTheEntityZAxisInItsOwnUnits) {
+  TPivot* target = CreatePivot(nullptr);
+  EntityRadius(target, 1, 0);
+  EntityPickMode(target, 1, 1);
+  TPivot* eye = CreatePivot(nullptr);
+  PositionEntity(eye, 0, 0, -10, 0);
+  EXPECT_EQ(EntityPick(eye, 20), target);
+  ExpectPicked(0, 0, -1, 0, 0, -1, 0.45f);
+  EXPECT_EQ(EntityPick(eye, 5), nullptr);
+  ScaleEntity(eye, 2, 2, 2, 0);
+  EXPECT_EQ(EntityPick(eye, 5), target);  // 5 units of the eye are 10 of the world
+  EXPECT_NEAR(PickedTime(), 0.9f, 1e-5f);
+  // Turned away, nothing is in front of it.
+  RotateEntity(eye, 0, 180, 0, 0);
+  EXPECT_EQ(EntityPick(eye, 20), nullptr);
+}
+
+TEST_F(PickTest, EntityVisibleLeavesTheLastResultAlone) {
+  TPivot* a = CreatePivot(nullptr);
+  TPivot* b = CreatePivot(nullptr);
+  PositionEntity(a, 0, 5, 0, 0);
+  PositionEntity(b, 0, -5, 0, 0);
+  TPivot* ball = CreatePivot(nullptr);
+  PositionEntity(ball, 30, 0, 0, 0);
+  EntityPickMode(ball, 1, 0);
+  ASSERT_EQ(LinePick(0, 0, 0, 40, 0, 0, 0), ball);
+  TPickResult before = g_world.picked;
+
+  EXPECT_EQ(EntityVisible(a, b), 1);  // b itself is not pickable
+  TMesh* wall = Ground(0, 10);
+  EntityPickMode(wall, 2, 0);  // not an obscurer, still blocks
+  EXPECT_EQ(EntityVisible(a, b), 0);
+  EXPECT_EQ(EntityVisible(b, a), 1);  // from below the wall's back faces it
+  EntityPickMode(b, 1, 0);
+  PositionEntity(b, 0, 0.5f, 0, 0);
+  EXPECT_EQ(EntityVisible(a, b), 1);  // the destination itself is the hit
+
+  const TPickResult& after = g_world.picked;
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.z, before.z);
+  EXPECT_EQ(after.nx, before.nx);
+  EXPECT_EQ(after.time, before.time);
+  EXPECT_EQ(after.entity, before.entity);
+  EXPECT_EQ(after.surface.get(), before.surface.get());
+  EXPECT_EQ(after.triangle, before.triangle);
+}
+
+// The matrices a camera at the origin looking along +z with a 90 degree field of view records
+// for an 800 x 600 window.
+void RecordCameraMatrices(TCamera* camera) {
+  for (int k = 0; k < 16; ++k) camera->mod_mat[k] = k % 5 == 0 ? 1 : 0;
+  double near_ = 1, far_ = 1000, aspect = 800.0 / 600.0;
+  double* p = camera->proj_mat;
+  for (int k = 0; k < 16; ++k) p[k] = 0;
+  p[0] = 1;
+  p[5] = aspect;
+  p[10] = (far_ + near_) / (near_ - far_);
+  p[11] = -1;
+  p[14] = 2 * far_ * near_ / (near_ - far_);
+  int viewport[4] = {0, 0, 800, 600};
+  for (int k = 0; k < 4; ++k) camera->viewport[k] = viewport[k];
+}
+
+TEST_F(PickTest, CameraPickThroughTheWindowCentreAndBeforeAnyRender) {
+  g_world.screen_width = 800;
+  g_world.screen_height = 600;
+  TCamera* camera = CreateCamera(nullptr);
+  TPivot* ball = CreatePivot(nullptr);
+  PositionEntity(ball, 0, 0, 5, 0);
+  EntityPickMode(ball, 1, 1);
+  // Never rendered: all-zero matrices, no pick line.
+  EXPECT_EQ(CameraPick(camera, 400, 300), nullptr);
+  EXPECT_EQ(PickedTime(), 1.0f);
+
+  RecordCameraMatrices(camera);
+  EXPECT_EQ(CameraPick(camera, 400, 300), ball);
+  ExpectPicked(0, 0, 4, 0, 0, -1, (4 - 1) / 999.0f, 1e-3f);
+  // The window's top edge looks 36.87 degrees up: a ball there is found, the centre one not.
+  PositionEntity(ball, 0, 3.75f, 5, 0);
+  EXPECT_EQ(CameraPick(camera, 400, 0), ball);
+  EXPECT_EQ(CameraPick(camera, 400, 300), nullptr);
+}
+
+}  // namespace
