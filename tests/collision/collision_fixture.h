@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/engine.h"
 
 class CollisionWorldTest : public ::testing::Test {
@@ -35,6 +37,24 @@ class CollisionWorldTest : public ::testing::Test {
   // The square [-size, size]^2 at height y facing up.
   static TMesh* Ground(float y, float size) {
     return Quad({-size, y, -size}, {-size, y, size}, {size, y, size}, {size, y, -size});
+  }
+  // A square of half-size size centred on c, facing along the unit vector n.
+  static TMesh* Plane(const float (&c)[3], const float (&n)[3], float size) {
+    // Tangents u, v with v x u = n, so the quad's corners turn the right way.
+    float h[3] = {0, 1, 0};
+    if (std::fabs(n[1]) > 0.9f) h[0] = 1, h[1] = 0;
+    float u[3] = {h[1] * n[2] - h[2] * n[1], h[2] * n[0] - h[0] * n[2], h[0] * n[1] - h[1] * n[0]};
+    float len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (float& x : u) x *= size / len;
+    float v[3] = {u[1] * n[2] - u[2] * n[1], u[2] * n[0] - u[0] * n[2], u[0] * n[1] - u[1] * n[0]};
+    float a[3], b[3], cc[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+      a[k] = c[k] - u[k] - v[k];
+      b[k] = c[k] - u[k] + v[k];
+      cc[k] = c[k] + u[k] + v[k];
+      d[k] = c[k] + u[k] - v[k];
+    }
+    return Quad(a, b, cc, d);
   }
 };
 
