@@ -21,6 +21,16 @@ TMatrix WithoutTranslation(TMatrix m) {
   return m;
 }
 
+// out = a x b, written straight into out (which must alias neither).
+void Product(const TMatrix& a, const TMatrix& b, TMatrix& out) {
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      out.grid[i][j] = a.grid[i][0] * b.grid[0][j] + a.grid[i][1] * b.grid[1][j] +
+                       a.grid[i][2] * b.grid[2][j] + a.grid[i][3] * b.grid[3][j];
+    }
+  }
+}
+
 float AxisLength(const TMatrix& m, float x, float y, float z) {
   m.TransformVec(x, y, z, 0);
   return VectorLength(x, y, z);
@@ -539,10 +549,14 @@ int TEntity::MQ_Update() {
 void TEntity::RefreshFrom(const TMatrix& global) {
   mat = global;
   need_update = 0;
+  RefreshChildren();
+}
+
+void TEntity::RefreshChildren() {
   for (TEntity* child : child_list) {
-    TMatrix child_global = child->LocalMatrix(1);
-    child_global.Multiply2(mat);
-    child->RefreshFrom(child_global);
+    Product(child->LocalMatrix(1), mat, child->mat);
+    child->need_update = 0;
+    child->RefreshChildren();
     child->update_along = 0;
   }
 }

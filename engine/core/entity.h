@@ -279,9 +279,11 @@ class TEntity {
   // glob 0), and T(-px, -py, pz) x rotmat^T x S^-1, its own part of MQ_GetInvMatrix.
   TMatrix LocalMatrix(int glob) const;
   TMatrix LocalInverse(int glob) const;
-  // The body of MQ_Update once this entity's global matrix is known: children build theirs on
-  // it instead of walking up to the root again (the result is the same value).
+  // The body of MQ_Update once this entity's global matrix is known. RefreshChildren builds
+  // each child's matrix on its parent's fresh one instead of walking up to the root again (the
+  // same value MQ_GetMatrix(1) gives), so a subtree refresh costs one product per entity.
   void RefreshFrom(const TMatrix& global);
+  void RefreshChildren();
   // False (with one debug-log line) when new_parent is this entity or one of its descendants.
   bool AcceptsParent(const TEntity* new_parent) const;
 };
