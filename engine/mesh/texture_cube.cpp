@@ -1,0 +1,111 @@
+// Cube-map textures: six faces side by side in one image, face i at x = i * face width.
+// Also BackBufferToTex, which copies the window's top-left corner into a 2D frame or a face.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/mesh/texture.h"
+#include "engine/mesh/texture_upload.h"
+#include "platform/log.h"
+
+namespace {
+
+// Face index to the face it is uploaded to.
+const GLenum kUploadFaces[6] = {
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+};
+// cube_face to the face BackBufferToTex writes: the Y faces are the other way round from the
+// upload order.
+const GLenum kCopyFaces[6] = {
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+};
+
+}  // namespace
+
+namespace texture_internal {
+
+void UploadCubeFaces(TTexture* texture, const PixmapPtr& strip, int face_width, int face_height) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  for (int i = 0; i < 6; ++i) {
+    PixmapPtr face = TTexture::AdjustPixmap(strip->Window(i * face_width, 0, face_width, face_height));
+    texture->width = face->width;
+    texture->height = face->height;
+    TexImage(kUploadFaces[i], 0, *face);
+  }
+  texture->no_mipmaps = 0;
+  texture->gltex.assign(1, name);
+}
+
+}  // namespace texture_internal
+
+using namespace texture_internal;
+
+TTexture* TTexture::CreateCubeMapTexture(int width, int height, int flags, TTexture* tex) {
+  if (!GlReady("create a cube map")) return nullptr;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  TTexture* t = TemplateOrListed(tex);
+  t->pixmap = platform::Pixmap::Create(6 * width, height, platform::PixelFormat::kRGBA8888);
+  t->flags = flags;
+  t->no_frames = 1;
+  UploadCubeFaces(t, t->pixmap, width, height);
+  return t;
+}
+
+TTexture* TTexture::LoadCubeMapTexture(const std::string& file, int flags, TTexture* tex) {
+  if (!GlReady("load cube map " + file)) return nullptr;
+  std::unique_ptr<TTexture> fresh(tex ? nullptr : new TTexture);
+  TTexture* t = tex ? tex : fresh.get();
+  std::string name = file;
+  if (!FileFind(name)) return nullptr;
+  t->file = name;
+  t->file_abs = FileAbs(name);
+  t->flags = flags;
+  t->FilterFlags();
+  TTexture* found = t->TexInList();
+  if (found != nullptr && found != t) return found;
+
+  std::string error;
+  PixmapPtr image = platform::LoadPixmap(name, &error);
+  if (!image) {
+    platform::DebugLog("ERROR: Cannot load texture: " + name + ": " + error);
+    return nullptr;
+  }
+  PixmapPtr prepared = PrepareImage(image, t->flags);
+  const int face_width = prepared->width / 6;
+  if (face_width == 0) {
+    platform::DebugLog("ERROR: Cannot load texture: " + name + ": a " +
+                       std::to_string(prepared->width) + " pixel wide image holds no six faces");
+    return nullptr;
+  }
+  // Listed only once it loads, so a failed load leaves the list as it was.
+  fresh.release();
+  if (found == nullptr) g_world.all_textures.push_back(Ref<TTexture>(t));
+  t->pixmap = prepared;
+  t->no_frames = 1;
+  UploadCubeFaces(t, prepared, face_width, prepared->height);
+  return t;
+}
+
+int TTexture::BackBufferToTex(int mipmap_no, int frame) {
+  if (!g_world.gl_ready) return 0;
+  GLenum target = GL_TEXTURE_2D;
+  if (flags & kTexCubeMap) {
+    if (gltex.empty() || cube_face < 0 || cube_face > 5) return 0;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, gltex[0]);
+    target = kCopyFaces[cube_face];
+  } else {
+    if (frame < 0 || frame >= static_cast<int>(gltex.size())) return 0;
+    glBindTexture(GL_TEXTURE_2D, gltex[static_cast<std::size_t>(frame)]);
+  }
+  // The rectangle's lower-left corner in window coordinates: the top-left corner of the window.
+  glCopyTexImage2D(target, mipmap_no, GL_RGBA8, 0, g_world.screen_height - height, width, height, 0);
+  return 0;
+}

@@ -1,0 +1,72 @@
+// The texture file search (FileFind) and absolute names (FileAbs).
+//
+// Model files often name textures with another letter case than the file on disk has
+// ("CWALL02.JPG" for "CWALL02.jpg"), which only matters on case-sensitive file systems. When
+// neither the given path nor the bare name exists, the search therefore also accepts a file
+// whose name differs only in case, in the given folder and then in the current one, and says
+// in the debug log which file it took.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "engine/mesh/texture.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The entry of folder (empty: the current one) whose name equals name ignoring case; the
+// first in name order when several do. Empty when there is none.
+std::string FindIgnoringCase(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+  if (ec) return std::string();
+  const std::string wanted = Lower(name);
+  std::string best;
+  for (const auto& entry : it) {
+    const std::string candidate = entry.path().filename().string();
+    if (Lower(candidate) == wanted && (best.empty() || candidate < best)) best = candidate;
+  }
+  if (best.empty()) return best;
+  return folder.empty() ? best : folder + "/" + best;
+}
+
+}  // namespace
+
+int TTexture::FileFind(std::string& file) {
+  if (platform::FileExists(file)) return 1;
+  const std::string given = file;
+  // Only the bare file name remains: the text after the last backslash, then after the last "/".
+  while (file.find('\\') != std::string::npos) file = file.substr(file.find('\\') + 1);
+  while (file.find('/') != std::string::npos) file = file.substr(file.find('/') + 1);
+  if (platform::FileExists(file)) return 1;
+
+  if (!file.empty()) {
+    std::string folder = given.substr(0, given.size() - file.size());
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::string found = folder.empty() ? std::string() : FindIgnoringCase(folder, file);
+    if (found.empty()) found = FindIgnoringCase("", file);
+    if (!found.empty()) {
+      platform::DebugLog("Texture " + given + " found as " + found + " (letter case differs)");
+      file = found;
+      return 1;
+    }
+  }
+  platform::DebugLog("ERROR: Cannot find texture: " + file);
+  return 0;
+}
+
+std::string TTexture::FileAbs(const std::string& file) {
+  std::string result = file.find(':') == std::string::npos ? platform::CurrentDir() + "/" + file : file;
+  std::replace(result.begin(), result.end(), '\\', '/');
+  return result;
+}

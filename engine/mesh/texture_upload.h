@@ -1,0 +1,34 @@
+// Internal to the texture files: image preparation and the OpenGL uploads shared by 2D
+// textures, animation strips and cube maps.
+#pragma once
+
+#include <string>
+
+#include "engine/mesh/texture.h"
+
+namespace texture_internal {
+
+// False (with a debug-log line naming what was asked) before Graphics3D has made a context.
+bool GlReady(const std::string& what);
+
+// The template when one is given, else a new texture appended to all_textures.
+TTexture* TemplateOrListed(TTexture* tmpl);
+
+// The load-time steps on a decoded image: RGBA conversion, alpha from brightness (flag 2, only
+// for images without their own alpha), masking (flag 4). Returns the image itself when no step
+// applies.
+PixmapPtr PrepareImage(const PixmapPtr& image, int flags);
+
+// Uploads one frame (a window of the strip, any pitch) as a new GL_TEXTURE_2D name in
+// gltex[index], with the mip chain when flag 8 is set. Sets width, height and no_mipmaps.
+void UploadFrame(TTexture* texture, const PixmapPtr& frame, int index);
+
+// Uploads the six faces lying side by side in strip (face i at x = i * face_width) to a new
+// cube-map name in gltex[0], level 0 only.
+void UploadCubeFaces(TTexture* texture, const PixmapPtr& strip, int face_width, int face_height);
+
+// glTexImage2D of one level from an RGBA pixmap read through its pitch; the unpack row length
+// is put back as it was.
+void TexImage(unsigned target, int level, const platform::Pixmap& image);
+
+}  // namespace texture_internal

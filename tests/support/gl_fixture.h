@@ -1,0 +1,43 @@
+// Shared by tests that need OpenGL: one hidden 800 x 600 window per process, opened by the
+// first GlTest suite (run the binary under xvfb-run), texture read-back and debug-log capture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+};
+
+// One level of an OpenGL texture read back as RGBA8, rows bottom-up as OpenGL keeps them.
+struct TexImageData {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  // The texel (x, y) with y counted from the first row uploaded (the image's top row).
+  const std::uint8_t* At(int x, int y) const { return rgba.data() + 4 * (y * width + x); }
+};
+
+// target is GL_TEXTURE_2D or one face of a cube map; name is bound to the matching binding
+// point of the active unit. Empty (0 x 0) when the level does not exist.
+TexImageData ReadTexImage(unsigned name, unsigned target, int level);
+
+// Collects the debug-log lines written while it exists.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  bool Contains(const std::string& text) const;  // some line contains text
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
