@@ -156,7 +156,9 @@ Surface BuildWalls(const LevelLayout& layout, const std::vector<std::vector<Segm
     const std::size_t n = loop.size();
     std::vector<Vec3> side(n);  // outward (away from the walkway) per segment
     double length = 0;
-    int agree = 0;  // segments whose side the distance field confirms, minus those it denies
+    // Segments whose side the distance field confirms, minus those it denies (a few tiny pieces
+    // at kinks of the outline may go either way).
+    int agree = 0;
     for (std::size_t k = 0; k < n; ++k) {
       const Vec3 mid = Normalize(loop[k].from_dir + loop[k].to_dir);
       side[k] = Normalize(Cross(loop[k].to_dir - loop[k].from_dir, mid));

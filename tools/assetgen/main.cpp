@@ -11,6 +11,10 @@
 #include "tools/assetgen/level_layout.h"
 #include "tools/assetgen/level_model.h"
 #include "tools/assetgen/level_preview.h"
+#include "tools/assetgen/music_score.h"
+#include "tools/assetgen/ogg_writer.h"
+#include "tools/assetgen/synth.h"
+#include "tools/assetgen/textures.h"
 
 namespace {
 
@@ -57,6 +61,13 @@ int main(int argc, char** argv) {
   const std::vector<ModelPart> cheese = BuildCheeseParts();
   if (!WriteCheeseModel(cheese, (out / kCheeseModel).string())) return Fail(kCheeseModel);
 
+  if (!WriteTextures(out.string())) return Fail("the textures");
+
+  // The game plays the music at volume 2.0, so it is mastered to peak at half of full scale.
+  const Score score = CatsPajamasScore();
+  const StereoTrack music = RenderLoop(score, 44100, 0.5);
+  if (!WriteOggVorbis(music, 0.4f, "The Cat's Pajamas", (out / kMusic).string())) return Fail(kMusic);
+
   PrintParts(kLevelModel, level);
   PrintParts(kCheeseModel, cheese);
   const double route = PathLength(layout.route) * kPlanetRadius;
@@ -68,5 +79,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(preview);
     if (!WriteLevelPreview(layout, (preview / "level_plan.png").string())) return Fail("level_plan.png");
   }
+  std::printf("%s: %.1f s loop, %d bars at %.0f beats a minute\n", kMusic, double(music.left.size()) / music.rate,
+              score.beats / 4, score.beats_per_minute);
   return 0;
 }
