@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/collision/colcore.h"
+#include "engine/collision/col_local.h"
 
 TreeBuilder* NewTreeBuilder() { return new TreeBuilder; }
 
@@ -269,6 +270,52 @@ float MaxAbs(const ColVec& v) {
   return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
+// The largest float below t.
+inline float NextBelow(float t) { return std::nextafter(t, -INFINITY); }
+
+// Squared distance from p to the triangle a, b, c (closest point by Voronoi regions, after
+// Ericson, Real-Time Collision Detection, 5.1.5).
+float PointTriangleDistanceSq(const ColVec& p, const ColVec& a, const ColVec& b, const ColVec& c) {
+  ColVec ab = b - a, ac = c - a, ap = p - a;
+  float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return Dot(ap, ap);
+  ColVec bp = p - b;
+  float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return Dot(bp, bp);
+  float vc = d1 * d4 - d3 * d2;
+  auto to = [&p](const ColVec& q) { return Dot(p - q, p - q); };
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return to(a + ab * (d1 / (d1 - d3)));
+  ColVec cp = p - c;
+  float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return Dot(cp, cp);
+  float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return to(a + ac * (d2 / (d2 - d6)));
+  float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+    return to(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  }
+  float denom = 1 / (va + vb + vc);
+  return to(a + ab * (vb * denom) + ac * (vc * denom));
+}
+
+// Whether the sphere can touch triangle p0, p1, p2 (caller space) at some time up to limit,
+// given that it reaches the face plane at time t (nd = n . d < 0). Any contact happens while
+// the centre is within r of the plane, that is between t and t + 2r / |nd|, and within r of the
+// triangle; the test asks whether the triangle comes within reach of the middle of that stretch
+// of the line. tolerance covers the rounding of the exact test.
+bool ContactPossible(const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
+                     const ColVec& p2, float nd, float t, float limit, float magnitude) {
+  float tri_magnitude = std::max({MaxAbs(p0), MaxAbs(p1), MaxAbs(p2)});
+  float tolerance = 1e-4f * (1 + std::max(magnitude, tri_magnitude));
+  float rate = -nd;
+  float begin = t - tolerance / rate;
+  float end = std::min(limit, t + (2 * r + 2 * tolerance) / rate);
+  ColVec middle = line.At(0.5f * (begin + end));
+  float half = 0.5f * (end - begin) * Length(line.d);
+  float reach = r + half + tolerance;
+  return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
+}
+
 }  // namespace
 
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
@@ -302,6 +349,11 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   q.facing = transform.m.Determinant() < 0 ? -1.0f : 1.0f;
   q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
   const bool sphere = r > 0;
+  const ColMatrix& m = transform.m;
+  const bool identity = m.i.x == 1 && m.i.y == 0 && m.i.z == 0 && m.j.x == 0 && m.j.y == 1 &&
+                        m.j.z == 0 && m.k.x == 0 && m.k.y == 0 && m.k.z == 1 &&
+                        transform.t.x == 0 && transform.t.y == 0 && transform.t.z == 0;
+  const float caller_magnitude = std::max(MaxAbs(sweep.a), MaxAbs(sweep.b));
 
   // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
   struct Pending {
@@ -339,11 +391,23 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       if (!slot.box.Overlaps(q.box)) continue;
       // A triangle earlier in leaf order than the best so far must beat it, not tie.
       float best_time = hit.time;
-      float limit = k < best_slot ? std::nextafter(best_time, -INFINITY) : best_time;
+      float limit = k < best_slot ? NextBelow(best_time) : best_time;
       if (!SlotReachable(q, slot, sphere, limit)) continue;
+      ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
+      if (!identity) {
+        p0 = transform * p0;
+        p1 = transform * p1;
+        p2 = transform * p2;
+      }
+      // The first steps of SweepTriangle, then a cull on where the contact could be.
+      ColPlane face = ColPlane::FromPoints(p0, p1, p2);
+      float nd = Dot(face.n, line.d);
+      if (!(nd < 0)) continue;
+      float t = FacePlaneTime(face, line, r, nd);
+      if (t > limit) continue;
+      if (!ContactPossible(line, r, p0, p1, p2, nd, t, limit, caller_magnitude)) continue;
       hit.time = limit;
-      if (SweepTriangle(hit, line, r, transform * slot.p0, transform * slot.p1,
-                        transform * slot.p2)) {
+      if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
         const TreeTriangle& tri = tree->triangles[tree->leaf_triangles[k]];
         hit.surface = tri.surface;
         hit.triangle = tri.index;

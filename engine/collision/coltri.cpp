@@ -2,6 +2,7 @@
 // the three edges as cylinders and their start corners as spheres. A ray is the same test with
 // radius 0, which never reaches the edge tests.
 #include "engine/collision/colcore.h"
+#include "engine/collision/col_local.h"
 
 bool AcceptHit(ColHit& hit, const ColLine& line, float t, const ColVec& n) {
   if (!(t <= hit.time)) return false;
@@ -31,15 +32,13 @@ bool SmallerRoot(float qa, float qb, float qc, float& t) {
 
 bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
                const ColVec& n, const ColVec& e) {
-  // Edge frame: x along e, y along the edge, z along the face normal; origin at a.
-  ColVec ab = b - a;
-  float len = Length(ab);
-  ColVec u = Normalize(ab);
+  // Edge frame: x along e, y along the edge, z along the face normal; origin at a. The
+  // cylinder needs only x and z, so the edge's own axis is computed once it is needed.
   ColVec lo = line.o - a;
   ColVec le = line.At(1.0f) - a;
-  ColVec o{Dot(e, lo), Dot(u, lo), Dot(n, lo)};
-  ColVec p{Dot(e, le), Dot(u, le), Dot(n, le)};
-  ColVec d = p - o;
+  ColVec o{Dot(e, lo), 0, Dot(n, lo)};
+  ColVec p{Dot(e, le), 0, Dot(n, le)};
+  ColVec d{p.x - o.x, 0, p.z - o.z};
 
   // Infinite cylinder around the edge: only the x and z motion counts.
   float qa = d.x * d.x + d.z * d.z;
@@ -50,6 +49,12 @@ bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const
   if (!SmallerRoot(qa, qb, qc, t)) return false;
   if (t > hit.time) return false;
 
+  ColVec ab = b - a;
+  float len = Length(ab);
+  ColVec u = Normalize(ab);
+  o.y = Dot(u, lo);
+  p.y = Dot(u, le);
+  d.y = p.y - o.y;
   float y = o.y + d.y * t;
   if (y > len) return false;  // beyond b: b is the start corner of the next edge
   ColVec fn;
@@ -72,13 +77,16 @@ bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const
 bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
                    const ColVec& p2) {
   ColPlane face = ColPlane::FromPoints(p0, p1, p2);
-  const ColVec& n = face.n;
-  float nd = Dot(n, line.d);
+  float nd = Dot(face.n, line.d);
   if (nd >= 0) return false;  // moving away from the front side, or parallel
-  // When the centre is r in front of the plane.
-  float t = -(Dot(n, line.o) + face.d - r) / nd;
+  float t = FacePlaneTime(face, line, r, nd);
   if (t > hit.time) return false;
+  return SweepTriangleFace(hit, line, r, p0, p1, p2, face, t);
+}
 
+bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
+                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t) {
+  const ColVec& n = face.n;
   // Edge planes contain the edge and the normal; their normals point into the triangle.
   ColPlane e0 = ColPlane::FromPoints(p0 + n, p1, p0);
   ColPlane e1 = ColPlane::FromPoints(p1 + n, p2, p1);

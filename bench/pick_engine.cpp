@@ -1,0 +1,150 @@
+// Picking and the collision pass through the engine: LinePick against a mesh entity of about
+// 100 000 triangles (a noisy subdivided sphere) from random directions, with a radius 0 line and
+// a radius 0.1 sphere; the same line tested against every triangle (the baseline); the mesh's
+// tree build; and UpdateWorld with 1 000 ellipsoids sliding on the mesh.
+#include <cmath>
+
+#include "bench/collision_bench_util.h"
+#include "engine/collision/colcore.h"
+#include "engine/engine.h"
+
+namespace {
+
+using collision_bench::RandomDirections;
+
+struct World {
+  TMesh* mesh = nullptr;
+  std::vector<std::array<float, 3>> dirs = RandomDirections(4096, 5);
+  World() {
+    collision_bench::SphereMesh m = collision_bench::NoisySphere(collision_bench::kSphereDivisions);
+    mesh = CreateMesh(nullptr);
+    TSurface* s = CreateSurface(mesh, nullptr);
+    for (int v = 0; v < m.Verts(); ++v) {
+      AddVertex(s, m.coords[3 * v], m.coords[3 * v + 1], m.coords[3 * v + 2], 0, 0, 0);
+    }
+    for (int t = 0; t < m.Tris(); ++t) {
+      AddTriangle(s, m.corners[3 * t], m.corners[3 * t + 1], m.corners[3 * t + 2]);
+    }
+    EntityPickMode(mesh, 2, 1);
+    EntityType(mesh, 2, 0);
+    LinePick(0, 3, 0, 0, -6, 0, 0);  // builds the tree
+  }
+  int Triangles() const { return CountTriangles(GetSurface(mesh, 1)); }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+void Pick(benchmark::State& state, float radius) {
+  World& w = TheWorld();
+  std::size_t k = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& d = w.dirs[k++ % w.dirs.size()];
+    hits += LinePick(3 * d[0], 3 * d[1], 3 * d[2], -6 * d[0], -6 * d[1], -6 * d[2], radius) != nullptr;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_fraction"] = double(hits) / double(k);
+}
+
+void BM_LinePick(benchmark::State& state) { Pick(state, 0); }
+BENCHMARK(BM_LinePick);
+
+void BM_LinePickRadius01(benchmark::State& state) { Pick(state, 0.1f); }
+BENCHMARK(BM_LinePickRadius01);
+
+// The same pick line tested against every triangle of the mesh, in world space.
+void BM_LinePickEveryTriangle(benchmark::State& state) {
+  World& w = TheWorld();
+  const TriangleTree& tree = *w.mesh->col_tree->c_col_tree;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const auto& d = w.dirs[k++ % w.dirs.size()];
+    ColLine line{{3 * d[0], 3 * d[1], 3 * d[2]}, {-6 * d[0], -6 * d[1], -6 * d[2]}};
+    ColHit hit;
+    for (const TreeTriangle& t : tree.triangles) {
+      if (SweepTriangle(hit, line, 0, tree.vertices[t.p0], tree.vertices[t.p1],
+                        tree.vertices[t.p2])) {
+        hit.surface = t.surface;
+        hit.triangle = t.index;
+      }
+    }
+    benchmark::DoNotOptimize(hit);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LinePickEveryTriangle)->Unit(benchmark::kMillisecond);
+
+void BM_MeshTreeBuild(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    w.mesh->col_tree->reset_col_tree = 1;
+    w.mesh->col_tree->TreeCheck(w.mesh);
+  }
+  state.SetItemsProcessed(state.iterations() * w.Triangles());
+}
+BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
+
+// 1 000 ellipsoids (radii 0.05 across, 0.075 up) walking over the sphere under a pull towards
+// its centre, sliding on it; one UpdateWorld per iteration.
+void BM_UpdateWorldSliders(benchmark::State& state) {
+  TheWorld();  // the mesh they slide on
+  auto dirs = RandomDirections(1000, 9);
+  std::vector<TPivot*> movers;
+  for (const auto& d : dirs) {
+    TPivot* p = CreatePivot(nullptr);
+    EntityRadius(p, 0.05f, 0.075f);
+    PositionEntity(p, 1.15f * d[0], 1.15f * d[1], 1.15f * d[2], 0);
+    EntityType(p, 1, 0);
+    movers.push_back(p);
+  }
+  Collisions(1, 2, 2, 2);
+  // Each frame: a step along a fixed tangent direction and a pull towards the centre.
+  auto step = [&movers, &dirs]() {
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+      TPivot* p = movers[i];
+      float x = EntityX(p, 1), y = EntityY(p, 1), z = EntityZ(p, 1);
+      float len = std::sqrt(x * x + y * y + z * z);
+      const auto& d = dirs[i];
+      // Tangent: d x (0, 1, 0) or d x (1, 0, 0), flattened against the current radius.
+      float tx = -d[2], ty = 0, tz = d[0];
+      if (std::fabs(d[1]) > 0.9f) tx = 0, ty = d[2], tz = -d[1];
+      PositionEntity(p, x + 0.01f * tx - 0.02f * x / len, y + 0.01f * ty - 0.02f * y / len,
+                     z + 0.01f * tz - 0.02f * z / len, 1);
+    }
+  };
+  for (int frame = 0; frame < 20; ++frame) {  // let them land first
+    step();
+    UpdateWorld(1);
+  }
+  std::size_t contacts = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    step();
+    state.ResumeTiming();
+    UpdateWorld(1);
+    state.PauseTiming();
+    for (TPivot* p : movers) contacts += CountCollisions(p);
+    ++frames;
+    state.ResumeTiming();
+  }
+  state.counters["contacts_per_mover"] = double(contacts) / double(frames * movers.size());
+  for (TPivot* p : movers) FreeEntity(p);
+  ClearCollisions();
+}
+BENCHMARK(BM_UpdateWorldSliders)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  collision_bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRate("BM_LinePick");
+  reporter.PrintRate("BM_LinePickRadius01");
+  reporter.PrintRate("BM_MeshTreeBuild");
+  reporter.PrintRatio("BM_LinePick", "BM_LinePickEveryTriangle");
+  benchmark::Shutdown();
+  return 0;
+}

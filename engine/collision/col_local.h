@@ -1,0 +1,16 @@
+// Pieces of the triangle test that the tree query shares, so it can cull on the face plane and
+// then finish the very same test. Private to engine/collision/.
+#pragma once
+
+#include "engine/collision/colcore.h"
+
+// The time at which a sphere of radius r moving along line is r in front of face; nd is
+// Dot(face.n, line.d), negative.
+inline float FacePlaneTime(const ColPlane& face, const ColLine& line, float r, float nd) {
+  return -(Dot(face.n, line.o) + face.d - r) / nd;
+}
+
+// The rest of SweepTriangle once the face plane is met at time t <= hit.time: inside the
+// triangle, or (with a radius) its edges and corners.
+bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
+                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t);
