@@ -255,3 +255,31 @@ TEST(AssetModels, IndependentReaderSeesWhatWasWritten) {
 }
 
 }  // namespace
+
+#ifdef STAY_ABOARD_HAS_B3D_LOADER
+#include "engine/engine.h"
+
+namespace {
+
+// The engine's own loader collapses each model into one mesh with every surface written.
+TEST(AssetModels, EngineLoadsBothModels) {
+  SKIP_WITHOUT_ASSETS();
+  for (const char* name : {"testextrudedplanet.b3d", "cheese.b3d"}) {
+    const b3d_file::Model model = b3d_file::ReadModel(Path(name));
+    int surfaces = 0, triangles = 0;
+    for (const b3d_file::MeshNode& mesh : model.meshes) {
+      surfaces += static_cast<int>(mesh.surfaces.size());
+      for (const b3d_file::Triangles& s : mesh.surfaces) triangles += static_cast<int>(s.indices.size() / 3);
+    }
+    TMesh* loaded = LoadMesh(Path(name), nullptr);
+    ASSERT_NE(loaded, nullptr) << name;
+    int loaded_triangles = 0;
+    for (int s = 1; s <= CountSurfaces(loaded); ++s) loaded_triangles += CountTriangles(GetSurface(loaded, s));
+    EXPECT_EQ(CountSurfaces(loaded), surfaces) << name;
+    EXPECT_EQ(loaded_triangles, triangles) << name;
+    FreeEntity(loaded);
+  }
+}
+
+}  // namespace
+#endif
