@@ -13,14 +13,14 @@ namespace {
 constexpr double kWide = 0.26;
 constexpr double kNarrow = 0.20;
 constexpr double kStartPadRadius = 0.32;
-constexpr double kCheesePadRadius = 0.28;
+constexpr double kCheesePadRadius = 0.27;
 
 // The plan is drawn in a frame whose north pole is the start and whose longitude 0 runs through
 // the cheese: (colatitude, longitude) in degrees. Rings round the start at growing colatitude,
 // about 0.66 rad (four cones) apart, each walked in the opposite sense to the one before.
 constexpr double kRingA = 42.4;
 constexpr double kRingB = 80.2;
-constexpr double kRingD = 156.4;
+constexpr double kRingD = 159.3;
 constexpr double kSampleStep = 6.0;  // degrees between centre-line points along a ring
 
 struct Frame {
@@ -131,7 +131,9 @@ LevelLayout BuildLevelLayout() {
 
   LevelLayout level;
   level.start_pad = {f.north, kStartPadRadius};
-  level.cheese_pad = {CheeseDirection(), kCheesePadRadius};
+  // The game's win test wants the player a little south-west of the cheese's own bearing (its
+  // window of attitudes is centred about 13 degrees from it), so the pad leans that way.
+  level.cheese_pad = {f.Dir(119.3, -7.0), kCheesePadRadius};
 
   // Off the start pad at longitude 310, once round ring A (with a narrow neck), down to ring B
   // and back the other way, squeezing past the cheese on a ledge; down through the gap in ring
@@ -147,13 +149,13 @@ LevelLayout BuildLevelLayout() {
                     .Latitude(405, kWide)
                     .Latitude(395, kNarrow)
                     .Latitude(325, kNarrow)
-                    .Latitude(310, kWide)
+                    .Latitude(300, kWide)
                     .Meridian(kRingD, kWide)
                     .Latitude(400, kWide)
                     .Latitude(420, kNarrow)
                     .Latitude(470, kNarrow)
                     .Latitude(490, kWide)
-                    .Latitude(574, kWide)
+                    .Latitude(553, kWide)
                     .Meridian(ring_c, kWide)
                     .Latitude(420, kWide)
                     .Latitude(410, kNarrow)
@@ -164,7 +166,7 @@ LevelLayout BuildLevelLayout() {
   // Side turnings at three of the junctions: each looks like the way on and ends over the gap.
   level.dead_ends.push_back(PathPen(f, kRingA, 310, kWide).Latitude(270, kWide).Take());
   level.dead_ends.push_back(PathPen(f, kRingB, 210, kWide).Latitude(260, kWide).Take());
-  level.dead_ends.push_back(PathPen(f, ring_c, 214, kWide).Latitude(234, kWide).Take());
+  level.dead_ends.push_back(PathPen(f, ring_c, 193, kWide).Latitude(213, kWide).Take());
   return level;
 }
 
