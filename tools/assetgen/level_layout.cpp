@@ -187,7 +187,7 @@ std::string RouteText(const LevelLayout& layout, double planet_radius) {
                 planet_radius);
   text += line;
   for (Vec3 p : layout.route.points) {
-    const Vec3 w = TemplateToWorld(p);
+    const Vec3 w = TemplateToWorld(p) + Vec3{0, 0, 0};  // + 0 turns -0 into 0
     std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", w.x, w.y, w.z);
     text += line;
   }
