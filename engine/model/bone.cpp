@@ -1,0 +1,63 @@
+// Bones and their key arrays: copying and freeing. Creation and filling happen in the B3D
+// loader (b3d.cpp); posing in animation.cpp.
+#include "engine/model/bone.h"
+
+#include "engine/core/world.h"
+
+std::unique_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
+  return std::make_unique<TAnimationKeys>(*this);
+}
+
+void TAnimationKeys::Resize(int new_frames) {
+  frames = new_frames;
+  const std::size_t n = new_frames < 0 ? 1 : static_cast<std::size_t>(new_frames) + 1;
+  flags.assign(n, 0);
+  for (std::vector<float>* a : {&px, &py, &pz, &sx, &sy, &sz, &qw, &qx, &qy, &qz}) {
+    a->assign(n, 0.0f);
+  }
+}
+
+TEntity* TBone::CopyEntity(TEntity* parent_entity) {
+  auto* copy = new TBone;
+  for (TEntity* child : child_list) child->CopyEntity(copy);
+  copy->AddParent(parent_entity);
+  copy->EntityListAdd(g_world.all_entities);
+  copy->mat = parent_entity ? parent_entity->mat : TMatrix::Create();
+  copy->mat.Multiply(mat);
+
+  CopyEntityFields(copy);
+  // A bone copy takes part in no collisions or picks.
+  copy->collision_type = 0;
+  copy->pick_mode = 0;
+
+  copy->n_px = n_px;
+  copy->n_py = n_py;
+  copy->n_pz = n_pz;
+  copy->n_sx = n_sx;
+  copy->n_sy = n_sy;
+  copy->n_sz = n_sz;
+  copy->n_rx = n_rx;
+  copy->n_ry = n_ry;
+  copy->n_rz = n_rz;
+  copy->n_qw = n_qw;
+  copy->n_qx = n_qx;
+  copy->n_qy = n_qy;
+  copy->n_qz = n_qz;
+  if (keys) copy->keys = keys->Copy();
+  copy->kx = kx;
+  copy->ky = ky;
+  copy->kz = kz;
+  copy->kqw = kqw;
+  copy->kqx = kqx;
+  copy->kqy = kqy;
+  copy->kqz = kqz;
+  copy->mat2 = mat2;
+  copy->inv_mat = inv_mat;
+  copy->tform_mat = tform_mat;
+  return copy;
+}
+
+int TBone::FreeEntity() {
+  keys.reset();
+  return TEntity::FreeEntity();
+}
