@@ -26,6 +26,7 @@ class T3DSLoader {
   std::list<Ref<TBrush>> Brushs;
   int TextureLayer = 0;
   Ref<TTexture> Texture;
+  unsigned warned = 0;  // kinds of malformed data already reported in the debug log
 
   int ReadChunk();
   int ScipChunk();
