@@ -12,6 +12,7 @@
 // cannot reach before the current best time is skipped, and nearer subtrees go first so the
 // best time drops early. Ties keep the rule that the triangle later in leaf order wins.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/collision/colcore.h"
@@ -25,6 +26,8 @@ void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::ui
                     const float* coords, int surface) {
   if (n_tris < 0) n_tris = 0;
   if (n_verts < 0) n_verts = 0;
+  builder->triangles.reserve(builder->triangles.size() + n_tris);
+  builder->vertices.reserve(builder->vertices.size() + n_verts);
   auto base = static_cast<std::uint32_t>(builder->vertices.size());
   for (int t = 0; t < n_tris; ++t) {
     const std::uint32_t* c = corners + 3 * t;
@@ -96,31 +99,48 @@ class Builder {
     return 0;
   }
 
-  // Stable ascending order on the centre coordinate. Sorting (key, position) pairs gives the
-  // stable order without stable_sort's buffer; NaN keys go last.
+  // Stable ascending order on the centre coordinate. The coordinate's bits are made to sort as
+  // unsigned integers (NaN last, -0 as +0); a least-significant-digit radix sort keeps equal
+  // keys in their order, and short lists use an insertion sort, stable too.
   void SortOnAxis(std::vector<int>& list, std::size_t lo, std::size_t hi, int axis) {
-    items_.clear();
-    for (std::size_t k = lo; k < hi; ++k) {
-      float key = Axis(centres_[list[k]], axis);
-      if (std::isnan(key)) key = INFINITY;
-      items_.push_back({key, static_cast<std::uint32_t>(k - lo), list[k]});
+    std::size_t n = hi - lo;
+    items_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      float key = Axis(centres_[list[lo + k]], axis);
+      key = std::isnan(key) ? INFINITY : key + 0.0f;
+      std::uint32_t bits;
+      std::memcpy(&bits, &key, sizeof bits);
+      items_[k] = {(bits & 0x80000000u) ? ~bits : bits | 0x80000000u, list[lo + k]};
     }
-    std::sort(items_.begin(), items_.end(), [](const Item& p, const Item& q) {
-      return p.key < q.key || (p.key == q.key && p.position < q.position);
-    });
-    for (std::size_t k = 0; k < items_.size(); ++k) list[lo + k] = items_[k].triangle;
+    if (n <= 64) {
+      for (std::size_t k = 1; k < n; ++k) {
+        Item item = items_[k];
+        std::size_t j = k;
+        for (; j > 0 && items_[j - 1].key > item.key; --j) items_[j] = items_[j - 1];
+        items_[j] = item;
+      }
+    } else {
+      other_.resize(n);
+      for (int shift = 0; shift < 32; shift += 11) {
+        std::size_t count[2049] = {};
+        for (const Item& it : items_) ++count[((it.key >> shift) & 2047u) + 1];
+        for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
+        for (const Item& it : items_) other_[count[(it.key >> shift) & 2047u]++] = it;
+        items_.swap(other_);
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) list[lo + k] = items_[k].triangle;
   }
 
   struct Item {
-    float key;
-    std::uint32_t position;
+    std::uint32_t key;
     int triangle;
   };
 
   TriangleTree& tree_;
   const std::vector<ColBox>& tri_boxes_;
   const std::vector<ColVec>& centres_;
-  std::vector<Item> items_;  // scratch of SortOnAxis
+  std::vector<Item> items_, other_;  // scratch of SortOnAxis
 };
 
 }  // namespace
@@ -187,32 +207,66 @@ namespace {
 struct TreeQuery {
   ColBox box;  // the sweep's box, tree space
   ColVec o, d;
-  float inv_d[3];
-  bool flat[3];
   float pad;
   float facing;            // 1, or -1 when the transform mirrors
   float facing_tolerance;  // n . d above this (times facing) is surely moving away
+  // The slab test without flat axes: per axis whether the line enters through the maximum
+  // side, and the line's origin moved by the pad towards the entry and the exit side.
+  bool any_flat;  // an axis along which the line barely moves
+  float inv_d[3];
+  bool enter_max[3];
+  float o_enter[3], o_exit[3];
+
+  void Prepare() {
+    const float dd[3] = {d.x, d.y, d.z};
+    const float oo[3] = {o.x, o.y, o.z};
+    any_flat = false;
+    for (int axis = 0; axis < 3; ++axis) {
+      // Below this, 1 / d could overflow: such lines take the careful path.
+      bool flat = !(std::fabs(dd[axis]) >= 1e-30f);
+      any_flat = any_flat || flat;
+      inv_d[axis] = flat ? 0 : 1.0f / dd[axis];
+      enter_max[axis] = dd[axis] < 0;
+      o_enter[axis] = enter_max[axis] ? oo[axis] - pad : oo[axis] + pad;
+      o_exit[axis] = enter_max[axis] ? oo[axis] + pad : oo[axis] - pad;
+    }
+  }
 };
 
 // The times [t0, t1] at which the line is inside box grown by q.pad; false when it never is.
 // Comparisons are written so that NaN never culls.
-inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
+bool LineInBoxCareful(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
   t0 = -INFINITY;
   t1 = INFINITY;
   const float lo[3] = {box.a.x - q.pad, box.a.y - q.pad, box.a.z - q.pad};
   const float hi[3] = {box.b.x + q.pad, box.b.y + q.pad, box.b.z + q.pad};
   const float o[3] = {q.o.x, q.o.y, q.o.z};
+  const float d[3] = {q.d.x, q.d.y, q.d.z};
   for (int axis = 0; axis < 3; ++axis) {
-    if (q.flat[axis]) {
+    if (d[axis] == 0) {
       if (o[axis] < lo[axis] || o[axis] > hi[axis]) return false;
       continue;
     }
-    float ta = (lo[axis] - o[axis]) * q.inv_d[axis];
-    float tb = (hi[axis] - o[axis]) * q.inv_d[axis];
+    float inv = 1.0f / d[axis];
+    float ta = (lo[axis] - o[axis]) * inv;
+    float tb = (hi[axis] - o[axis]) * inv;
     if (ta > tb) std::swap(ta, tb);
     if (ta > t0) t0 = ta;
     if (tb < t1) t1 = tb;
   }
+  return !(t0 > t1);
+}
+
+inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
+  if (q.any_flat) return LineInBoxCareful(q, box, t0, t1);
+  float ex = ((q.enter_max[0] ? box.b.x : box.a.x) - q.o_enter[0]) * q.inv_d[0];
+  float ey = ((q.enter_max[1] ? box.b.y : box.a.y) - q.o_enter[1]) * q.inv_d[1];
+  float ez = ((q.enter_max[2] ? box.b.z : box.a.z) - q.o_enter[2]) * q.inv_d[2];
+  float xx = ((q.enter_max[0] ? box.a.x : box.b.x) - q.o_exit[0]) * q.inv_d[0];
+  float xy = ((q.enter_max[1] ? box.a.y : box.b.y) - q.o_exit[1]) * q.inv_d[1];
+  float xz = ((q.enter_max[2] ? box.a.z : box.b.z) - q.o_exit[2]) * q.inv_d[2];
+  t0 = std::max(std::max(ex, ey), ez);
+  t1 = std::min(std::min(xx, xy), xz);
   return !(t0 > t1);
 }
 
@@ -303,15 +357,16 @@ float PointTriangleDistanceSq(const ColVec& p, const ColVec& a, const ColVec& b,
 // the centre is within r of the plane, that is between t and t + 2r / |nd|, and within r of the
 // triangle; the test asks whether the triangle comes within reach of the middle of that stretch
 // of the line. tolerance covers the rounding of the exact test.
-bool ContactPossible(const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
-                     const ColVec& p2, float nd, float t, float limit, float magnitude) {
+bool ContactPossible(const ColLine& line, float line_length, float r, const ColVec& p0,
+                     const ColVec& p1, const ColVec& p2, float nd, float t, float limit,
+                     float magnitude) {
   float tri_magnitude = std::max({MaxAbs(p0), MaxAbs(p1), MaxAbs(p2)});
   float tolerance = 1e-4f * (1 + std::max(magnitude, tri_magnitude));
   float rate = -nd;
   float begin = t - tolerance / rate;
   float end = std::min(limit, t + (2 * r + 2 * tolerance) / rate);
   ColVec middle = line.At(0.5f * (begin + end));
-  float half = 0.5f * (end - begin) * Length(line.d);
+  float half = 0.5f * (end - begin) * line_length;
   float reach = r + half + tolerance;
   return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
 }
@@ -337,23 +392,20 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
 
   q.o = inv * line.o;
   q.d = inv.m * line.d;
-  const float d[3] = {q.d.x, q.d.y, q.d.z};
-  for (int axis = 0; axis < 3; ++axis) {
-    q.flat[axis] = d[axis] == 0;
-    q.inv_d[axis] = q.flat[axis] ? 0 : 1.0f / d[axis];
-  }
   float inv_norm = NormBound(inv.m);
   float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
   float conditioning = inv_norm * NormBound(transform.m);
   q.pad = r * inv_norm + 3e-5f * magnitude * conditioning;
   q.facing = transform.m.Determinant() < 0 ? -1.0f : 1.0f;
   q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
+  q.Prepare();
   const bool sphere = r > 0;
   const ColMatrix& m = transform.m;
   const bool identity = m.i.x == 1 && m.i.y == 0 && m.i.z == 0 && m.j.x == 0 && m.j.y == 1 &&
                         m.j.z == 0 && m.k.x == 0 && m.k.y == 0 && m.k.z == 1 &&
                         transform.t.x == 0 && transform.t.y == 0 && transform.t.z == 0;
   const float caller_magnitude = std::max(MaxAbs(sweep.a), MaxAbs(sweep.b));
+  const float line_length = Length(line.d);
 
   // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
   struct Pending {
@@ -393,19 +445,23 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       float best_time = hit.time;
       float limit = k < best_slot ? NextBelow(best_time) : best_time;
       if (!SlotReachable(q, slot, sphere, limit)) continue;
+      // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
+      // transform the corners and so the face plane are the tree's own.
       ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
+      ColPlane face = slot.plane;
       if (!identity) {
         p0 = transform * p0;
         p1 = transform * p1;
         p2 = transform * p2;
+        face = ColPlane::FromPoints(p0, p1, p2);
       }
-      // The first steps of SweepTriangle, then a cull on where the contact could be.
-      ColPlane face = ColPlane::FromPoints(p0, p1, p2);
       float nd = Dot(face.n, line.d);
       if (!(nd < 0)) continue;
       float t = FacePlaneTime(face, line, r, nd);
       if (t > limit) continue;
-      if (!ContactPossible(line, r, p0, p1, p2, nd, t, limit, caller_magnitude)) continue;
+      if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
+        continue;
+      }
       hit.time = limit;
       if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
         const TreeTriangle& tri = tree->triangles[tree->leaf_triangles[k]];

@@ -79,20 +79,65 @@ TEST(BuildTree, SplitAxisIsTheLongestPreferringYThenZThenX) {
 }
 
 TEST(BuildTree, EqualCentresKeepTheirOrder) {
-  // 40 identical triangles: every sort meets equal keys.
+  // 200 identical triangles: every sort, long lists and short ones, meets equal keys.
   RawSurface s;
-  for (int k = 0; k < 40; ++k) s.Triangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  for (int k = 0; k < 200; ++k) s.Triangle({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
   TreePtr tree = BuildFrom({s});
-  std::vector<int> expected(40);
-  for (int k = 0; k < 40; ++k) expected[k] = k;
+  std::vector<int> expected(200);
+  for (int k = 0; k < 200; ++k) expected[k] = k;
   EXPECT_EQ(tree->leaf_triangles, expected);
-  // A ray meets all forty at the same time: the last in leaf order wins, across leaves.
+  // A ray meets them all at the same time: the last in leaf order wins, across leaves.
   ColHit hit;
   ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0, Identity(), hit));
-  EXPECT_EQ(hit.triangle, 39);
+  EXPECT_EQ(hit.triangle, 199);
   ColHit sphere_hit;
   ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0.3f, Identity(), sphere_hit));
-  EXPECT_EQ(sphere_hit.triangle, 39);
+  EXPECT_EQ(sphere_hit.triangle, 199);
+}
+
+// The build as plainly as it can be written: stable_sort on the split axis at every node.
+void ReferenceLeafOrder(const TriangleTree& tree, std::vector<int> list, std::vector<int>& out) {
+  auto corner = [&tree](int tri, int k) {
+    const TreeTriangle& t = tree.triangles[tri];
+    return tree.vertices[k == 0 ? t.p0 : k == 1 ? t.p1 : t.p2];
+  };
+  if (list.size() <= 16) {
+    out.insert(out.end(), list.begin(), list.end());
+    return;
+  }
+  ColBox box = ColBox::Empty();
+  for (int tri : list) {
+    for (int k = 0; k < 3; ++k) box.Add(corner(tri, k));
+  }
+  float ex = box.b.x - box.a.x, ey = box.b.y - box.a.y, ez = box.b.z - box.a.z;
+  float g = std::max({ex, ey, ez});
+  int axis = ey == g ? 1 : ez == g ? 2 : 0;
+  auto key = [&](int tri) {
+    ColVec c = ((corner(tri, 0) + corner(tri, 1)) + corner(tri, 2)) * 0.33333334f;
+    return axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+  };
+  std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return key(a) < key(b); });
+  std::size_t half = list.size() / 2;
+  ReferenceLeafOrder(tree, {list.begin(), list.begin() + half}, out);
+  ReferenceLeafOrder(tree, {list.begin() + half, list.end()}, out);
+}
+
+TEST(BuildTree, LeafOrderMatchesAPlainStableSortBuild) {
+  // Centres on a coarse grid, so long and short lists alike are full of equal keys, some
+  // of them negative (the sort must order signs right) and some -0.
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> cell(-6, 6);
+  RawSurface s;
+  for (int k = 0; k < 3000; ++k) {
+    ColVec c{cell(rng) * 0.5f, cell(rng) * 0.25f, cell(rng) * 1.0f};
+    s.Triangle(c + ColVec{-0.1f, 0, 0}, c + ColVec{0, 0, 0.1f}, c + ColVec{0.1f, 0, -0.1f});
+  }
+  s.Triangle({-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f});
+  TreePtr tree = BuildFrom({s});
+  std::vector<int> all(tree->triangles.size()), expected;
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+  ReferenceLeafOrder(*tree, all, expected);
+  EXPECT_EQ(tree->leaf_triangles, expected);
 }
 
 TEST(BuildTree, EmptyAndInvalidInput) {
