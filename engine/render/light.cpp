@@ -18,13 +18,16 @@ TLight* TLight::CreateLight(int type, TEntity* parent_entity) {
 
   g_world.light_count += 1;
   const GLenum id = static_cast<GLenum>(g_world.gl_light_ids[g_world.light_count - 1]);
-  // Set once per OpenGL light: the per-render Update leaves these alone.
+  // Set once per OpenGL light: the per-render Update leaves these alone. The OpenGL light may
+  // have served a freed light of another type, so the cone and attenuation that type does not
+  // use go back to OpenGL's defaults (a new point light must not keep a spot light's cone).
   if (g_world.gl_ready) {
     const GLfloat white[4] = {1, 1, 1, 1};
     glEnable(id);
     glLightfv(id, GL_SPECULAR, white);
-    if (type > 1) glLightf(id, GL_CONSTANT_ATTENUATION, 0.0f);  // linear attenuation only
-    if (type == 3) glLightf(id, GL_SPOT_EXPONENT, 10.0f);
+    glLightf(id, GL_CONSTANT_ATTENUATION, type > 1 ? 0.0f : 1.0f);  // linear attenuation only
+    glLightf(id, GL_SPOT_EXPONENT, type == 3 ? 10.0f : 0.0f);
+    if (type != 3) glLightf(id, GL_SPOT_CUTOFF, 180.0f);
   }
 
   g_world.all_lights.push_back(light);
