@@ -32,7 +32,7 @@ class Pixmap {
 
   // A width x height window at (x, y) sharing these pixels; nullptr if it does not fit.
   std::shared_ptr<Pixmap> Window(int x, int y, int width, int height) const;
-  // A new RGBA8888 copy (the same object when already RGBA8888 and requested shared).
+  // A new RGBA8888 copy (always a copy, also of an RGBA8888 image).
   std::shared_ptr<Pixmap> ToRGBA() const;
   // A new RGBA8888 image resampled to width x height with bilinear filtering.
   std::shared_ptr<Pixmap> Resized(int width, int height) const;
