@@ -401,9 +401,11 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   q.Prepare();
   const bool sphere = r > 0;
   const ColMatrix& m = transform.m;
-  const bool identity = m.i.x == 1 && m.i.y == 0 && m.i.z == 0 && m.j.x == 0 && m.j.y == 1 &&
-                        m.j.z == 0 && m.k.x == 0 && m.k.y == 0 && m.k.z == 1 &&
+  const bool diagonal_matrix = m.i.y == 0 && m.i.z == 0 && m.j.x == 0 && m.j.z == 0 &&
+                               m.k.x == 0 && m.k.y == 0;
+  const bool identity = diagonal_matrix && m.i.x == 1 && m.j.y == 1 && m.k.z == 1 &&
                         transform.t.x == 0 && transform.t.y == 0 && transform.t.z == 0;
+  const bool diagonal = diagonal_matrix && !identity;
   const float caller_magnitude = std::max(MaxAbs(sweep.a), MaxAbs(sweep.b));
   const float line_length = Length(line.d);
 
@@ -449,7 +451,18 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       // transform the corners and so the face plane are the tree's own.
       ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
       ColPlane face = slot.plane;
-      if (!identity) {
+      if (diagonal) {
+        // The same values the full product gives when the off-diagonal entries are 0.
+        const ColVec scale{m.i.x, m.j.y, m.k.z};
+        auto apply = [&scale, &transform](const ColVec& p) {
+          return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
+                        scale.z * p.z + transform.t.z};
+        };
+        p0 = apply(p0);
+        p1 = apply(p1);
+        p2 = apply(p2);
+        face = ColPlane::FromPoints(p0, p1, p2);
+      } else if (!identity) {
         p0 = transform * p0;
         p1 = transform * p1;
         p2 = transform * p2;

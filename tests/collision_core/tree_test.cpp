@@ -229,6 +229,12 @@ ColTransform RandomTransform(std::mt19937& rng, int kind) {
   if (kind == 0) return t;
   t.t = {u(rng) * 2, u(rng) * 2, u(rng) * 2};
   if (kind == 1) return t;
+  if (kind == 4) {  // axis scales, as an ellipsoid's sweep sees an unrotated mesh
+    t.m.i.x = 1 + u(rng) * 0.5f;
+    t.m.j.y = 1 + u(rng) * 0.5f;
+    t.m.k.z = 1 + u(rng) * 0.5f;
+    return t;
+  }
   t.m.i = ColVec{1, 0, 0} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
   t.m.j = ColVec{0, 1, 0} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
   t.m.k = ColVec{0, 0, 1} + ColVec{u(rng), u(rng), u(rng)} * 0.5f;
@@ -242,8 +248,8 @@ TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
   TreePtr tree = RandomSoup(rng, 600);
   int hits = 0;
   for (int q = 0; q < 6000; ++q) {
-    ColTransform t = RandomTransform(rng, q % 4);
-    float radius = (q / 4) % 3 == 0 ? 0 : (q % 5) * 0.15f;
+    ColTransform t = RandomTransform(rng, q % 5);
+    float radius = (q / 5) % 3 == 0 ? 0 : ((q / 15) % 4 + 1) * 0.12f;
     ColVec from{u(rng) * 6, u(rng) * 6, u(rng) * 6};
     ColVec to = q % 9 == 0 ? from + ColVec{u(rng), u(rng), u(rng)} * 0.3f
                            : ColVec{u(rng) * 6, u(rng) * 6, u(rng) * 6};
