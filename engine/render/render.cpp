@@ -11,6 +11,7 @@
 #include "engine/mesh/texture.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/render_pass.h"
 #include "engine/render/scene_graph.h"
 
 namespace {
@@ -25,26 +26,33 @@ bool BrushIsTransparent(const TBrush& b) {
 
 }  // namespace
 
-int TGlobal::RenderCamera(TCamera* camera) {
-  camera->Update();
-  for (TLight* light : g_world.all_lights) light->Update();
-
-  std::list<TMesh*> render_list;
+int CullMeshes(TCamera* camera, std::list<TMesh*>& list) {
   for (TEntity* entity : g_world.all_entities) {
     TMesh* mesh = entity->AsMesh();
     if (mesh == nullptr) continue;
     if (mesh->Hidden() || mesh->brush->alpha == 0) continue;
     mesh->GetBounds();
     if (camera->EntityInFrustum(mesh) == 0) continue;
-    if (mesh->auto_fade == 1) AutoFade(camera, mesh);
+    if (mesh->auto_fade == 1) TGlobal::AutoFade(camera, mesh);
     mesh->alpha_order = mesh->Alpha() != 0 ? camera->EntityDistanceSquared(mesh) : 0.0f;
-    RenderListAdd(mesh, render_list);
+    TGlobal::RenderListAdd(mesh, list);
   }
+  return 0;
+}
 
-  UpdateSprites(camera, render_list);
-  for (TMesh* mesh : render_list) mesh->Update();
+int DrawRenderList(TCamera* camera, std::list<TMesh*>& list) {
+  TGlobal::UpdateSprites(camera, list);
+  for (TMesh* mesh : list) mesh->Update();
   for (TSceneGraph* graph : g_world.all_scene_graphs) graph->Render(camera, -1);
   return 0;
+}
+
+int TGlobal::RenderCamera(TCamera* camera) {
+  camera->Update();
+  for (TLight* light : g_world.all_lights) light->Update();
+  std::list<TMesh*> render_list;
+  CullMeshes(camera, render_list);
+  return DrawRenderList(camera, render_list);
 }
 
 // fade_alpha is subtracted from the mesh's alpha when it is drawn: 0 up to fade_near, rising
