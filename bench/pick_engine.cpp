@@ -12,24 +12,38 @@ namespace {
 
 using collision_bench::RandomDirections;
 
+// The mesh at two sizes: radius about 1 (triangle edges about 0.017, so a 0.1 sphere covers
+// some 250 triangles) and about 10 (edges about 0.17). A benchmark makes one of them the only
+// pickable and collidable entity.
 struct World {
-  TMesh* mesh = nullptr;
+  TMesh* meshes[2] = {nullptr, nullptr};
   std::vector<std::array<float, 3>> dirs = RandomDirections(4096, 5);
   World() {
     collision_bench::SphereMesh m = collision_bench::NoisySphere(collision_bench::kSphereDivisions);
-    mesh = CreateMesh(nullptr);
-    TSurface* s = CreateSurface(mesh, nullptr);
-    for (int v = 0; v < m.Verts(); ++v) {
-      AddVertex(s, m.coords[3 * v], m.coords[3 * v + 1], m.coords[3 * v + 2], 0, 0, 0);
+    for (int which = 0; which < 2; ++which) {
+      float scale = which == 0 ? 1 : 10;
+      TMesh* mesh = CreateMesh(nullptr);
+      TSurface* s = CreateSurface(mesh, nullptr);
+      for (int v = 0; v < m.Verts(); ++v) {
+        AddVertex(s, scale * m.coords[3 * v], scale * m.coords[3 * v + 1],
+                  scale * m.coords[3 * v + 2], 0, 0, 0);
+      }
+      for (int t = 0; t < m.Tris(); ++t) {
+        AddTriangle(s, m.corners[3 * t], m.corners[3 * t + 1], m.corners[3 * t + 2]);
+      }
+      meshes[which] = mesh;
     }
-    for (int t = 0; t < m.Tris(); ++t) {
-      AddTriangle(s, m.corners[3 * t], m.corners[3 * t + 1], m.corners[3 * t + 2]);
-    }
-    EntityPickMode(mesh, 2, 1);
-    EntityType(mesh, 2, 0);
-    LinePick(0, 3, 0, 0, -6, 0, 0);  // builds the tree
   }
-  int Triangles() const { return CountTriangles(GetSurface(mesh, 1)); }
+  // Makes mesh `which` (0: radius 1, 1: radius 10) the one that picks and collides; returns it.
+  TMesh* Use(int which) {
+    for (int k = 0; k < 2; ++k) {
+      EntityPickMode(meshes[k], k == which ? 2 : 0, 1);
+      EntityType(meshes[k], k == which ? 2 : 0, 0);
+    }
+    LinePick(0, 30, 0, 0, -60, 0, 0);  // builds its tree
+    return meshes[which];
+  }
+  int Triangles() const { return CountTriangles(GetSurface(meshes[0], 1)); }
 };
 
 World& TheWorld() {
@@ -37,27 +51,29 @@ World& TheWorld() {
   return world;
 }
 
-void Pick(benchmark::State& state, float radius) {
+// Lines from three mesh radii out towards the centre and on through it; argument 0 picks the
+// mesh (1 or 10), argument 1 is the radius in thousandths.
+void BM_LinePick(benchmark::State& state) {
   World& w = TheWorld();
+  w.Use(state.range(0) == 1 ? 0 : 1);
+  float scale = static_cast<float>(state.range(0));
+  float radius = static_cast<float>(state.range(1)) / 1000;
   std::size_t k = 0, hits = 0;
   for (auto _ : state) {
     const auto& d = w.dirs[k++ % w.dirs.size()];
-    hits += LinePick(3 * d[0], 3 * d[1], 3 * d[2], -6 * d[0], -6 * d[1], -6 * d[2], radius) != nullptr;
+    float s = 3 * scale;
+    hits += LinePick(s * d[0], s * d[1], s * d[2], -2 * s * d[0], -2 * s * d[1], -2 * s * d[2],
+                     radius) != nullptr;
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["hit_fraction"] = double(hits) / double(k);
 }
-
-void BM_LinePick(benchmark::State& state) { Pick(state, 0); }
-BENCHMARK(BM_LinePick);
-
-void BM_LinePickRadius01(benchmark::State& state) { Pick(state, 0.1f); }
-BENCHMARK(BM_LinePickRadius01);
+BENCHMARK(BM_LinePick)->Args({1, 0})->Args({1, 100})->Args({10, 0})->Args({10, 100});
 
 // The same pick line tested against every triangle of the mesh, in world space.
 void BM_LinePickEveryTriangle(benchmark::State& state) {
   World& w = TheWorld();
-  const TriangleTree& tree = *w.mesh->col_tree->c_col_tree;
+  const TriangleTree& tree = *w.Use(0)->col_tree->c_col_tree;
   std::size_t k = 0;
   for (auto _ : state) {
     const auto& d = w.dirs[k++ % w.dirs.size()];
@@ -78,23 +94,26 @@ BENCHMARK(BM_LinePickEveryTriangle)->Unit(benchmark::kMillisecond);
 
 void BM_MeshTreeBuild(benchmark::State& state) {
   World& w = TheWorld();
+  TMesh* mesh = w.Use(0);
   for (auto _ : state) {
-    w.mesh->col_tree->reset_col_tree = 1;
-    w.mesh->col_tree->TreeCheck(w.mesh);
+    mesh->col_tree->reset_col_tree = 1;
+    mesh->col_tree->TreeCheck(mesh);
   }
   state.SetItemsProcessed(state.iterations() * w.Triangles());
 }
 BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
 
-// 1 000 ellipsoids (radii 0.05 across, 0.075 up) walking over the sphere under a pull towards
-// its centre, sliding on it; one UpdateWorld per iteration.
+// 1 000 ellipsoids walking over the radius-1 sphere under a pull towards its centre, sliding on
+// it; one UpdateWorld per iteration. The argument is the ellipsoid's horizontal radius in
+// thousandths; its vertical radius is 1.5 times that.
 void BM_UpdateWorldSliders(benchmark::State& state) {
-  TheWorld();  // the mesh they slide on
+  TheWorld().Use(0);
+  const float rx = static_cast<float>(state.range(0)) / 1000;
   auto dirs = RandomDirections(1000, 9);
   std::vector<TPivot*> movers;
   for (const auto& d : dirs) {
     TPivot* p = CreatePivot(nullptr);
-    EntityRadius(p, 0.05f, 0.075f);
+    EntityRadius(p, rx, 1.5f * rx);
     PositionEntity(p, 1.15f * d[0], 1.15f * d[1], 1.15f * d[2], 0);
     EntityType(p, 1, 0);
     movers.push_back(p);
@@ -133,7 +152,7 @@ void BM_UpdateWorldSliders(benchmark::State& state) {
   for (TPivot* p : movers) FreeEntity(p);
   ClearCollisions();
 }
-BENCHMARK(BM_UpdateWorldSliders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateWorldSliders)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -141,10 +160,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   collision_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRate("BM_LinePick");
-  reporter.PrintRate("BM_LinePickRadius01");
-  reporter.PrintRate("BM_MeshTreeBuild");
-  reporter.PrintRatio("BM_LinePick", "BM_LinePickEveryTriangle");
+  for (const char* name : {"BM_LinePick/1/0", "BM_LinePick/1/100", "BM_LinePick/10/0",
+                           "BM_LinePick/10/100", "BM_MeshTreeBuild"}) {
+    reporter.PrintRate(name);
+  }
+  reporter.PrintRatio("BM_LinePick/1/0", "BM_LinePickEveryTriangle");
   benchmark::Shutdown();
   return 0;
 }

@@ -100,8 +100,9 @@ class Builder {
   }
 
   // Stable ascending order on the centre coordinate. The coordinate's bits are made to sort as
-  // unsigned integers (NaN last, -0 as +0); a least-significant-digit radix sort keeps equal
-  // keys in their order, and short lists use an insertion sort, stable too.
+  // unsigned integers (NaN last, -0 as +0). Short lists use an insertion sort, middling ones a
+  // sort on (key, position), long ones a least-significant-digit radix sort; all three keep
+  // equal keys in their order.
   void SortOnAxis(std::vector<int>& list, std::size_t lo, std::size_t hi, int axis) {
     std::size_t n = hi - lo;
     items_.resize(n);
@@ -112,13 +113,21 @@ class Builder {
       std::memcpy(&bits, &key, sizeof bits);
       items_[k] = {(bits & 0x80000000u) ? ~bits : bits | 0x80000000u, list[lo + k]};
     }
-    if (n <= 64) {
+    if (n <= 32) {
       for (std::size_t k = 1; k < n; ++k) {
         Item item = items_[k];
         std::size_t j = k;
         for (; j > 0 && items_[j - 1].key > item.key; --j) items_[j] = items_[j - 1];
         items_[j] = item;
       }
+    } else if (n <= 4096) {
+      // The position below the key makes every key distinct, so any sort is stable.
+      wide_.resize(n);
+      for (std::size_t k = 0; k < n; ++k) wide_[k] = std::uint64_t{items_[k].key} << 32 | k;
+      std::sort(wide_.begin(), wide_.end());
+      other_.resize(n);
+      for (std::size_t k = 0; k < n; ++k) other_[k] = items_[wide_[k] & 0xffffffffu];
+      items_.swap(other_);
     } else {
       other_.resize(n);
       for (int shift = 0; shift < 32; shift += 11) {
@@ -141,6 +150,7 @@ class Builder {
   const std::vector<ColBox>& tri_boxes_;
   const std::vector<ColVec>& centres_;
   std::vector<Item> items_, other_;  // scratch of SortOnAxis
+  std::vector<std::uint64_t> wide_;
 };
 
 }  // namespace
