@@ -267,7 +267,8 @@ bool LineInBoxCareful(const TreeQuery& q, const ColBox& box, float& t0, float& t
   return !(t0 > t1);
 }
 
-inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
+__attribute__((always_inline)) inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0,
+                                                   float& t1) {
   if (q.any_flat) return LineInBoxCareful(q, box, t0, t1);
   float ex = ((q.enter_max[0] ? box.b.x : box.a.x) - q.o_enter[0]) * q.inv_d[0];
   float ey = ((q.enter_max[1] ? box.b.y : box.a.y) - q.o_enter[1]) * q.inv_d[1];
