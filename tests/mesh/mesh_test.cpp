@@ -1,5 +1,6 @@
 // TMesh: surfaces, bounds and cull radius, merging, copies that share geometry, whole-mesh
 // edits and which of them mark the bounds and the collision tree stale.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -433,6 +434,38 @@ TEST_F(MeshOpsTest, CollapseAnimMeshBakesChildrenInWorldSpace) {
   // The sources were transformed in place.
   EXPECT_NEAR(VertexX(GetSurface(root, 1), 0), 9.0f, 1e-5f);
   delete baked;
+}
+
+// Bones are collected depth-first, each before its own descendants, through non-bones too;
+// a copy's list holds its own copied bones.
+TEST_F(MeshOpsTest, BonesAreCollectedDepthFirstAndRebuiltForCopies) {
+  auto attach = [](TEntity* entity, TEntity* parent) {
+    entity->AddParent(parent);
+    entity->EntityListAdd(g_world.all_entities);
+    return entity;
+  };
+  TMesh* m = CreateMesh(nullptr);
+  TEntity* a = attach(new TBone, m);
+  TEntity* pivot = CreatePivot(a);
+  TEntity* b = attach(new TBone, pivot);
+  TEntity* c = attach(new TBone, a);
+  TEntity* d = attach(new TBone, m);
+  std::vector<TBone*> bones;
+  int count = 0;
+  TMesh::CopyBonesList(m, bones, count);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(bones, (std::vector<TBone*>{a->AsBone(), b->AsBone(), c->AsBone(), d->AsBone()}));
+
+  m->bones = bones;
+  auto* copy = static_cast<TMesh*>(CopyEntity(m, nullptr));
+  ASSERT_EQ(copy->bones.size(), 4u);
+  EXPECT_EQ(copy->bones[0], GetChild(copy, 1));
+  EXPECT_EQ(copy->bones[3], GetChild(copy, 2));
+  for (TBone* bone : copy->bones) {
+    EXPECT_EQ(std::count(bones.begin(), bones.end(), bone), 0);
+  }
+  FreeEntity(copy);
+  EXPECT_EQ(m->bones.size(), 4u);
 }
 
 }  // namespace
