@@ -318,7 +318,7 @@ inline bool SlotReachable(const TreeQuery& q, const TriangleTree::Slot& s, bool 
 }
 
 // An upper bound of the matrix's largest singular value: sqrt(max column sum x max row sum)
-// of the absolute entries, which is exact for rotations and axis scales.
+// of the absolute entries: exact for axis scales, at most sqrt(3) times too large otherwise.
 float NormBound(const ColMatrix& m) {
   auto col = [](const ColVec& c) { return std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z); };
   float cols = std::max({col(m.i), col(m.j), col(m.k)});
