@@ -1,6 +1,466 @@
-// Temporary: skeletal posing lands with the animation subsystem, which replaces this file.
+// Skeletal posing and skinning (TAnimation), and the sequence methods of TEntity.
+//
+// An animated mesh owns bones (TBone, in its child tree and in its `bones` array, each parent
+// bone before its children) whose key arrays are indexed by frame number. Posing interpolates
+// every bone's keys at a time, builds the bone's pose in the mesh's space (mat2) and its
+// skinning matrix tform_mat = inv_mat x mat2; VertexDeform then writes the skinned positions
+// into the mesh's animated partner surfaces, which the renderer draws while anim_render is set.
+//
+// Spaces: keys, rest values (n_px .. n_qz), mat2, tform_mat and surface coordinates are matrix
+// space (z negated); a bone's entity position px .. pz is engine space.
+//
+// Damaged data is never read outside its arrays: a frame beyond a bone's key arrays holds no
+// key (so it takes its rest value when no key is found), a bone number outside `bones` or
+// naming an empty slot adds nothing, and a vertex beyond the arrays it needs is left alone.
 #include "engine/model/animation.h"
 
-int TAnimation::AnimateMesh(TEntity*, float, int, int) { return 0; }
-int TAnimation::AnimateMesh2(TEntity*, float, int, int) { return 0; }
-int TAnimation::VertexDeform(TMesh*) { return 0; }
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/model/b3d.h"
+#include "engine/model/bone.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace {
+
+using Frame = std::int64_t;  // wide enough that last + 1 never overflows
+
+constexpr int kPositionKey = 1;
+constexpr int kRotationKey = 4;
+
+struct Vec {
+  float x, y, z;
+};
+struct Quat {
+  float w, x, y, z;
+};
+
+// The frames whose flags and every value array of one channel exist.
+int HeldFrames(const TAnimationKeys& k, int bit) {
+  std::size_t n = k.flags.size();
+  if (bit == kPositionKey) {
+    n = std::min({n, k.px.size(), k.py.size(), k.pz.size()});
+  } else {
+    n = std::min({n, k.qw.size(), k.qx.size(), k.qy.size(), k.qz.size()});
+  }
+  return static_cast<int>(n);
+}
+
+bool HasKey(const TAnimationKeys& k, int bit, int held, Frame i) {
+  return i >= 0 && i < held && (k.flags[static_cast<std::size_t>(i)] & bit) != 0;
+}
+
+// The nearest key at or before frame f: walks down to first, then wraps to last and walks
+// down once more. Stretches of frames the arrays do not hold have no keys and are crossed in
+// one step, so a search never costs more than the frames the arrays hold.
+bool KeyBefore(const TAnimationKeys& k, int bit, int held, Frame f, Frame first, Frame last,
+               Frame& found) {
+  Frame i = f + 1;
+  int wraps = 0;
+  for (;;) {
+    --i;
+    if (i > first && i >= held) i = std::max<Frame>(held - 1, first);
+    if (i > first && i < 0) i = first;
+    if (HasKey(k, bit, held, i)) {
+      found = i;
+      return true;
+    }
+    if (i <= first) {
+      i = last + 1;
+      if (++wraps == 2) return false;
+    }
+  }
+}
+
+// The nearest key after frame f: walks up to last, then wraps to first and walks up once more.
+bool KeyAfter(const TAnimationKeys& k, int bit, int held, Frame f, Frame first, Frame last,
+              Frame& found) {
+  Frame i = f;
+  int wraps = 0;
+  for (;;) {
+    ++i;
+    if (i <= last && i < 0) i = std::min<Frame>(0, last + 1);
+    if (i <= last && i >= held) i = last + 1;
+    if (i > last) {
+      i = first;
+      if (++wraps == 2) return false;
+    }
+    if (HasKey(k, bit, held, i)) {
+      found = i;
+      return true;
+    }
+  }
+}
+
+Vec KeyPosition(const TAnimationKeys& k, Frame i) {
+  const auto n = static_cast<std::size_t>(i);
+  return {k.px[n], k.py[n], k.pz[n]};
+}
+
+Quat KeyRotation(const TAnimationKeys& k, Frame i) {
+  const auto n = static_cast<std::size_t>(i);
+  return {k.qw[n], k.qx[n], k.qy[n], k.qz[n]};
+}
+
+// Spherical interpolation from a (t = 0) to b (t = 1). Slerp works component by component;
+// the components travel in the order x, y, z, w.
+Quat SlerpQuat(const Quat& a, const Quat& b, float t) {
+  Quat q{};
+  TQuaternion::Slerp(a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w, q.x, q.y, q.z, q.w, t);
+  return q;
+}
+
+// The keys of one channel around a time: i1 the nearest at or before it, i2 the nearest after
+// it, d1 = time - i1 and d2 = i2 - time. False when either search finds none.
+struct KeysAround {
+  Frame i1 = 0, i2 = 0;
+  float d1 = 0, d2 = 0;
+  bool Find(const TAnimationKeys& k, int bit, float time, Frame f, Frame first, Frame last) {
+    const int held = HeldFrames(k, bit);
+    if (!KeyBefore(k, bit, held, f, first, last, i1) ||
+        !KeyAfter(k, bit, held, f, first, last, i2)) {
+      return false;
+    }
+    d1 = time - static_cast<float>(i1);
+    d2 = static_cast<float>(i2) - time;
+    return true;
+  }
+};
+
+// The bone's position at a time: linear between the keys around it, or the rest position
+// when either search finds no key.
+Vec PosePosition(const TBone& bone, float time, Frame f, Frame first, Frame last) {
+  KeysAround k;
+  if (!bone.keys || !k.Find(*bone.keys, kPositionKey, time, f, first, last)) {
+    return {bone.n_px, bone.n_py, bone.n_pz};
+  }
+  const Vec p1 = KeyPosition(*bone.keys, k.i1), p2 = KeyPosition(*bone.keys, k.i2);
+  const float d = k.d1 + k.d2;
+  if (d == 0) return p1;  // both searches found the same key
+  return {p1.x + k.d1 * (p2.x - p1.x) / d, p1.y + k.d1 * (p2.y - p1.y) / d,
+          p1.z + k.d1 * (p2.z - p1.z) / d};
+}
+
+Quat PoseRotation(const TBone& bone, float time, Frame f, Frame first, Frame last) {
+  KeysAround k;
+  if (!bone.keys || !k.Find(*bone.keys, kRotationKey, time, f, first, last)) {
+    return {bone.n_qw, bone.n_qx, bone.n_qy, bone.n_qz};
+  }
+  const Quat q1 = KeyRotation(*bone.keys, k.i1);
+  if (k.d1 + k.d2 == 0) return q1;
+  return SlerpQuat(q1, KeyRotation(*bone.keys, k.i2), k.d1 * (1.0f / (k.d1 + k.d2)));
+}
+
+// The first key of a sequence (a transition's target), searching up from first.
+bool FirstKey(const TBone& bone, int bit, Frame first, Frame last, Frame& found) {
+  if (!bone.keys) return false;
+  return KeyAfter(*bone.keys, bit, HeldFrames(*bone.keys, bit), first - 1, first, last, found);
+}
+
+// The skinning matrices by bone number (1-based positions in `bones`); entry 0 and empty bone
+// slots are nullptr.
+using SkinTable = std::vector<const TMatrix*>;
+
+SkinTable SkinMatrices(const std::vector<TBone*>& bones) {
+  SkinTable table(bones.size() + 1, nullptr);
+  for (std::size_t b = 0; b < bones.size(); ++b) {
+    if (bones[b]) table[b + 1] = &bones[b]->tform_mat;
+  }
+  return table;
+}
+
+// How many entries of an array the loop over count vertices may read.
+int Clip(std::size_t array_size, int count) {
+  return static_cast<int>(std::min<std::size_t>(array_size, static_cast<std::size_t>(count)));
+}
+
+// Skins one animated surface from its bind-pose partner.
+void DeformSurface(TSurface& a, const TSurface& bind, const SkinTable& skin) {
+  a.reset_vbo |= kVboCoords;
+  const int verts = std::min({a.no_verts, TSurface::Held(a.vert_coords.size(), 3, a.no_verts),
+                              TSurface::Held(bind.vert_coords.size(), 3, a.no_verts)});
+  if (verts <= 0) return;
+  const int* numbers[4] = {a.vert_bone1_no.data(), a.vert_bone2_no.data(),
+                           a.vert_bone3_no.data(), a.vert_bone4_no.data()};
+  const float* weights[4] = {a.vert_weight1.data(), a.vert_weight2.data(),
+                             a.vert_weight3.data(), a.vert_weight4.data()};
+  // Vertices beyond a slot's bone-number or weight array have no bone in that slot.
+  const int in_slot[4] = {
+      std::min(Clip(a.vert_bone1_no.size(), verts), Clip(a.vert_weight1.size(), verts)),
+      std::min(Clip(a.vert_bone2_no.size(), verts), Clip(a.vert_weight2.size(), verts)),
+      std::min(Clip(a.vert_bone3_no.size(), verts), Clip(a.vert_weight3.size(), verts)),
+      std::min(Clip(a.vert_bone4_no.size(), verts), Clip(a.vert_weight4.size(), verts))};
+  const auto bone_count = static_cast<unsigned>(skin.size());
+
+  const float* src = bind.vert_coords.data();
+  float* dst = a.vert_coords.data();
+  for (int i = 0; i < verts; ++i) {
+    const float x = src[3 * i], y = src[3 * i + 1], z = src[3 * i + 2];
+    float sx = 0, sy = 0, sz = 0;
+    bool skinned = false;
+    // Bone slots are used in order up to the first empty one (bone number 0).
+    for (int s = 0; s < 4 && i < in_slot[s]; ++s) {
+      const int b = numbers[s][i];
+      if (b == 0) break;
+      // A negative number turns into a huge unsigned one and fails the test too.
+      const TMatrix* m = static_cast<unsigned>(b) < bone_count ? skin[static_cast<unsigned>(b)]
+                                                                : nullptr;
+      if (m == nullptr) continue;
+      const float w = weights[s][i];
+      const auto& g = m->grid;
+      sx += w * (x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0]);
+      sy += w * (x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1]);
+      sz += w * (x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2]);
+      skinned = true;
+    }
+    if (!skinned) continue;
+    dst[3 * i] = sx;
+    dst[3 * i + 1] = sy;
+    dst[3 * i + 2] = sz;
+  }
+}
+
+// Logs and answers false when seq is not one of the entity's sequences.
+bool SequenceExists(const TEntity& e, int seq, const std::string& command) {
+  if (seq >= 0 && seq <= e.no_seqs && static_cast<std::size_t>(seq) < e.anim_seqs_first.size() &&
+      static_cast<std::size_t>(seq) < e.anim_seqs_last.size()) {
+    return true;
+  }
+  platform::DebugLog(command + ": animation sequence " + std::to_string(seq) +
+                     " does not exist; ignored");
+  return false;
+}
+
+// Appends a new sequence covering first .. last; returns its number.
+int AddSequence(TEntity& e, int first, int last) {
+  e.no_seqs += 1;
+  e.anim_seqs_first.resize(static_cast<std::size_t>(e.no_seqs) + 1, 0);
+  e.anim_seqs_last.resize(static_cast<std::size_t>(e.no_seqs) + 1, 0);
+  e.anim_seqs_first[static_cast<std::size_t>(e.no_seqs)] = first;
+  e.anim_seqs_last[static_cast<std::size_t>(e.no_seqs)] = last;
+  return e.no_seqs;
+}
+
+// Appends another animation's keys after this one's: the last frame of the old keys gives way
+// to the first frame of the new ones.
+void AppendKeys(TAnimationKeys& to, const TAnimationKeys& from, int frames) {
+  auto append = [](auto& dst, const auto& src) {
+    if (!dst.empty()) dst.pop_back();
+    dst.insert(dst.end(), src.begin(), src.end());
+  };
+  append(to.flags, from.flags);
+  append(to.px, from.px);
+  append(to.py, from.py);
+  append(to.pz, from.pz);
+  append(to.sx, from.sx);
+  append(to.sy, from.sy);
+  append(to.sz, from.sz);
+  append(to.qw, from.qw);
+  append(to.qx, from.qx);
+  append(to.qy, from.qy);
+  append(to.qz, from.qz);
+  to.frames = frames;
+}
+
+}  // namespace
+
+// ---- posing ----
+
+int TAnimation::AnimateMesh(TEntity* entity, float time, int first, int last) {
+  TMesh* mesh = entity ? entity->AsMesh() : nullptr;
+  if (mesh == nullptr || mesh->anim == 0) return 0;
+  mesh->anim_render = 1;
+
+  // Written so that a time that is not a number poses at last rather than nowhere.
+  if (!(time <= static_cast<float>(last))) time = static_cast<float>(last);
+  if (!(time >= static_cast<float>(first))) time = static_cast<float>(first);
+  const auto f = static_cast<Frame>(time);
+
+  for (TBone* bone : mesh->bones) {
+    if (bone == nullptr) continue;
+    const Vec p = PosePosition(*bone, time, f, first, last);
+    const Quat q = PoseRotation(*bone, time, f, first, last);
+    bone->kx = p.x;
+    bone->ky = p.y;
+    bone->kz = p.z;
+    bone->kqw = q.w;
+    bone->kqx = q.x;
+    bone->kqy = q.y;
+    bone->kqz = q.z;
+
+    TQuaternion::QuatToMat(q.w, q.x, q.y, q.z, bone->rotmat);
+    bone->px = p.x;
+    bone->py = p.y;
+    bone->pz = -p.z;
+    bone->mat2 = bone->rotmat;
+    bone->mat2.SetTranslate(p.x, p.y, p.z);
+    // Row-vector order: the bone's own pose first, then its parent bone's.
+    if (bone->parent && bone->parent->AsBone()) bone->mat2.Multiply2(bone->parent->AsBone()->mat2);
+    bone->tform_mat = bone->inv_mat;
+    bone->tform_mat.Multiply2(bone->mat2);
+    bone->need_update = 1;
+  }
+  return VertexDeform(mesh);
+}
+
+int TAnimation::AnimateMesh2(TEntity* entity, float weight, int first, int last) {
+  TMesh* mesh = entity ? entity->AsMesh() : nullptr;
+  if (mesh == nullptr || mesh->anim == 0) return 0;
+  mesh->anim_render = 1;
+
+  const float w = weight;
+  const float sum = w + (1.0f - w);
+  for (TBone* bone : mesh->bones) {
+    if (bone == nullptr) continue;
+    // Blend from the last keyed pose (kx .. kqz) towards the sequence's first keys.
+    const Vec k{bone->kx, bone->ky, bone->kz};
+    Vec p{bone->n_px, bone->n_py, bone->n_pz};
+    Frame i = 0;
+    if (FirstKey(*bone, kPositionKey, first, last, i)) {
+      const Vec target = KeyPosition(*bone->keys, i);
+      p = k;
+      if (sum != 0) {
+        p = {k.x + w * (target.x - k.x) / sum, k.y + w * (target.y - k.y) / sum,
+             k.z + w * (target.z - k.z) / sum};
+      }
+    }
+    const Quat kq{bone->kqw, bone->kqx, bone->kqy, bone->kqz};
+    Quat q{bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
+    if (FirstKey(*bone, kRotationKey, first, last, i)) {
+      q = sum != 0 ? SlerpQuat(kq, KeyRotation(*bone->keys, i), w * (1.0f / sum)) : kq;
+    }
+
+    // The blended pose goes straight into the cached matrix; rotmat keeps the last keyed pose.
+    TQuaternion::QuatToMat(q.w, q.x, q.y, q.z, bone->mat);
+    bone->mat.SetTranslate(p.x, p.y, p.z);
+    // px .. pz are engine space, as AnimateMesh leaves them, so a refresh of the bone's
+    // matrix during a transition keeps it on the same side.
+    bone->px = p.x;
+    bone->py = p.y;
+    bone->pz = -p.z;
+    bone->mat2 = bone->mat;
+    if (bone->parent) {
+      bone->mat.Multiply2(bone->parent->mat);
+      if (TBone* parent_bone = bone->parent->AsBone()) bone->mat2.Multiply2(parent_bone->mat2);
+    }
+    bone->tform_mat = bone->inv_mat;
+    bone->tform_mat.Multiply2(bone->mat2);
+    if (!bone->child_list.empty()) TEntity::UpdateChildren(bone);
+  }
+  return VertexDeform(mesh);
+}
+
+int TAnimation::VertexDeform(TMesh* mesh) {
+  if (mesh == nullptr || !mesh->surf_list) return 0;
+  const SurfaceList& bind = *mesh->surf_list;
+  const std::size_t n = std::min(bind.size(), mesh->anim_surf_list.size());
+  const SkinTable skin = SkinMatrices(mesh->bones);
+  for (std::size_t k = 0; k < n; ++k) {
+    TSurface* a = mesh->anim_surf_list[k].get();
+    const TSurface* s = bind[k].get();
+    if (a && s) DeformSurface(*a, *s, skin);
+  }
+  return 0;
+}
+
+// ---- sequences ----
+
+int TEntity::LoadAnimSeq(const std::string& file) {
+  if (!platform::FileExists(file)) return 0;
+  TMesh* m = TModel::LoadAnimB3D(file, nullptr);
+  if (m == nullptr) return 0;
+  if (anim == 0 || m->anim == 0) {
+    m->FreeEntity();
+    return 0;
+  }
+  const int total = anim_seqs_last[0];
+  const int frames = total + m->anim_seqs_last[0];
+  const int seq = AddSequence(*this, total, frames);
+  anim_seqs_last[0] = frames;
+  if (TMesh* mesh = AsMesh()) {
+    for (TBone* bone : mesh->bones) {
+      if (bone == nullptr || !bone->keys) continue;
+      TEntity* other = m->FindChild(bone->name);
+      TBone* partner = other ? other->AsBone() : nullptr;
+      if (partner == nullptr || !partner->keys) continue;
+      AppendKeys(*bone->keys, *partner->keys, frames);
+    }
+  }
+  m->FreeEntity();
+  return seq;
+}
+
+int TEntity::ExtractAnimSeq(int first, int last, int seq) {
+  if (!SequenceExists(*this, seq, "ExtractAnimSeq")) return 0;
+  const Frame base = seq != 0 ? anim_seqs_first[static_cast<std::size_t>(seq)] : 0;
+  const Frame from = first + base, to = last + base;
+  if (from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to > INT32_MAX) {
+    platform::DebugLog("ExtractAnimSeq: frames " + std::to_string(from) + " .. " +
+                       std::to_string(to) + " are out of range; ignored");
+    return 0;
+  }
+  return AddSequence(*this, static_cast<int>(from), static_cast<int>(to));
+}
+
+int TEntity::Animate(int mode, float speed, int seq, int trans) {
+  if (!SequenceExists(*this, seq, "Animate")) return 0;
+  anim_mode = mode;
+  anim_speed = speed;
+  anim_seq = seq;
+  anim_trans = trans;
+  anim_time = static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
+  anim_update = 1;
+  // During a transition anim_time is the blend weight, rising from 0 to 1 (UpdateWorld).
+  if (trans > 0) anim_time = 0;
+  return 0;
+}
+
+int TEntity::SetAnimTime(float time, int seq) {
+  if (!SequenceExists(*this, seq, "SetAnimTime")) return 0;
+  anim_mode = -1;
+  anim_speed = 0;
+  anim_seq = seq;
+  anim_trans = 0;
+  anim_time = time;
+  anim_update = 0;
+
+  const int first = anim_seqs_first[static_cast<std::size_t>(seq)];
+  const int last = anim_seqs_last[static_cast<std::size_t>(seq)];
+  const double len = static_cast<double>(last) - first;
+  // Wrap by whole sequence lengths into first .. last; counted in one step rather than
+  // subtracted one length at a time, so a huge time cannot keep the loop going.
+  double t = static_cast<double>(time) + first;
+  if (t > last && len > 0) t -= len * std::ceil((t - last) / len);
+  if (t < first && len > 0) t += len * std::ceil((first - t) / len);
+  TAnimation::AnimateMesh(this, static_cast<float>(t), first, last);
+  anim_time = static_cast<float>(t);
+  return 0;
+}
+
+int TEntity::AnimSeq() { return anim_seq; }
+
+int TEntity::AnimLength() {
+  if (anim_seq < 0 || static_cast<std::size_t>(anim_seq) >= anim_seqs_first.size() ||
+      static_cast<std::size_t>(anim_seq) >= anim_seqs_last.size()) {
+    return 0;
+  }
+  return anim_seqs_last[static_cast<std::size_t>(anim_seq)] -
+         anim_seqs_first[static_cast<std::size_t>(anim_seq)];
+}
+
+float TEntity::AnimTime() {
+  if (anim_trans > 0) return 0;
+  const bool timed = anim_mode == -1 || anim_mode == 1 || anim_mode == 2 || anim_mode == 3;
+  if (!timed || anim_seq < 0 || static_cast<std::size_t>(anim_seq) >= anim_seqs_first.size()) {
+    return 0;
+  }
+  return anim_time - static_cast<float>(anim_seqs_first[static_cast<std::size_t>(anim_seq)]);
+}
+
+int TEntity::Animating() { return (anim_trans > 0 || anim_mode > 0) ? 1 : 0; }
