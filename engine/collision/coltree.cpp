@@ -439,16 +439,17 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     if (p.enter > hit.time) continue;
     const TriangleTreeNode& node = tree->nodes[p.node];
     if (node.count == 0) {
-      Pending near[2];
-      int n = 0;
-      for (int child : {node.left, node.right}) {
-        if (child < 0) continue;
-        const ColBox& box = tree->nodes[child].box;
-        if (!box.Overlaps(q.box) || !LineInBox(q, box, t0, t1) || t0 > hit.time) continue;
-        near[n++] = {child, t0};
+      // Push the farther child first so the nearer one is visited next.
+      float enter[2] = {INFINITY, INFINITY};
+      const int children[2] = {node.left, node.right};
+      for (int c = 0; c < 2; ++c) {
+        if (children[c] < 0) continue;
+        const ColBox& box = tree->nodes[children[c]].box;
+        if (box.Overlaps(q.box) && LineInBox(q, box, t0, t1) && !(t0 > hit.time)) enter[c] = t0;
       }
-      if (n == 2 && near[1].enter < near[0].enter) std::swap(near[0], near[1]);
-      for (int k = n - 1; k >= 0; --k) stack[depth++] = near[k];
+      int first = enter[1] < enter[0] ? 1 : 0;
+      if (enter[1 - first] != INFINITY) stack[depth++] = {children[1 - first], enter[1 - first]};
+      if (enter[first] != INFINITY) stack[depth++] = {children[first], enter[first]};
       continue;
     }
     for (int k = node.first; k < node.first + node.count; ++k) {
