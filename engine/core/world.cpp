@@ -199,6 +199,9 @@ int TGlobal::GraphicsInit() {
     platform::DebugLog(std::string("GraphicsInit: extension loader failed: ") +
                        reinterpret_cast<const char*>(glewGetErrorString(glew_status)));
   }
+  // The loader's probing can leave an error behind; start with an empty error queue.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   g_world.use_vbo =
       (extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object") && glGenBuffersARB) ? 1 : 0;
