@@ -416,8 +416,11 @@ int TEntity::Animate(int mode, float speed, int seq, int trans) {
   anim_trans = trans;
   anim_time = static_cast<float>(anim_seqs_first[static_cast<std::size_t>(seq)]);
   anim_update = 1;
-  // During a transition anim_time is the blend weight, rising from 0 to 1 (UpdateWorld).
-  if (trans > 0) anim_time = 0;
+  // During a transition anim_time is the blend weight, rising from 0 to 1 (UpdateWorld), and
+  // is set to the first frame when the last blended step is taken. trans 1 has no blended
+  // step, so the time stays at the first frame: a weight of 0 would be played as a time
+  // below the sequence, holding its first frame until the time had climbed to it.
+  if (trans > 1) anim_time = 0;
   return 0;
 }
 

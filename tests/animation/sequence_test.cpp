@@ -150,6 +150,20 @@ TEST_F(Sequences, TransitionBlendsFromTheLastKeyedPose) {
   EXPECT_FLOAT_EQ(AnimTime(arm), 1);
 }
 
+// trans 1 asks for no blended step: the sequence plays from its first frame at once.
+TEST_F(Sequences, ATransitionOfOneFramePlaysTheSequenceAtOnce) {
+  TMesh* arm = LoadArm();
+  const int seq = ExtractAnimSeq(arm, 10, 20, 0);
+  Animate(arm, 1, 2, seq, 1);
+  EXPECT_EQ(Animating(arm), 1);
+  for (float posed_at : {10.0f, 12.0f, 14.0f}) {
+    UpdateWorld(1);
+    EXPECT_NEAR(Upper(arm)->EntityX(0), posed_at, 1e-4f);
+  }
+  EXPECT_EQ(arm->anim_trans, 0);
+  EXPECT_FLOAT_EQ(AnimTime(arm), 6);
+}
+
 TEST_F(Sequences, LoadAnimSeqAppendsTheKeysOfAnotherFile) {
   TMesh* arm = LoadArm();
   const std::size_t entities = g_world.all_entities.size();
