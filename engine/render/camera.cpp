@@ -242,9 +242,7 @@ int TCamera::ExtractFrustum() {
 // ---- culling and projection ----
 
 float TCamera::EntityInFrustum(TEntity* entity) {
-  float x = entity->EntityX(1);
-  float y = entity->EntityY(1);
-  float z = entity->EntityZ(1);
+  float x = 0, y = 0, z = 0;
   float radius = std::fabs(entity->cull_radius);
 
   if (TMesh* mesh = entity->AsMesh()) {
@@ -267,6 +265,10 @@ float TCamera::EntityInFrustum(TEntity* entity) {
     } else {
       radius = std::fabs(rz);
     }
+  } else {
+    x = entity->EntityX(1);
+    y = entity->EntityY(1);
+    z = entity->EntityZ(1);
   }
 
   // The planes are in matrix space: engine z is negated.

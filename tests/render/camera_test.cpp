@@ -198,6 +198,12 @@ TEST_F(CameraTest, EntityInFrustumAndInView) {
   EXPECT_GT(s, 0);
   EXPECT_LT(s, r);
   EXPECT_EQ(EntityInView(ahead, camera), 10);  // the command truncates
+  // Other entities are points at their position (cull radius 0).
+  TPivot* pivot = TPivot::CreatePivot(nullptr);
+  PositionEntity(pivot, 0, 0, 6, 0);
+  EXPECT_NEAR(camera->EntityInView(pivot), 5, 1e-3);
+  PositionEntity(pivot, 0, 0, -6, 0);
+  EXPECT_EQ(camera->EntityInView(pivot), 0.0f);
   // Scaling grows the sphere: a doubled cube 3 units aside of the view's edge is in view.
   PositionEntity(aside, 14, 0, 10, 0);
   EXPECT_EQ(camera->EntityInView(aside), 0.0f);
