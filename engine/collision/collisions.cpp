@@ -31,7 +31,8 @@ int TGlobal::ClearCollisions() {
 
 namespace {
 
-constexpr int kCollisionTypes = 100;
+constexpr int kCollisionTypes =
+    static_cast<int>(sizeof g_world.collision_type_lists / sizeof g_world.collision_type_lists[0]);
 
 // The nearest contact of the sweep's current segment over every rule of the entity's type;
 // the winner (none when nothing was hit) and the winning rule's response.

@@ -128,6 +128,43 @@ TEST_F(PickTest, MeshEditsThatMarkTheTreeAndThoseThatDoNot) {
   EXPECT_NEAR(PickedY(), 2, 1e-5f);
 }
 
+TEST_F(PickTest, EveryWholeMeshEditRebuildsTheTree) {
+  struct Case {
+    const char* edit;
+    void (*apply)(TMesh*);
+    float x, from_y, dy;  // a pick that only the edited mesh answers
+    float hit_y;
+  } cases[] = {
+      {"PositionMesh", [](TMesh* m) { PositionMesh(m, 0, 5, 0); }, 0, 10, -20, 5},
+      {"FlipMesh", [](TMesh* m) { FlipMesh(m); }, 0, -10, 20, 0},
+      {"RotateMesh", [](TMesh* m) { RotateMesh(m, 0, 0, 180); }, 0, -10, 20, 0},
+      {"FitMesh", [](TMesh* m) { FitMesh(m, -4, 2, -4, 8, 0, 8, 0); }, 3, 10, -20, 2},
+      {"AddMesh",
+       [](TMesh* m) {
+         TMesh* other = Quad({9, 3, -1}, {9, 3, 1}, {11, 3, 1}, {11, 3, -1});
+         AddMesh(other, m);
+       },
+       10, 10, -20, 3},
+      {"CreateSurface",
+       [](TMesh* m) {
+         TSurface* s = CreateSurface(m, nullptr);
+         AddQuad(s, {19, -2, -1}, {19, -2, 1}, {21, -2, 1}, {21, -2, -1});
+       },
+       20, 10, -20, -2},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    TMesh* ground = Ground(0, 1);
+    EntityPickMode(ground, 2, 1);
+    ASSERT_EQ(LinePick(0, 10, 0, 0, -20, 0, 0), ground);  // the tree is built
+    EXPECT_EQ(LinePick(c.x, c.from_y, 0, 0, c.dy, 0, 0), c.x == 0 && c.dy < 0 ? ground : nullptr)
+        << c.edit << " before";
+    c.apply(ground);
+    EXPECT_EQ(LinePick(c.x, c.from_y, 0, 0, c.dy, 0, 0), ground) << c.edit;
+    EXPECT_NEAR(PickedY(), c.hit_y, 1e-4f) << c.edit;
+  }
+}
+
 TEST_F(PickTest, SurfaceNumbersSkipEmptySurfacesAndWideMeshesWork) {
   TMesh* m = CreateMesh(nullptr);
   TSurface* first = CreateSurface(m, nullptr);
