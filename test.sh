@@ -11,6 +11,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$JOBS"
 
 export SDL_AUDIODRIVER=dummy
+# Without a session bus, libdbus (loaded by SDL) autolaunches through X11 and leaks; no bus at all.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 

@@ -39,6 +39,7 @@ std::size_t MemoryRead(void* dst, std::size_t size, std::size_t count, void* sou
   auto* reader = static_cast<MemoryReader*>(source);
   if (size == 0) return 0;
   const std::size_t items = std::min(count, (reader->size - reader->pos) / size);
+  if (items == 0) return 0;
   std::memcpy(dst, reader->data + reader->pos, items * size);
   reader->pos += items * size;
   return items;

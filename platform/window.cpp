@@ -33,6 +33,7 @@ struct WindowState {
   bool windowed = true;
   int rate = 0;
   bool accum = false;
+  bool double_buffered = true;
   bool pacing = true;
   bool hidden = false;
   bool close_requested = false;
@@ -120,8 +121,10 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
     DebugLog("Cannot open a window of " + std::to_string(width) + " x " + std::to_string(height));
     return false;
   }
+  // SDL video (and with it the OpenGL driver) stays loaded once started: unloading the driver
+  // would orphan memory it still holds, and a window reopened later starts faster.
   SDL_SetMainReady();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     DebugLog(std::string("Cannot start SDL video: ") + SDL_GetError());
     return false;
   }
@@ -129,6 +132,7 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   s.height = height;
   s.rate = rate;
   s.windowed = true;
+  s.double_buffered = (flags & kBackBuffer) != 0;
   Uint32 window_flags = SDL_WINDOW_OPENGL | (s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
 
   const bool want_accum = (flags & kAccumBuffer) != 0;
@@ -138,7 +142,6 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   }
   if (!s.window) {
     DebugLog(std::string("Cannot open the window: ") + SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
 
@@ -167,7 +170,6 @@ void CloseWindow() {
   s.context = nullptr;
   s.window = nullptr;
   s.accum = false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool WindowIsOpen() { return State().window != nullptr; }
@@ -226,7 +228,7 @@ bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
   }
   glPushAttrib(GL_PIXEL_MODE_BIT);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glReadBuffer(GL_BACK);
+  glReadBuffer(s.double_buffered ? GL_BACK : GL_FRONT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelStorei(GL_PACK_SKIP_ROWS, 0);

@@ -158,6 +158,32 @@ TEST(Input, NoJoystickReadsCentredAndUp) {
   EXPECT_EQ(buttons, 0u);
 }
 
+TEST(Input, AJoystickPluggedInWhileRunningIsReadAndItsRemovalNoticed) {
+  platform::SetInjectedInput(false);
+  platform::PollEvents();
+  if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a joystick is plugged in";
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+  platform::PollEvents();  // the device-added event opens it as port 0
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+  ASSERT_NE(joystick, nullptr) << "not opened on its device-added event";
+  SDL_JoystickSetVirtualAxis(joystick, 0, -32768);
+  SDL_JoystickSetVirtualAxis(joystick, 1, 16384);
+  SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+  platform::PollEvents();
+  EXPECT_FLOAT_EQ(platform::JoyX(0), -1.0f);
+  EXPECT_NEAR(platform::JoyY(0), 0.5f, 0.001f);  // positive is down, as SDL reports it
+  EXPECT_EQ(platform::JoyDown(0, 0), 1);
+  EXPECT_EQ(platform::JoyDown(1, 0), 0);
+  EXPECT_EQ(platform::JoyDown(3, 1), 0);
+
+  SDL_JoystickDetachVirtual(index);
+  platform::PollEvents();
+  EXPECT_EQ(platform::JoyX(0), 0.0f);
+  EXPECT_EQ(platform::JoyDown(0, 0), 0);
+}
+
 TEST(KeyMap, ScancodesGiveTheDesktopVirtualKeys) {
   const struct {
     SDL_Scancode scancode;
