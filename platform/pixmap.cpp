@@ -60,45 +60,53 @@ std::shared_ptr<Pixmap> Pixmap::Window(int x, int y, int w, int h) const {
   return view;
 }
 
+namespace {
+
+// One row of any format to RGBA8888.
+void RowToRGBA(PixelFormat format, const std::uint8_t* src, std::uint8_t* dst, int width) {
+  switch (format) {
+    case PixelFormat::kA8:  // alpha-only: white texels carrying the alpha
+      for (int x = 0; x < width; ++x, dst += 4) {
+        dst[0] = dst[1] = dst[2] = 255;
+        dst[3] = src[x];
+      }
+      break;
+    case PixelFormat::kI8:
+      for (int x = 0; x < width; ++x, dst += 4) {
+        dst[0] = dst[1] = dst[2] = src[x];
+        dst[3] = 255;
+      }
+      break;
+    case PixelFormat::kRGB888:
+    case PixelFormat::kBGR888: {
+      const int r = format == PixelFormat::kRGB888 ? 0 : 2;
+      for (int x = 0; x < width; ++x, dst += 4, src += 3) {
+        dst[0] = src[r];
+        dst[1] = src[1];
+        dst[2] = src[2 - r];
+        dst[3] = 255;
+      }
+      break;
+    }
+    case PixelFormat::kRGBA8888:
+      std::copy(src, src + 4 * width, dst);
+      break;
+    case PixelFormat::kBGRA8888:
+      for (int x = 0; x < width; ++x, dst += 4, src += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = src[3];
+      }
+      break;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<Pixmap> Pixmap::ToRGBA() const {
   auto out = Create(width, height, PixelFormat::kRGBA8888);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* src = Row(y);
-    std::uint8_t* dst = out->Row(y);
-    for (int x = 0; x < width; ++x, dst += 4) {
-      switch (format) {
-        case PixelFormat::kA8:  // alpha-only: white texels carrying the alpha
-          dst[0] = dst[1] = dst[2] = 255;
-          dst[3] = src[x];
-          break;
-        case PixelFormat::kI8:
-          dst[0] = dst[1] = dst[2] = src[x];
-          dst[3] = 255;
-          break;
-        case PixelFormat::kRGB888:
-          dst[0] = src[3 * x];
-          dst[1] = src[3 * x + 1];
-          dst[2] = src[3 * x + 2];
-          dst[3] = 255;
-          break;
-        case PixelFormat::kBGR888:
-          dst[0] = src[3 * x + 2];
-          dst[1] = src[3 * x + 1];
-          dst[2] = src[3 * x];
-          dst[3] = 255;
-          break;
-        case PixelFormat::kRGBA8888:
-          std::copy(src + 4 * x, src + 4 * x + 4, dst);
-          break;
-        case PixelFormat::kBGRA8888:
-          dst[0] = src[4 * x + 2];
-          dst[1] = src[4 * x + 1];
-          dst[2] = src[4 * x];
-          dst[3] = src[4 * x + 3];
-          break;
-      }
-    }
-  }
+  for (int y = 0; y < height; ++y) RowToRGBA(format, Row(y), out->Row(y), width);
   return out;
 }
 
@@ -128,6 +136,26 @@ AxisTaps MakeTaps(int src_size, int dst_size) {
   return taps;
 }
 
+// True when dst is exactly half of src, or both are 1.
+bool Halves(int src, int dst) { return dst * 2 == src || (src == 1 && dst == 1); }
+
+// The exact 2:1 case of the bilinear resample (the mip chain's every step): with centres aligned,
+// each output texel is the rounded mean of its 2 x 2 block (of its pair when a side is 1), which
+// is what the general path computes, only faster.
+void HalveInto(const Pixmap& src, Pixmap* out) {
+  const int x_step = src.width > 1 ? 4 : 0;
+  for (int y = 0; y < out->height; ++y) {
+    const std::uint8_t* row0 = src.Row(2 * y < src.height ? 2 * y : 0);
+    const std::uint8_t* row1 = src.Row(2 * y + 1 < src.height ? 2 * y + 1 : 0);
+    std::uint8_t* dst = out->Row(y);
+    for (int x = 0; x < out->width; ++x, dst += 4, row0 += 4 + x_step, row1 += 4 + x_step) {
+      for (int c = 0; c < 4; ++c) {
+        dst[c] = static_cast<std::uint8_t>((row0[c] + row0[c + x_step] + row1[c] + row1[c + x_step] + 2) >> 2);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Pixmap> Pixmap::Resized(int new_width, int new_height) const {
@@ -138,6 +166,10 @@ std::shared_ptr<Pixmap> Pixmap::Resized(int new_width, int new_height) const {
   if (format != PixelFormat::kRGBA8888) {
     converted = ToRGBA();
     src = converted.get();
+  }
+  if (Halves(width, out->width) && Halves(height, out->height)) {
+    HalveInto(*src, out.get());
+    return out;
   }
   const AxisTaps xs = MakeTaps(width, out->width);
   const AxisTaps ys = MakeTaps(height, out->height);

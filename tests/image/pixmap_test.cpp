@@ -65,6 +65,15 @@ TEST(Pixmap, HalvingAveragesEachTwoByTwoBlock) {
   auto half = p->Resized(2, 1);
   EXPECT_EQ(PixelAt(*half, 0, 0), (Rgba{50, 50, 50, 50}));
   EXPECT_EQ(PixelAt(*half, 1, 0), (Rgba{25, 25, 25, 25}));
+  auto tiny = half->Resized(1, 1);  // a side of 1 stays: only the pair is averaged, rounding up
+  EXPECT_EQ(PixelAt(*tiny, 0, 0), (Rgba{38, 38, 38, 38}));
+
+  auto column = Pixmap::Create(1, 4, PixelFormat::kI8);
+  const std::uint8_t grey[4] = {10, 21, 30, 30};
+  for (int y = 0; y < 4; ++y) column->Row(y)[0] = grey[y];
+  auto short_column = column->Resized(1, 2);
+  EXPECT_EQ(PixelAt(*short_column, 0, 0)[0], 16);
+  EXPECT_EQ(PixelAt(*short_column, 0, 1)[0], 30);
 }
 
 TEST(Pixmap, ResizeReadsViewsThroughTheirPitchAndConverts) {
