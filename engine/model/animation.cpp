@@ -318,8 +318,12 @@ int TAnimation::AnimateMesh2(TEntity* entity, float weight, int first, int last)
   const float sum = w + (1.0f - w);
   for (TBone* bone : mesh->bones) {
     if (bone == nullptr) continue;
-    // Blend from the last keyed pose (kx .. kqz) towards the sequence's first keys.
-    const Vec k{bone->kx, bone->ky, bone->kz};
+    // Blend from the last keyed pose (kx .. kqz) towards the sequence's first keys. A bone
+    // that AnimateMesh has never posed has no keyed pose yet (kqw .. kqz all 0, which is no
+    // rotation): it starts from its rest pose instead of collapsing towards the origin.
+    const bool keyed = bone->kqw != 0 || bone->kqx != 0 || bone->kqy != 0 || bone->kqz != 0;
+    const Vec k = keyed ? Vec{bone->kx, bone->ky, bone->kz}
+                        : Vec{bone->n_px, bone->n_py, bone->n_pz};
     Vec p{bone->n_px, bone->n_py, bone->n_pz};
     Frame i = 0;
     if (FirstKey(*bone, kPositionKey, first, last, i)) {
@@ -330,7 +334,8 @@ int TAnimation::AnimateMesh2(TEntity* entity, float weight, int first, int last)
              k.z + w * (target.z - k.z) / sum};
       }
     }
-    const Quat kq{bone->kqw, bone->kqx, bone->kqy, bone->kqz};
+    const Quat kq = keyed ? Quat{bone->kqw, bone->kqx, bone->kqy, bone->kqz}
+                          : Quat{bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
     Quat q{bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
     if (FirstKey(*bone, kRotationKey, first, last, i)) {
       q = sum != 0 ? SlerpQuat(kq, KeyRotation(*bone->keys, i), w * (1.0f / sum)) : kq;

@@ -150,6 +150,25 @@ TEST_F(Sequences, TransitionBlendsFromTheLastKeyedPose) {
   EXPECT_FLOAT_EQ(AnimTime(arm), 1);
 }
 
+// Straight after loading no bone has a keyed pose: the transition starts from the rest pose,
+// and every blended pose is a rotation (the rows of the skinning pose stay unit length).
+TEST_F(Sequences, ATransitionBeforeAnyPoseStartsFromTheRestPose) {
+  TMesh* arm = LoadArm();
+  const int seq = ExtractAnimSeq(arm, 20, 30, 0);  // lower's first rotation key: roll 90
+  Animate(arm, 1, 1, seq, 5);
+  for (float w : {0.25f, 0.5f, 0.75f, 1.0f}) {
+    SCOPED_TRACE(::testing::Message() << "weight " << w);
+    UpdateWorld(1);
+    ExpectVec(Local(Upper(arm)), {20 * w, 0, 2 * w});
+    EXPECT_NEAR(std::fabs(PosedRoll(arm)), 90 * w, 0.01f);
+    const TMatrix& pose = Lower(arm)->mat2;
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_NEAR(VectorLength(pose.grid[row][0], pose.grid[row][1], pose.grid[row][2]), 1,
+                  1e-4f);
+    }
+  }
+}
+
 // trans 1 asks for no blended step: the sequence plays from its first frame at once.
 TEST_F(Sequences, ATransitionOfOneFramePlaysTheSequenceAtOnce) {
   TMesh* arm = LoadArm();
