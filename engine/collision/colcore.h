@@ -23,8 +23,12 @@ struct ColVec {
   float x = 0, y = 0, z = 0;
 };
 
-inline ColVec operator+(const ColVec& a, const ColVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline ColVec operator-(const ColVec& a, const ColVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline ColVec operator+(const ColVec& a, const ColVec& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline ColVec operator-(const ColVec& a, const ColVec& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline ColVec operator-(const ColVec& a) { return {-a.x, -a.y, -a.z}; }
 inline ColVec operator*(const ColVec& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
 inline float Dot(const ColVec& a, const ColVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

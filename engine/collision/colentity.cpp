@@ -30,8 +30,9 @@ int TColTree::TreeCheck(TMesh* mesh) {
     TSurface* surf = mesh->GetSurface(i);
     if (surf == nullptr || surf->no_tris <= 0 || surf->no_verts <= 0) continue;
     // Never read past the arrays, whatever the counts say.
-    int n_verts = static_cast<int>(std::min<std::size_t>(surf->no_verts, surf->vert_coords.size() / 3));
-    int n_tris = static_cast<int>(std::min<std::size_t>(surf->no_tris, surf->tris.size() / 3));
+    const std::size_t verts_held = surf->vert_coords.size() / 3, tris_held = surf->tris.size() / 3;
+    int n_verts = static_cast<int>(std::min<std::size_t>(surf->no_verts, verts_held));
+    int n_tris = static_cast<int>(std::min<std::size_t>(surf->no_tris, tris_held));
     // The surface stores OpenGL's form: z negated and each triangle's corners reversed. The
     // tree takes the triangles as the program defined them.
     corners.resize(3 * static_cast<std::size_t>(n_tris));

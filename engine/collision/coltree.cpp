@@ -31,8 +31,8 @@ void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::ui
   auto base = static_cast<std::uint32_t>(builder->vertices.size());
   for (int t = 0; t < n_tris; ++t) {
     const std::uint32_t* c = corners + 3 * t;
-    if (c[0] >= static_cast<std::uint32_t>(n_verts) || c[1] >= static_cast<std::uint32_t>(n_verts) ||
-        c[2] >= static_cast<std::uint32_t>(n_verts)) {
+    const auto limit = static_cast<std::uint32_t>(n_verts);
+    if (c[0] >= limit || c[1] >= limit || c[2] >= limit) {
       continue;  // names a vertex the surface does not have
     }
     TreeTriangle tri;
@@ -267,8 +267,8 @@ bool LineInBoxCareful(const TreeQuery& q, const ColBox& box, float& t0, float& t
   return !(t0 > t1);
 }
 
-__attribute__((always_inline)) inline bool LineInBox(const TreeQuery& q, const ColBox& box, float& t0,
-                                                   float& t1) {
+__attribute__((always_inline)) inline bool LineInBox(const TreeQuery& q, const ColBox& box,
+                                                     float& t0, float& t1) {
   if (q.any_flat) return LineInBoxCareful(q, box, t0, t1);
   float ex = ((q.enter_max[0] ? box.b.x : box.a.x) - q.o_enter[0]) * q.inv_d[0];
   float ey = ((q.enter_max[1] ? box.b.y : box.a.y) - q.o_enter[1]) * q.inv_d[1];
@@ -421,16 +421,23 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   const float line_length = Length(line.d);
 
   // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
+  // inside: the node's box lies within the sweep's box, and so does everything below it, so
+  // the box tests can be skipped there.
   struct Pending {
     int node;
     float enter;
+    bool inside;
+  };
+  auto within = [&q](const ColBox& box) {
+    return box.a.x >= q.box.a.x && box.a.y >= q.box.a.y && box.a.z >= q.box.a.z &&
+           box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
   };
   Pending stack[64];
   int depth = 0;
   float t0, t1;
   const TriangleTreeNode& root = tree->nodes[0];
   if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
-  stack[depth++] = {0, t0};
+  stack[depth++] = {0, t0, within(root.box)};
 
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
@@ -441,20 +448,26 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     if (node.count == 0) {
       // Push the farther child first so the nearer one is visited next.
       float enter[2] = {INFINITY, INFINITY};
+      bool inside[2] = {p.inside, p.inside};
       const int children[2] = {node.left, node.right};
       for (int c = 0; c < 2; ++c) {
         if (children[c] < 0) continue;
         const ColBox& box = tree->nodes[children[c]].box;
-        if (box.Overlaps(q.box) && LineInBox(q, box, t0, t1) && !(t0 > hit.time)) enter[c] = t0;
+        if (!p.inside) {
+          if (!box.Overlaps(q.box)) continue;
+          inside[c] = within(box);
+        }
+        if (LineInBox(q, box, t0, t1) && !(t0 > hit.time)) enter[c] = t0;
       }
-      int first = enter[1] < enter[0] ? 1 : 0;
-      if (enter[1 - first] != INFINITY) stack[depth++] = {children[1 - first], enter[1 - first]};
-      if (enter[first] != INFINITY) stack[depth++] = {children[first], enter[first]};
+      int near = enter[1] < enter[0] ? 1 : 0;
+      for (int c : {1 - near, near}) {
+        if (enter[c] != INFINITY) stack[depth++] = {children[c], enter[c], inside[c]};
+      }
       continue;
     }
     for (int k = node.first; k < node.first + node.count; ++k) {
       const TriangleTree::Slot& slot = tree->slots[k];
-      if (!slot.box.Overlaps(q.box)) continue;
+      if (!p.inside && !slot.box.Overlaps(q.box)) continue;
       // A triangle earlier in leaf order than the best so far must beat it, not tie.
       float best_time = hit.time;
       float limit = k < best_slot ? NextBelow(best_time) : best_time;

@@ -51,7 +51,8 @@ TEST(SweepTriangle, EdgeAndCornerContactsWithARadius) {
       // Beside edge x = 0: the centre meets the edge's cylinder at height 0.4.
       {"edge", {-0.3f, 2, 0.5f}, 0.5f, 0.4f, {-0.6f, 0.8f, 0}},
       // Beside corner p0: distance 1 from (0, 0, 0) at height sqrt(0.75).
-      {"corner", {-0.3f, 2, -0.4f}, 1, (2 - std::sqrt(0.75f)) / 4, {-0.3f, std::sqrt(0.75f), -0.4f}},
+      {"corner", {-0.3f, 2, -0.4f}, 1, (2 - std::sqrt(0.75f)) / 4,
+       {-0.3f, std::sqrt(0.75f), -0.4f}},
       // Beside edge z = 0, from the far side of the triangle.
       {"edge 3", {0.5f, 2, -0.6f}, 1, (2 - 0.8f) / 4, {0, 0.8f, -0.6f}},
   };
