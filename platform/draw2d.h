@@ -15,7 +15,7 @@ void GetScale(float& x, float& y);
 void SetColor(int r, int g, int b);  // 0..255
 void SetAlpha(float alpha);          // 0..1
 void SetBlend(int mode);             // BlendMode
-void SetRotation(float degrees);
+void SetRotation(float degrees);  // clockwise on screen, about the drawn shape's (x, y) corner
 void SetClsColor(int r, int g, int b);
 
 void DrawRect(float x, float y, float w, float h);        // filled, at the current scale

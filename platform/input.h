@@ -15,7 +15,7 @@ void FlushKeys();
 // axes 0, buttons up. A joystick plugged in while running is picked up.
 float JoyX(int port);
 float JoyY(int port);
-int JoyDown(int button, int port);
+int JoyDown(int button, int port);  // buttons 0..31
 
 // Scripted input (replays and tests). While injection is on, real keyboard and joystick input
 // is ignored and these values are reported instead. Setting a key down that was up counts one hit.
