@@ -395,28 +395,39 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   sweep.Add(line.At(1.0f));
   sweep.a = sweep.a - ColVec{r, r, r};
   sweep.b = sweep.b + ColVec{r, r, r};
-  ColTransform inv = transform.Inverse();
-  if (!Finite(inv.m.i) || !Finite(inv.m.j) || !Finite(inv.m.k) || !Finite(inv.t)) return false;
-  TreeQuery q;
-  q.box = ColBox::Empty();
-  for (int k = 0; k < 8; ++k) q.box.Add(inv * sweep.Corner(k));
-
-  q.o = inv * line.o;
-  q.d = inv.m * line.d;
-  float inv_norm = NormBound(inv.m);
-  float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
-  float conditioning = inv_norm * NormBound(transform.m);
-  q.pad = r * inv_norm + 3e-5f * magnitude * conditioning;
-  q.facing = transform.m.Determinant() < 0 ? -1.0f : 1.0f;
-  q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
-  q.Prepare();
-  const bool sphere = r > 0;
   const ColMatrix& m = transform.m;
   const bool diagonal_matrix = m.i.y == 0 && m.i.z == 0 && m.j.x == 0 && m.j.z == 0 &&
                                m.k.x == 0 && m.k.y == 0;
   const bool identity = diagonal_matrix && m.i.x == 1 && m.j.y == 1 && m.k.z == 1 &&
                         transform.t.x == 0 && transform.t.y == 0 && transform.t.z == 0;
   const bool diagonal = diagonal_matrix && !identity;
+
+  TreeQuery q;
+  float inv_norm, conditioning;
+  if (identity) {
+    // What the general path computes for the identity, without the arithmetic.
+    q.box = sweep;
+    q.o = line.o;
+    q.d = line.d;
+    inv_norm = NormBound(m);
+    conditioning = inv_norm * inv_norm;
+    q.facing = 1;
+  } else {
+    ColTransform inv = transform.Inverse();
+    if (!Finite(inv.m.i) || !Finite(inv.m.j) || !Finite(inv.m.k) || !Finite(inv.t)) return false;
+    q.box = ColBox::Empty();
+    for (int k = 0; k < 8; ++k) q.box.Add(inv * sweep.Corner(k));
+    q.o = inv * line.o;
+    q.d = inv.m * line.d;
+    inv_norm = NormBound(inv.m);
+    conditioning = inv_norm * NormBound(m);
+    q.facing = m.Determinant() < 0 ? -1.0f : 1.0f;
+  }
+  float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
+  q.pad = r * inv_norm + 3e-5f * magnitude * conditioning;
+  q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
+  q.Prepare();
+  const bool sphere = r > 0;
   const float caller_magnitude = std::max(MaxAbs(sweep.a), MaxAbs(sweep.b));
   const float line_length = Length(line.d);
 
