@@ -1,12 +1,12 @@
 // Frame cost of RenderWorld on this machine's OpenGL (under Xvfb: Mesa's software renderer),
 // each figure against an empty-scene frame measured in the same run.
 //
-//   BM_EmptyFrame                one camera, one light, nothing to draw: the baseline
-//   BM_VisibleCubes/N            N lit cubes, all in view
-//   BM_MostlyCulled/N            N cubes, 1 % in view, the rest behind the camera
-//   BM_CullOnly/N, BM_DrawOnly/N the two halves of a frame of BM_MostlyCulled / BM_VisibleCubes:
-//                                camera and light set-up with culling and sorting, then the
-//                                draw of the resulting list
+//   BM_EmptyFrame              one camera, one light, nothing to draw: the baseline
+//   BM_VisibleCubes/N/0        N lit cubes, all in view
+//   BM_MostlyCulled/N/1        N cubes, 1 % in view, the rest behind the camera
+//   BM_CullOnly/N/S,           the two halves of a frame of those scenes (S as above): camera
+//   BM_DrawOnly/N/S            and light set-up with culling and sorting, then the draw of the
+//                              resulting list
 //
 // Every frame ends with glFinish, so the renderer's own work is inside the time. Counters:
 // fps (frames per wall-clock second), x_empty and x_empty_cpu (wall-clock and process CPU time
@@ -104,26 +104,6 @@ void BM_EmptyFrame(benchmark::State& state) {
   ClearWorld(1, 0, 0);
 }
 
-void BM_VisibleCubes(benchmark::State& state) {
-  BuildCameraAndLight();
-  BuildVisibleCubes(static_cast<int>(state.range(0)));
-  Frame();
-  const Stopwatch watch;
-  for (auto _ : state) Frame();
-  ReportFrame(state, watch);
-  ClearWorld(1, 0, 0);
-}
-
-void BM_MostlyCulled(benchmark::State& state) {
-  BuildCameraAndLight();
-  BuildMostlyCulledCubes(static_cast<int>(state.range(0)));
-  Frame();
-  const Stopwatch watch;
-  for (auto _ : state) Frame();
-  ReportFrame(state, watch);
-  ClearWorld(1, 0, 0);
-}
-
 // range(0): number of cubes; range(1): 1 for the mostly culled scene, 0 for all visible.
 void BuildScene(const benchmark::State& state) {
   BuildCameraAndLight();
@@ -133,6 +113,14 @@ void BuildScene(const benchmark::State& state) {
     BuildVisibleCubes(static_cast<int>(state.range(0)));
   }
   Frame();  // matrices and buffers settled
+}
+
+void BM_Frame(benchmark::State& state) {
+  BuildScene(state);
+  const Stopwatch watch;
+  for (auto _ : state) Frame();
+  ReportFrame(state, watch);
+  ClearWorld(1, 0, 0);
 }
 
 TCamera* TheCamera() { return g_world.all_cameras.front()->AsCamera(); }
@@ -178,10 +166,14 @@ void BM_DrawOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_EmptyFrame)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_VisibleCubes)
-    ->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+BENCHMARK(BM_Frame)
+    ->Name("BM_VisibleCubes")
+    ->Args({250, 0})->Args({500, 0})->Args({1000, 0})->Args({2000, 0})->Args({4000, 0})
     ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MostlyCulled)->Arg(10000)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)
+    ->Name("BM_MostlyCulled")
+    ->Args({10000, 1})
+    ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullOnly)
     ->Args({1000, 0})->Args({10000, 1})
     ->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
