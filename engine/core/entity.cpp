@@ -100,10 +100,7 @@ void TEntity::CopyEntityFields(TEntity* copy) const {
 }
 
 int TEntity::FreeEntity() {
-  if (in_all_entities) {
-    g_world.all_entities.erase(link);
-    in_all_entities = false;
-  }
+  LeaveAllEntities();
   if (collision_type != 0) g_world.collision_type_lists[collision_type].remove(this);
   if (pick_mode != 0) g_world.pick_entities.remove(this);
   if (parent) parent->child_list.remove(this);
@@ -184,6 +181,7 @@ int TEntity::PointEntity(TEntity* target, float roll) {
 // ---- visibility, names and hierarchy ----
 
 int TEntity::EntityOrder(int new_order) {
+  if (in_all_entities) g_world.negative_order_entities += (new_order < 0) - (order < 0);
   order = new_order;
   if (AsCamera()) {
     g_world.all_cameras.remove(this);
@@ -296,19 +294,31 @@ int TEntity::UpdateChildren(TEntity* ent) {
 // Descending order. A positive order goes in front of its equals, 0 or less behind them, so
 // with every order at 0 the list keeps creation order.
 int TEntity::EntityListAdd(EntityList& list) {
+  const bool all = &list == &g_world.all_entities;
   auto it = list.begin();
-  if (order > 0) {
+  if (all && order == 0 && g_world.negative_order_entities == 0) {
+    // The common case: with no negative orders in the list the walk below ends at the tail.
+    it = list.end();
+  } else if (order > 0) {
     while (it != list.end() && (*it)->order > order) ++it;
   } else {
     while (it != list.end() && (*it)->order >= order) ++it;
   }
   auto inserted = list.insert(it, this);
   // link tracks all_entities only, the one list FreeEntity unlinks by position.
-  if (&list == &g_world.all_entities) {
+  if (all) {
     link = inserted;
     in_all_entities = true;
+    if (order < 0) ++g_world.negative_order_entities;
   }
   return 0;
+}
+
+void TEntity::LeaveAllEntities() {
+  if (!in_all_entities) return;
+  g_world.all_entities.erase(link);
+  in_all_entities = false;
+  if (order < 0) --g_world.negative_order_entities;
 }
 
 // ---- readers ----

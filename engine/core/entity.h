@@ -15,7 +15,8 @@
 // Where the methods live:
 //   engine/core/entity.cpp        transforms, hierarchy, lists, readers, MQ_ workers, pivots
 //   engine/core/entity_props.cpp  appearance, pick and collision properties, collision readers
-//   engine/model/animation.cpp    sequences, Animate .. Animating, recorded frames, AngDiff2
+//   engine/model/animation.cpp    sequences, Animate .. Animating
+//   engine/model/recorded_frames.cpp  recorded frames, AngDiff2
 //   engine/collision/pick.cpp     EntityPick, LinePick, EntityVisible (forwarding to TPick)
 #pragma once
 
@@ -233,6 +234,8 @@ class TEntity {
   float EntityDistanceSquared0(TEntity* other);
   float EntityDistanceSquared(TEntity* other);
   int EntityListAdd(EntityList& list);
+  // Takes the entity out of g_world.all_entities (FreeEntity, scene graphs).
+  void LeaveAllEntities();
 
   // ---- matrix workers (entity.cpp) ----
   TMatrix MQ_CopyMat() const;
@@ -250,7 +253,7 @@ class TEntity {
   int MQ_GetScaleXYZ(float& x, float& y, float& z, int glob) const;
   int SetUpdateFlag();
 
-  // ---- recorded frames (engine/model/animation.cpp) ----
+  // ---- recorded frames (engine/model/recorded_frames.cpp) ----
   TAnimationFrame* GetFrame(int index);
   int DeleteFrame(int index);
   int InsertFrame(int index);

@@ -62,10 +62,7 @@ int TSceneGraph::AddToSceneGraph(TEntity* entity) {
 
 int TSceneGraph::AddEntity(TEntity* entity, int cx, int cz) {
   if (cx < 0 || cz < 0 || cx >= clustermax || cz >= clustermax) return 0;
-  if (entity->in_all_entities) {
-    g_world.all_entities.erase(entity->link);
-    entity->in_all_entities = false;
-  }
+  entity->LeaveAllEntities();
   if (entity->AsMesh()) cluster[static_cast<std::size_t>(cx)][static_cast<std::size_t>(cz)].push_back(entity);
   for (int i = 1; i <= entity->CountChildren(); ++i) AddEntity(entity->GetChild(i), cx, cz);
   return 0;

@@ -1,0 +1,35 @@
+// Insertion into all_entities by order, including entities whose order became negative.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+std::vector<TEntity*> AllEntities() {
+  return {g_world.all_entities.begin(), g_world.all_entities.end()};
+}
+
+}  // namespace
+
+TEST(EntityListOrder, NewOrderZeroEntitiesGoInFrontOfNegativeOrders) {
+  ClearWorld(1, 0, 0);
+  TPivot* a = CreatePivot(nullptr);
+  EntityOrder(a, -1);
+  TEntity* b = CopyEntity(a, nullptr);  // joins with order -1, behind a
+  TPivot* c = CreatePivot(nullptr);     // order 0 goes in front of the negative ones
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b}));
+
+  EntityOrder(a, 0);
+  EntityOrder(b, 0);
+  TPivot* d = CreatePivot(nullptr);  // no negative orders left: appended
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b, d}));
+
+  EntityOrder(d, -3);
+  FreeEntity(d);
+  TPivot* e = CreatePivot(nullptr);
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b, e}));
+  ClearWorld(1, 0, 0);
+  EXPECT_EQ(g_world.negative_order_entities, 0);
+}
