@@ -656,7 +656,9 @@ void B3DReader::ReadKeys() {
                                 std::to_string(k.frames));
       continue;
     }
-    k.flags[frame] += flags;
+    // Added as the format's flags are; wrapping, so that any value in a file is defined.
+    k.flags[frame] = static_cast<int>(static_cast<unsigned>(k.flags[frame]) +
+                                      static_cast<unsigned>(flags));
     if (flags & 1) {
       k.px[frame] = p[0];
       k.py[frame] = p[1];

@@ -185,6 +185,28 @@ TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
   EXPECT_EQ(NewEntities(), 0u);
 }
 
+// Key flags are added per frame as read; values whose sum leaves the int range still load.
+TEST_F(B3DMalformed, KeyFlagsBeyondTheKnownBitsLoad) {
+  b3d::ChunkWriter out;
+  b3d::BeginFile(out);
+  b3d::BeginNode(out, Node("root"));
+  b3d::BeginMesh(out, -1);
+  out.End();
+  b3d::WriteAnim(out, 0, 2, 30);
+  b3d::BeginNode(out, Node("bone"));
+  b3d::WriteBone(out, {});
+  b3d::AnimKey key;
+  key.frame = 1;
+  b3d::WriteKeys(out, 0x40000000, {key, key});
+  out.End();
+  out.End();
+  out.End();
+  TMesh* root = LoadB3D(out.Bytes());
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->bones.size(), 1u);
+  EXPECT_EQ(static_cast<unsigned>(root->bones[0]->keys->flags[1]), 0x80000000u);
+}
+
 // A file with one fault the reader ignores, and what must still have loaded.
 struct IgnoredCase {
   const char* name;
