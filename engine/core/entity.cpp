@@ -181,7 +181,6 @@ int TEntity::PointEntity(TEntity* target, float roll) {
 // ---- visibility, names and hierarchy ----
 
 int TEntity::EntityOrder(int new_order) {
-  if (in_all_entities) g_world.negative_order_entities += (new_order < 0) - (order < 0);
   order = new_order;
   if (AsCamera()) {
     g_world.all_cameras.remove(this);
@@ -294,22 +293,22 @@ int TEntity::UpdateChildren(TEntity* ent) {
 // Descending order. A positive order goes in front of its equals, 0 or less behind them, so
 // with every order at 0 the list keeps creation order.
 int TEntity::EntityListAdd(EntityList& list) {
-  const bool all = &list == &g_world.all_entities;
+  // The list runs from the highest order to the lowest. A positive order goes in front of the
+  // others of its order (searched from the head, where positive orders are); an order of 0 or
+  // less goes behind the others of its order (searched from the tail, so adding entities of
+  // the usual order 0 takes constant time).
   auto it = list.begin();
-  if (all && order == 0 && g_world.negative_order_entities == 0) {
-    // The common case: with no negative orders in the list the walk below ends at the tail.
-    it = list.end();
-  } else if (order > 0) {
+  if (order > 0) {
     while (it != list.end() && (*it)->order > order) ++it;
   } else {
-    while (it != list.end() && (*it)->order >= order) ++it;
+    it = list.end();
+    while (it != list.begin() && (*std::prev(it))->order < order) --it;
   }
   auto inserted = list.insert(it, this);
   // link tracks all_entities only, the one list FreeEntity unlinks by position.
-  if (all) {
+  if (&list == &g_world.all_entities) {
     link = inserted;
     in_all_entities = true;
-    if (order < 0) ++g_world.negative_order_entities;
   }
   return 0;
 }
@@ -318,7 +317,6 @@ void TEntity::LeaveAllEntities() {
   if (!in_all_entities) return;
   g_world.all_entities.erase(link);
   in_all_entities = false;
-  if (order < 0) --g_world.negative_order_entities;
 }
 
 // ---- readers ----

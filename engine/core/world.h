@@ -57,7 +57,6 @@ struct TWorld {
   // World lists, in the order they are created at engine start-up.
   std::list<TSceneGraph*> all_scene_graphs;
   EntityList all_entities;
-  int negative_order_entities = 0;  // members of all_entities with a negative order
   EntityList all_cameras;  // cameras only, in render order
   int gl_light_ids[8];     // GL_LIGHT0 .. GL_LIGHT7
   std::list<TLight*> all_lights;

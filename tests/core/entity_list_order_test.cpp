@@ -17,19 +17,20 @@ TEST(EntityListOrder, NewOrderZeroEntitiesGoInFrontOfNegativeOrders) {
   ClearWorld(1, 0, 0);
   TPivot* a = CreatePivot(nullptr);
   EntityOrder(a, -1);
-  TEntity* b = CopyEntity(a, nullptr);  // joins with order -1, behind a
-  TPivot* c = CreatePivot(nullptr);     // order 0 goes in front of the negative ones
-  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b}));
+  // A copy joins the list before it takes its source's order, so it goes in front of a.
+  TEntity* b = CopyEntity(a, nullptr);
+  EXPECT_EQ(b->order, -1);
+  TPivot* c = CreatePivot(nullptr);  // order 0 goes in front of the negative ones
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, b, a}));
 
   EntityOrder(a, 0);
   EntityOrder(b, 0);
   TPivot* d = CreatePivot(nullptr);  // no negative orders left: appended
-  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b, d}));
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, b, a, d}));
 
   EntityOrder(d, -3);
   FreeEntity(d);
   TPivot* e = CreatePivot(nullptr);
-  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, a, b, e}));
+  EXPECT_EQ(AllEntities(), (std::vector<TEntity*>{c, b, a, e}));
   ClearWorld(1, 0, 0);
-  EXPECT_EQ(g_world.negative_order_entities, 0);
 }
