@@ -8,9 +8,12 @@
 // The query first does what the tree promises: the sweep's box is moved into tree space once,
 // nodes and triangles whose boxes miss it are skipped, and each remaining triangle is moved into
 // caller space and tested there (so the transform may scale and shear). On top of that it runs
-// conservative tree-space culls that cannot change the answer: a node or triangle the sweep
-// cannot reach before the current best time is skipped, and nearer subtrees go first so the
-// best time drops early. Ties keep the rule that the triangle later in leaf order wins.
+// conservative culls that cannot change the answer: in tree space, a node or triangle the
+// padded sweep cannot reach before the current best time is skipped; in caller space, the
+// triangle test's own first steps (face plane, facing, time) run once and a triangle that no
+// point of the sweep's contact stretch comes near is skipped. Nearer subtrees go first so the
+// best time drops early; ties keep the rule that the triangle later in leaf order wins.
+// tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
 #include <cstring>
 #include <utility>
