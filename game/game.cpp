@@ -119,12 +119,18 @@ bool Game::Frame() {
   RenderWorld();
   BeginFlat2D();
   reset2DState();
+  const int before = state;
   switch (state) {
     case kTitle: Title(); break;
     case kPlaying: Playing(); break;
     default: EndScreen(); break;
   }
   EndFlat2D();
+  if (state != before) {
+    platform::DebugLog("game: state " + std::to_string(before) + " -> " + std::to_string(state) +
+                       " at frame " + std::to_string(frameNumber_) + ", " +
+                       clockText("time ", minutes, seconds));
+  }
   TakeScreenshots();
   platform::Flip();
   platform::Cls();
@@ -164,7 +170,10 @@ void Game::Playing() {
   }
   platform::SetScale(2, 2);
   platform::DrawText(clockText("Time: ", minutes, seconds), 10, 10);
+  PlayStep();
+}
 
+void Game::PlayStep() {
   const inputResult& result = input->Update();
   level->Update(thePlayer.get(), result, camera);
   thePlayer->speed = level->playerMovementSpeed;
@@ -190,8 +199,12 @@ void Game::Playing() {
   const float roll = EntityRoll(level->centerPivot, 1);
   std::cout << pitch << ":" << yaw << ":" << roll << "\n";
 
-  // Won when the cone touches the cheese: the directions from the centre to the player and to
-  // the cheese lie within the touching angle. Tested after the falls, so it wins a tie.
+  // Won when the cone touches the cheese; tested after the falls, so it wins a tie.
+  if (angleToCheese() < winAngle(level->planetRadius)) state = kWon;
+}
+
+float Game::angleToCheese() const {
+  // The angle between the directions from the level's centre to the player and to the cheese.
   TFormVector(0, 0, 1, level->cheesepiv, nullptr);
   const float cx = TFormedX(), cy = TFormedY(), cz = TFormedZ();
   const float px = EntityX(thePlayer->piv, 1) - EntityX(level->centerPivot, 1);
@@ -199,11 +212,9 @@ void Game::Playing() {
   const float pz = EntityZ(thePlayer->piv, 1) - EntityZ(level->centerPivot, 1);
   const float plen = std::sqrt(px * px + py * py + pz * pz);
   const float clen = std::sqrt(cx * cx + cy * cy + cz * cz);
-  if (plen > 0 && clen > 0) {
-    const float cosine = std::clamp((px * cx + py * cy + pz * cz) / (plen * clen), -1.0f, 1.0f);
-    const float angle = static_cast<float>(std::acos(cosine) * 57.29577951308232);
-    if (angle < winAngle(level->planetRadius)) state = kWon;
-  }
+  if (plen <= 0 || clen <= 0) return 180.0f;
+  const float cosine = std::clamp((px * cx + py * cy + pz * cz) / (plen * clen), -1.0f, 1.0f);
+  return static_cast<float>(std::acos(cosine) * 57.29577951308232);
 }
 
 void Game::EndScreen() {
@@ -220,16 +231,18 @@ void Game::EndScreen() {
   if (blink == 1) drawTextCentred(clockText("you took: ", minutes, seconds), 400, 400, 1);
   drawTextCentred("press space to try again", 400, 500, 1);
 
-  if (StartTest()) {
-    level->Free();
-    thePlayer->Free();
-    state = kPlaying;
-    frameCounter = 0;
-    minutes = 0;
-    seconds = 0;
-    airborneFrames = 0;
-    NewAttempt();
-  }
+  if (StartTest()) Restart();
+}
+
+void Game::Restart() {
+  level->Free();
+  thePlayer->Free();
+  state = kPlaying;
+  frameCounter = 0;
+  minutes = 0;
+  seconds = 0;
+  airborneFrames = 0;
+  NewAttempt();
 }
 
 void Game::TakeScreenshots() {

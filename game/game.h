@@ -60,6 +60,14 @@ class Game {
   platform::Sound* music = nullptr;
 
   int framesRun() const { return frameNumber_; }
+  // The playing state's logic without its drawing: input, level, player, camera, the fall and
+  // win tests and the diagnostic line.
+  void PlayStep();
+  // Degrees between the centre-to-player and centre-to-cheese directions.
+  float angleToCheese() const;
+  // The restart sequence of the end screens: free the level and the player, reset the clock
+  // and build a new attempt.
+  void Restart();
 
  private:
   void NewAttempt();

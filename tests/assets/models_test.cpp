@@ -9,6 +9,7 @@
 #include <sstream>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "tests/assets/asset_files.h"
 
 namespace {
@@ -256,9 +257,6 @@ TEST(AssetModels, IndependentReaderSeesWhatWasWritten) {
 
 }  // namespace
 
-#ifdef STAY_ABOARD_HAS_B3D_LOADER
-#include "engine/engine.h"
-
 namespace {
 
 // The engine's own loader collapses each model into one mesh with every surface written.
@@ -282,4 +280,3 @@ TEST(AssetModels, EngineLoadsBothModels) {
 }
 
 }  // namespace
-#endif
