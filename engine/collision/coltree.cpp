@@ -378,10 +378,12 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
   float tolerance = 1e-4f * (1 + std::max(magnitude, tri_magnitude));
   float rate = -nd;
   float begin = t - tolerance / rate;
-  float end = std::min(limit, t + (2 * r + 2 * tolerance) / rate);
+  // A negative radius puts the contact behind the plane: the reach is its size either way.
+  float reach_r = std::fabs(r);
+  float end = std::min(limit, t + (2 * reach_r + 2 * tolerance) / rate);
   ColVec middle = line.At(0.5f * (begin + end));
   float half = 0.5f * (end - begin) * line_length;
-  float reach = r + half + tolerance;
+  float reach = reach_r + half + tolerance;
   return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
 }
 
@@ -427,7 +429,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     q.facing = m.Determinant() < 0 ? -1.0f : 1.0f;
   }
   float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
-  q.pad = r * inv_norm + 3e-5f * magnitude * conditioning;
+  q.pad = std::fabs(r) * inv_norm + 3e-5f * magnitude * conditioning;
   q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
   q.Prepare();
   const bool sphere = r > 0;

@@ -242,6 +242,24 @@ ColTransform RandomTransform(std::mt19937& rng, int kind) {
   return t;
 }
 
+TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
+  RawSurface s;
+  s.FloorQuad(-1, 1, -1, 1, 0);
+  const float nan = std::nanf(""), inf = INFINITY;
+  for (int k = 0; k < 40; ++k) {
+    s.Triangle({nan, 0, float(k)}, {0, nan, 0}, {inf, -inf, nan});
+    s.Triangle({float(k), nan, 0}, {inf, 0, 0}, {0, 0, inf});
+  }
+  TreePtr tree = BuildFrom({s});
+  for (float radius : {0.0f, 0.5f}) {
+    ColHit hit;
+    ASSERT_TRUE(CollideTree(tree.get(), {{0.3f, 5, 0.2f}, {0, -10, 0}}, radius, Identity(), hit));
+    EXPECT_EQ(hit.surface, 1);
+    EXPECT_LE(hit.triangle, 1);
+    EXPECT_FLOAT_EQ(hit.time, (5 - radius) / 10);
+  }
+}
+
 TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1, 1);
@@ -250,6 +268,7 @@ TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
   for (int q = 0; q < 6000; ++q) {
     ColTransform t = RandomTransform(rng, q % 5);
     float radius = (q / 5) % 3 == 0 ? 0 : ((q / 15) % 4 + 1) * 0.12f;
+    if (q % 97 == 0) radius = -0.2f;  // nonsense, but it must not change the answer
     ColVec from{u(rng) * 6, u(rng) * 6, u(rng) * 6};
     ColVec to = q % 9 == 0 ? from + ColVec{u(rng), u(rng), u(rng)} * 0.3f
                            : ColVec{u(rng) * 6, u(rng) * 6, u(rng) * 6};
