@@ -104,16 +104,17 @@ void BM_MeshTreeBuild(benchmark::State& state) {
 BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
 
 // 1 000 ellipsoids walking over the radius-1 sphere under a pull towards its centre, sliding on
-// it; one UpdateWorld per iteration. The argument is the ellipsoid's horizontal radius in
-// thousandths; its vertical radius is 1.5 times that.
+// it; one UpdateWorld per iteration. The arguments are the horizontal radius in thousandths and
+// the vertical radius in hundredths of the horizontal one (100: spheres).
 void BM_UpdateWorldSliders(benchmark::State& state) {
   TheWorld().Use(0);
   const float rx = static_cast<float>(state.range(0)) / 1000;
+  const float ry = rx * static_cast<float>(state.range(1)) / 100;
   auto dirs = RandomDirections(1000, 9);
   std::vector<TPivot*> movers;
   for (const auto& d : dirs) {
     TPivot* p = CreatePivot(nullptr);
-    EntityRadius(p, rx, 1.5f * rx);
+    EntityRadius(p, rx, ry);
     PositionEntity(p, 1.15f * d[0], 1.15f * d[1], 1.15f * d[2], 0);
     EntityType(p, 1, 0);
     movers.push_back(p);
@@ -152,7 +153,12 @@ void BM_UpdateWorldSliders(benchmark::State& state) {
   for (TPivot* p : movers) FreeEntity(p);
   ClearCollisions();
 }
-BENCHMARK(BM_UpdateWorldSliders)->Arg(50)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateWorldSliders)
+    ->Args({50, 150})
+    ->Args({20, 150})
+    ->Args({50, 100})
+    ->Args({20, 100})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
