@@ -1,6 +1,8 @@
 // Swept sphere against one triangle: the face plane first, then (for a sphere with a radius)
 // the three edges as cylinders and their start corners as spheres. A ray is the same test with
 // radius 0, which never reaches the edge tests.
+#include <algorithm>
+#include <cmath>
 #include "engine/collision/colcore.h"
 #include "engine/collision/col_local.h"
 
@@ -92,7 +94,12 @@ bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& 
   ColPlane e1 = ColPlane::FromPoints(p1 + n, p2, p1);
   ColPlane e2 = ColPlane::FromPoints(p2 + n, p0, p2);
   ColVec c = line.At(t);
-  if (e0.Distance(c) >= 0 && e1.Distance(c) >= 0 && e2.Distance(c) >= 0) {
+  // A point on an edge counts as inside. The rounding of the edge planes can put a point that
+  // lies exactly on an edge shared by two triangles a hair outside both, letting a ray slip
+  // through the mesh between them; a tolerance of a few units in the last place of the
+  // coordinates closes that crack.
+  const float inside = -4e-6f * (1.0f + std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)}));
+  if (e0.Distance(c) >= inside && e1.Distance(c) >= inside && e2.Distance(c) >= inside) {
     return AcceptHit(hit, line, t, n);
   }
   if (!(r > 0)) return false;

@@ -114,3 +114,32 @@ TEST(SweepTriangle, DegenerateTriangleIsNeverHit) {
 }
 
 }  // namespace
+
+// Two triangles share every edge that lies in the plane x = 0, like the triangles either side of
+// a meridian of a round level. A ray that runs exactly in that plane meets the shared edge; it
+// must hit one of the two triangles instead of slipping through the crack between them.
+TEST(SweepTriangle, RaysAlongASharedEdgeDoNotSlipThrough) {
+  const float radius = 1.5f;
+  int misses = 0, rays = 0;
+  for (int k = 0; k < 40; ++k) {
+    // A strip of triangle pairs down the meridian, each pair sharing the edge (a, b).
+    const float a0 = -0.4f + 0.02f * static_cast<float>(k), a1 = a0 + 0.02f;
+    const ColVec a{0, radius * std::sin(a0), radius * std::cos(a0)};
+    const ColVec b{0, radius * std::sin(a1), radius * std::cos(a1)};
+    const ColVec west{-0.03f, radius * std::sin(a0 + 0.01f), radius * std::cos(a0 + 0.01f)};
+    const ColVec east{0.03f, radius * std::sin(a0 + 0.01f), radius * std::cos(a0 + 0.01f)};
+    for (int j = 0; j < 40; ++j) {
+      const float angle = a0 + 0.02f * (static_cast<float>(j) + 0.5f) / 40.0f;
+      ColLine line;
+      line.o = {0, 1.95f * std::sin(angle), 1.95f * std::cos(angle)};
+      line.d = {0, -line.o.y, -line.o.z};
+      ColHit hit;
+      // Both windings face outwards, away from the centre the ray runs to.
+      const bool west_hit = SweepTriangle(hit, line, 0, a, b, west);
+      const bool east_hit = SweepTriangle(hit, line, 0, a, east, b);
+      ++rays;
+      if (!west_hit && !east_hit) ++misses;
+    }
+  }
+  EXPECT_EQ(misses, 0) << "of " << rays << " rays";
+}
