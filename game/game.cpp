@@ -281,6 +281,7 @@ int RunGame(int argc, char** argv) {
     game.StartUp();
     while (game.Frame()) {
     }
+    platform::DebugLog("game: ended after frame " + std::to_string(game.framesRun()));
     game.ShutDown();
   } catch (const std::exception& e) {
     // A model file that is not valid B3D ends the program with the loader's message.
