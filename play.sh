@@ -23,6 +23,10 @@ SHOTS="$ROOT/build-release/screenshots"
 mkdir -p "$SHOTS"
 echo "No display: running the scripted demo under Xvfb."
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
-  "$GAME" --unpaced --seed 7 --frames 400 --replay "$ROOT/game/data/demo.replay" \
-  --screenshot-at 45,200,330 --screenshot-dir "$SHOTS" >/dev/null
-echo "Screenshots: $SHOTS (frame_00045.png title screen, frame_00200.png and frame_00330.png in play)"
+  "$GAME" --unpaced --seed 7 --frames 1480 --replay "$ROOT/tests/e2e/win.replay" \
+  --screenshot-at 45,400,1410,1460 --screenshot-dir "$SHOTS" >/dev/null
+echo "Screenshots in $SHOTS:"
+echo "  frame_00045.png  the title screen"
+echo "  frame_00400.png  in play, leaving the start pad"
+echo "  frame_01410.png  in play, next to the cheese"
+echo "  frame_01460.png  the won screen"
