@@ -15,8 +15,8 @@ TTexture* LoadAnimTexture(const std::string& file, int flags, int frame_width, i
   return HandToUser(TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame,
                                                frame_count, nullptr));
 }
+// A class function that answers none for no brush, like any lookup that finds nothing.
 TTexture* GetBrushTexture(TBrush* brush, int index) {
-  ENGINE_REQUIRE(brush, "GetBrushTexture");
   return TTexture::GetBrushTexture(brush, index);
 }
 int TextureFilter(const std::string& match_text, int flags) {

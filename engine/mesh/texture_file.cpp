@@ -66,7 +66,9 @@ int TTexture::FileFind(std::string& file) {
 }
 
 std::string TTexture::FileAbs(const std::string& file) {
-  std::string result = file.find(':') == std::string::npos ? platform::CurrentDir() + "/" + file : file;
+  // A name with a drive letter or a leading slash is already absolute.
+  const bool absolute = file.find(':') != std::string::npos || (!file.empty() && file[0] == '/');
+  std::string result = absolute ? file : platform::CurrentDir() + "/" + file;
   std::replace(result.begin(), result.end(), '\\', '/');
   return result;
 }

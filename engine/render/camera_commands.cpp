@@ -1,5 +1,8 @@
 // The camera commands: each checks its receiver, then forwards to the TCamera method or class
 // function of the same name.
+#include <cmath>
+#include <limits>
+
 #include "engine/core/command.h"
 #include "engine/engine.h"
 
@@ -44,11 +47,17 @@ int CameraZoom(TCamera* camera, float zoom) {
   ENGINE_REQUIRE(camera, "CameraZoom");
   return camera->CameraZoom(zoom);
 }
-// The method answers a distance; the command hands back its integer part.
+// The method answers a distance; the command hands back its integer part (truncated towards
+// zero). A distance beyond the range of int (an enormous cull radius) saturates, and one that
+// is not a number (an entity at a non-finite position) counts as out of view, where a plain
+// conversion would be undefined.
 int EntityInView(TEntity* entity, TCamera* camera) {
   ENGINE_REQUIRE(entity, "EntityInView");
   ENGINE_REQUIRE(camera, "EntityInView");
-  return static_cast<int>(camera->EntityInView(entity));
+  const float distance = camera->EntityInView(entity);
+  if (std::isnan(distance)) return 0;
+  if (distance >= 2147483648.0f) return std::numeric_limits<int>::max();
+  return static_cast<int>(distance);
 }
 float ProjectedX() { return TCamera::ProjectedX(); }
 float ProjectedY() { return TCamera::ProjectedY(); }
