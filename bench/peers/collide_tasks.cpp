@@ -6,7 +6,9 @@
 //   picks      from three radii out along a random direction, through the centre to three radii
 //              out on the other side; the nearest hit. Ours: LinePick with radius 0. Irrlicht:
 //              getCollisionPoint with an octree triangle selector (which also returns the
-//              nearest hit to the ray's start).
+//              nearest hit to the ray's start). Then short rays, from 1.2 to 0.8 radii along
+//              the same directions: the selector gathers the triangles in the ray's bounding box
+//              before testing them, so short rays are its good case.
 //   tree       the one-time build of each side's search structure for that mesh.
 //   sliders    1 000 spheres of radius 0.05 that each frame step along their own tangent and
 //              are pulled towards the centre, so they slide over the surface. Ours: Collisions
@@ -18,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/collision_bench_util.h"
@@ -112,18 +115,21 @@ struct Scene {
     peer_mesh->drop();
   }
 
-  // Ray k on both sides: whether it hit and where.
-  bool OurPick(std::size_t k, Dir& at) const {
+  // Ray k on both sides, from `from` to `to` times its direction: whether it hit and where.
+  bool OurPick(std::size_t k, float from, float to, Dir& at) const {
     const Dir& d = rays[k % rays.size()];
-    if (LinePick(3 * d[0], 3 * d[1], 3 * d[2], -6 * d[0], -6 * d[1], -6 * d[2], 0) == nullptr) {
+    const float len = to - from;
+    if (LinePick(from * d[0], from * d[1], from * d[2], len * d[0], len * d[1], len * d[2], 0) ==
+        nullptr) {
       return false;
     }
     at = {PickedX(), PickedY(), PickedZ()};
     return true;
   }
-  bool PeerPick(std::size_t k, Dir& at) const {
+  bool PeerPick(std::size_t k, float from, float to, Dir& at) const {
     const Dir& d = rays[k % rays.size()];
-    const irr::core::line3df ray(3 * d[0], 3 * d[1], 3 * d[2], -3 * d[0], -3 * d[1], -3 * d[2]);
+    const irr::core::line3df ray(from * d[0], from * d[1], from * d[2], to * d[0], to * d[1],
+                                 to * d[2]);
     vector3df point;
     irr::core::triangle3df triangle;
     irr::scene::ISceneNode* node = nullptr;
@@ -133,19 +139,21 @@ struct Scene {
   }
 };
 
-void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
+// One ray set: from `from` to `to` radii along each direction.
+void PickRow(const Settings& settings, Scene& scene, const std::string& task, float from,
+             float to, std::vector<Row>& rows) {
   std::size_t k = 0;
   Dir at;
-  const Side ours{"LinePick, radius 0", [&] { scene.OurPick(k++, at); }};
+  const Side ours{"LinePick, radius 0", [&] { scene.OurPick(k++, from, to, at); }};
   const Side peer{"Irrlicht getCollisionPoint, octree selector",
-                  [&] { scene.PeerPick(k++, at); }};
-  rows.push_back(Compare(settings, "ray pick, 99 372-triangle mesh, per pick", "us", ours, peer));
+                  [&] { scene.PeerPick(k++, from, to, at); }};
+  rows.push_back(Compare(settings, task, "us", ours, peer));
 
   // Check: both find the same nearest points.
   int ours_hits = 0, peer_hits = 0, agree = 0;
   for (std::size_t r = 0; r < scene.rays.size(); ++r) {
     Dir a, b;
-    const bool ha = scene.OurPick(r, a), hb = scene.PeerPick(r, b);
+    const bool ha = scene.OurPick(r, from, to, a), hb = scene.PeerPick(r, from, to, b);
     ours_hits += ha;
     peer_hits += hb;
     if (ha && hb && std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-4f) {
@@ -154,6 +162,12 @@ void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
   }
   std::fprintf(stderr, "  check: %zu rays, ours hit %d, Irrlicht hit %d, same point (1e-4) %d\n",
                scene.rays.size(), ours_hits, peer_hits, agree);
+}
+
+void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
+  PickRow(settings, scene, "ray pick, 99 372-triangle mesh, through it, per pick", 3, -3, rows);
+  PickRow(settings, scene, "ray pick, same mesh, short rays across the surface, per pick", 1.2f,
+          0.8f, rows);
 
   TMesh* mesh = scene.ours;
   const Side ours_build{"tree build", [mesh] {
