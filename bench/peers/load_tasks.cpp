@@ -1,5 +1,6 @@
 // Loading the same model files on every side, one load and free per item:
-//   ours      LoadMesh (the hierarchy baked into one mesh), then FreeEntity
+//   ours      LoadMesh (the hierarchy baked into one mesh), then FreeEntity; for the B3D files
+//             also LoadAnimMesh (the hierarchy kept, as both peers keep it)
 //   Irrlicht  ISceneManager::getMesh, then removing the mesh from the mesh cache (which frees
 //             it), so every item reads the file again
 //   assimp    Importer::ReadFile with no post-processing steps, then FreeScene
@@ -84,11 +85,14 @@ std::string WriteBigB3D() {
   return path;
 }
 
-long OurTriangles(TMesh* mesh) {
+// Triangles of a mesh and of the meshes below it.
+long OurTriangles(TEntity* entity) {
+  if (entity == nullptr) return 0;
   long n = 0;
-  for (int i = 1; mesh != nullptr && i <= CountSurfaces(mesh); ++i) {
-    n += CountTriangles(GetSurface(mesh, i));
+  if (TMesh* mesh = entity->AsMesh()) {
+    for (int i = 1; i <= CountSurfaces(mesh); ++i) n += CountTriangles(GetSurface(mesh, i));
   }
+  for (int i = 1; i <= CountChildren(entity); ++i) n += OurTriangles(GetChild(entity, i));
   return n;
 }
 
@@ -109,10 +113,11 @@ struct Loaders {
   irr::scene::ISceneManager* smgr = NullDevice()->getSceneManager();
   Assimp::Importer importer;
 
-  long Ours(const std::vector<std::string>& files) {
+  // hierarchy: LoadAnimMesh (the node tree kept, as the peers keep it) instead of LoadMesh.
+  long Ours(const std::vector<std::string>& files, bool hierarchy) {
     long triangles = 0;
     for (const std::string& f : files) {
-      TMesh* mesh = LoadMesh(f, nullptr);
+      TMesh* mesh = hierarchy ? LoadAnimMesh(f, nullptr) : LoadMesh(f, nullptr);
       triangles += OurTriangles(mesh);
       if (mesh != nullptr) FreeEntity(mesh);
     }
@@ -138,10 +143,10 @@ struct Loaders {
     return triangles;
   }
 
-  Side OurSide(const std::vector<std::string>& files) {
+  Side OurSide(const std::vector<std::string>& files, bool hierarchy) {
     // Our 3DS reader also prints each material name and the last surface's sizes on standard
     // output; silenced too.
-    return {"LoadMesh", [this, files] { Ours(files); },
+    return {hierarchy ? "LoadAnimMesh" : "LoadMesh", [this, files, hierarchy] { Ours(files, hierarchy); },
             [this] {
               quiet.Begin();
               quiet_stdout.Begin();
@@ -161,14 +166,15 @@ struct Loaders {
   }
 
   // The rows for one set of files: ours against each peer that reads as many triangles as we
-  // do (the counts are printed; a peer that reads a different number does other work).
+  // do (the counts are printed; a peer that reads a different number does other work). With
+  // hierarchy, one more row: our LoadAnimMesh against assimp, neither baking the node tree.
   void Compare(const Settings& settings, const std::string& task,
-               const std::vector<std::string>& files, std::vector<Row>& rows) {
-    const Side sides[3] = {OurSide(files), IrrlichtSide(files), AssimpSide(files)};
+               const std::vector<std::string>& files, bool hierarchy, std::vector<Row>& rows) {
+    const Side sides[3] = {OurSide(files, false), IrrlichtSide(files), AssimpSide(files)};
     long triangles[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
       sides[i].begin();
-      triangles[i] = i == 0 ? Ours(files) : i == 1 ? Irrlicht(files) : Assimp(files);
+      triangles[i] = i == 0 ? Ours(files, false) : i == 1 ? Irrlicht(files) : Assimp(files);
       sides[i].end();
     }
     std::fprintf(stderr, "  check: %s: triangles ours %ld, Irrlicht %ld, assimp %ld\n",
@@ -180,6 +186,17 @@ struct Loaders {
         continue;
       }
       rows.push_back(peers::Compare(settings, task, "ms", sides[0], sides[i]));
+    }
+    if (hierarchy && triangles[2] == triangles[0]) {
+      const Side anim = OurSide(files, true);
+      anim.begin();
+      const long kept = Ours(files, true);
+      anim.end();
+      std::fprintf(stderr, "  check: %s: triangles ours with the hierarchy kept %ld\n",
+                   task.c_str(), kept);
+      if (kept == triangles[0]) {
+        rows.push_back(peers::Compare(settings, task, "ms", anim, sides[2]));
+      }
     }
   }
 };
@@ -208,14 +225,14 @@ void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>
     loaders.Compare(settings, "load the game's level (B3D, " +
                                   std::to_string(std::filesystem::file_size(paths.level) / 1024) +
                                   " KB)",
-                    {paths.level}, rows);
+                    {paths.level}, true, rows);
   } else {
     std::fprintf(stderr, "no level at %s: its row skipped\n", paths.level.c_str());
   }
   const std::string big = WriteBigB3D();
   loaders.Compare(settings, "load a 200 000-triangle B3D file (" +
                                 std::to_string(std::filesystem::file_size(big) / 1024) + " KB)",
-                  {big}, rows);
+                  {big}, true, rows);
   std::filesystem::remove(big);
 
   const std::vector<std::string> files = Files3ds(paths.dir_3ds);
@@ -224,7 +241,7 @@ void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>
     return;
   }
   loaders.Compare(settings, "load the " + std::to_string(files.size()) + " 3DS test files, all",
-                  files, rows);
+                  files, false, rows);
 }
 
 }  // namespace peers
