@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/files.h"
 
@@ -14,10 +13,14 @@ namespace platform {
 bool ReadStream::Open(const std::string& path) {
   Close();
   if (FileType(path) != kRegularFile) return false;
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return false;
-  data_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
+  // One read of the whole file (a character-by-character copy cost a quarter of a model load).
+  const std::streamoff size = file.tellg();
+  if (size < 0) return false;
+  data_.resize(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (size > 0 && !file.read(reinterpret_cast<char*>(data_.data()), size)) {
     data_.clear();
     return false;
   }
