@@ -12,6 +12,11 @@
 // Ownership in short: entities belong to the world until FreeEntity. Brushes and textures a
 // command hands out are the program's until FreeBrush / FreeTexture (anything that still uses
 // them keeps them alive). Surfaces belong to their mesh.
+//
+// The command reference docs/commands.md is written from the declarations below by
+// scripts/gen_command_docs.py: banners are its sections, "// -- Title --" lines its subsections,
+// each command has a one-line description on its own line or the line above, and an int command
+// returns 0 unless its description says what it "returns".
 #pragma once
 
 #include <string>
@@ -35,259 +40,361 @@
 #include "engine/render/scene_graph.h"
 
 // ---------------------------------------------------------------------------------------------
-// World and frame (TGlobal, TGlint2D)
+// World and frame
 // ---------------------------------------------------------------------------------------------
-int AmbientLight(float red, float green, float blue);          // ambient colour, 0..255
-int AntiAlias(int samples);                                    // accumulation-buffer passes, 0 off
+// Call Graphics3D once before anything that touches OpenGL (textures, rendering). Each frame:
+// UpdateWorld, RenderWorld, then optionally BeginFlat2D ... 2D drawing ... EndFlat2D, then
+// present the window.
+
+// -- Window, frame and world settings (TGlobal class functions) --
+// Collisions: method 1 ellipsoid to sphere, 2 ellipsoid to polygon, 3 ellipsoid to box;
+// response 1 stop, 2 slide, 3 slide with the horizontal travel limited.
+
+int Graphics3D(int width, int height, int depth, int mode, int rate);  // open the window
+int AmbientLight(float red, float green, float blue);          // ambient light colour, 0..255 each
+int AntiAlias(int samples);                                    // antialiasing passes, 0 off
+int Wireframe(int enable);                                     // front faces as lines (0: filled)
+int Collisions(int src_type, int dest_type, int method, int response);  // add a collision rule
 int ClearCollisions();                                         // remove every collision rule
-int ClearWorld(int entities, int brushes, int textures);       // free entities and/or textures
-int Collisions(int src_type, int dest_type, int method, int response);  // add or change a rule
-int Graphics3D(int width, int height, int depth, int mode, int rate);   // open the window
-int RenderWorld();                                             // draw through every camera
 int UpdateWorld(float anim_speed);                             // collisions, then animation
-int Wireframe(int enable);                                     // front faces as lines
-int Text(int x, int y, const std::string& text);               // bitmap text over the 3D view
-int BeginFlat2D();                                             // hand OpenGL to 2D drawing
-int EndFlat2D();                                               // take it back for 3D
+int RenderWorld();                                             // draw through every visible camera
+int ClearWorld(int entities, int brushes, int textures);       // free entities and/or textures
+
+// -- Text and the 2D hand-over (TGlint2D class functions) --
+int Text(int x, int y, const std::string& text);               // white text at window pixel (x, y)
+int BeginFlat2D();                                             // hand OpenGL to the 2D drawing
+int EndFlat2D();                                               // take OpenGL back for 3D
 
 // ---------------------------------------------------------------------------------------------
-// Entities (TEntity methods; receiver first)
+// Entities
 // ---------------------------------------------------------------------------------------------
-int Animate(TEntity* entity, int mode, float speed, int seq, int trans);  // start animating
-int Animating(TEntity* entity);                                // 1 while animating
-int AnimLength(TEntity* entity);                               // frames in the current sequence
-int AnimSeq(TEntity* entity);                                  // current sequence
-float AnimTime(TEntity* entity);                               // time within the sequence
-TEntity* CollisionEntity(TEntity* entity, int index);          // entity of record index (1-based)
-float CollisionNX(TEntity* entity, int index);                 // normal x of record index
-float CollisionNY(TEntity* entity, int index);                 // normal y
-float CollisionNZ(TEntity* entity, int index);                 // normal z
-TSurface* CollisionSurface(TEntity* entity, int index);        // surface hit
-float CollisionTime(TEntity* entity, int index);               // time along the sweep
-int CollisionTriangle(TEntity* entity, int index);             // triangle hit
-float CollisionX(TEntity* entity, int index);                  // contact point x
-float CollisionY(TEntity* entity, int index);                  // contact point y
-float CollisionZ(TEntity* entity, int index);                  // contact point z
-TEntity* CopyEntity(TEntity* entity, TEntity* parent);         // copy with children
-int CountChildren(TEntity* entity);                            // direct children
-int CountCollisions(TEntity* entity);                          // records of the last pass
-float DeltaPitch(TEntity* entity, TEntity* target);            // pitch towards target
-float DeltaYaw(TEntity* entity, TEntity* target);              // yaw towards target
-int EntityAlpha(TEntity* entity, float alpha);                 // brush alpha 0..1
-int EntityAutoFade(TEntity* entity, float near_, float far_);  // fade out between distances
-int EntityBlend(TEntity* entity, int blend);                   // 1 alpha, 2 multiply, 3 add
-int EntityBox(TEntity* entity, float x, float y, float z, float w, float h, float d);  // pick/collision box
-std::string EntityClass(TEntity* entity);                      // "Pivot", "Mesh", "Camera" ...
-TEntity* EntityCollided(TEntity* entity, int type);            // entity of type it touched
-int EntityColor(TEntity* entity, float red, float green, float blue);  // brush colour 0..255
-float EntityDistance(TEntity* entity, TEntity* other);         // distance between positions
-int EntityFX(TEntity* entity, int fx);                         // effect bits
-std::string EntityName(TEntity* entity);                       // name given by NameEntity
-int EntityOrder(TEntity* entity, int order);                   // draw order
-int EntityParent(TEntity* entity, TEntity* parent, int glob);  // attach, re-attach or detach
-int EntityPickMode(TEntity* entity, int mode, int obscurer);   // 0 none, 1 sphere, 2 polygon, 3 box
-float EntityPitch(TEntity* entity, int glob);                  // pitch, local or global
-int EntityRadius(TEntity* entity, float rx, float ry);         // collision ellipsoid radii
-float EntityRoll(TEntity* entity, int glob);                   // roll
+// Every command here takes the entity first. glob 0 means relative to the parent, anything
+// else world space. Angles are degrees: pitch about x, yaw about y (positive turns left),
+// roll about z.
+
+// -- Position, rotation and scale (TEntity methods) --
+int PositionEntity(TEntity* entity, float x, float y, float z, int glob);  // place at a position
+int MoveEntity(TEntity* entity, float x, float y, float z);    // move along its own turned axes
+int TranslateEntity(TEntity* entity, float x, float y, float z, int glob);  // move along world axes
+int RotateEntity(TEntity* entity, float pitch, float yaw, float roll, int glob);  // set rotation
+int TurnEntity(TEntity* entity, float pitch, float yaw, float roll, int glob);  // turn by angles
+int PointEntity(TEntity* entity, TEntity* target, float roll); // face target's position
+int ScaleEntity(TEntity* entity, float x, float y, float z, int glob);  // set the scale
+float EntityX(TEntity* entity, int glob);                      // position x
+float EntityY(TEntity* entity, int glob);                      // position y
+float EntityZ(TEntity* entity, int glob);                      // position z
+float EntityPitch(TEntity* entity, int glob);                  // pitch of the rotation
+float EntityYaw(TEntity* entity, int glob);                    // yaw of the rotation
+float EntityRoll(TEntity* entity, int glob);                   // roll of the rotation
 float EntityScaleX(TEntity* entity, int glob);                 // scale along x
 float EntityScaleY(TEntity* entity, int glob);                 // scale along y
 float EntityScaleZ(TEntity* entity, int glob);                 // scale along z
-int EntityShininess(TEntity* entity, float shine);             // specular level 0..1
-int EntityTexture(TEntity* entity, TTexture* texture, int frame, int index);  // texture a slot
-int EntityType(TEntity* entity, int type, int recursive);      // collision type 0..99
-float EntityX(TEntity* entity, int glob);                      // position x
-float EntityY(TEntity* entity, int glob);                      // position y
-float EntityYaw(TEntity* entity, int glob);                    // yaw
-float EntityZ(TEntity* entity, int glob);                      // position z
-int ExtractAnimSeq(TEntity* entity, int first, int last, int seq);  // new sequence from frames
-TEntity* FindChild(TEntity* entity, const std::string& name);  // descendant by name
-int FreeEntity(TEntity* entity);                               // free with its children
-TEntity* GetChild(TEntity* entity, int n);                     // n-th child, from 1
-int GetEntityType(TEntity* entity);                            // collision type
-float GetMatElement(TEntity* entity, int row, int col);        // cached global matrix element
-TEntity* GetParent(TEntity* entity);                           // parent or none
-int HideEntity(TEntity* entity);                               // hide with descendants
-int InsertFrame(TEntity* entity, int index);                   // duplicate a recorded frame
-int MeshCullRadius(TEntity* entity, float radius);             // fixed culling radius
-int MoveEntity(TEntity* entity, float x, float y, float z);    // move along own axes
+float GetMatElement(TEntity* entity, int row, int col);        // cached world matrix element
+float EntityDistance(TEntity* entity, TEntity* other);         // distance between world positions
+float DeltaYaw(TEntity* entity, TEntity* target);              // yaw of the direction to target
+float DeltaPitch(TEntity* entity, TEntity* target);            // pitch towards target (up is -90)
+
+// -- Hierarchy, names and visibility (TEntity methods) --
+TEntity* CopyEntity(TEntity* entity, TEntity* parent);         // copy with all its children
+int FreeEntity(TEntity* entity);                               // free it and its children
+int EntityParent(TEntity* entity, TEntity* parent, int glob);  // attach, re-attach or detach (none)
+TEntity* GetParent(TEntity* entity);                           // the parent, or none
+int CountChildren(TEntity* entity);                            // returns the number of children
+TEntity* GetChild(TEntity* entity, int n);                     // n-th child from 1, or none
+TEntity* FindChild(TEntity* entity, const std::string& name);  // descendant by exact name
 int NameEntity(TEntity* entity, const std::string& name);      // set the name
-int PaintEntity(TEntity* entity, TBrush* brush);               // copy a brush into the entity's
-int PlayFrame(TEntity* entity, int index);                     // jump to a recorded frame
-int PointEntity(TEntity* entity, TEntity* target, float roll); // face another entity
-int PositionEntity(TEntity* entity, float x, float y, float z, int glob);  // set position
-int RecordFrame(TEntity* entity, int index);                   // record the world transform
-int ResetEntity(TEntity* entity);                              // forget collisions and motion
-int RotateEntity(TEntity* entity, float pitch, float yaw, float roll, int glob);  // set rotation
-int ScaleEntity(TEntity* entity, float x, float y, float z, int glob);  // set scale
+std::string EntityName(TEntity* entity);                       // the name
+std::string EntityClass(TEntity* entity);                      // "Pivot", "Mesh", "Camera" ...
+int HideEntity(TEntity* entity);                               // hide it and its descendants
+int ShowEntity(TEntity* entity);                               // show it again
+int EntityOrder(TEntity* entity, int order);                   // list and draw order, highest first
+
+// -- Appearance (TEntity methods, written into the entity's brush) --
+// Effect bits: 1 full bright, 2 vertex colours, 4 flat shading, 8 no fog, 16 both sides
+// drawn, 32 always blended.
+
+int EntityColor(TEntity* entity, float red, float green, float blue);  // colour, 0..255 each
+int EntityAlpha(TEntity* entity, float alpha);                 // opacity, 0..1
+int EntityShininess(TEntity* entity, float shine);             // specular level, 0..1
+// fill texture slot 0..7
+int EntityTexture(TEntity* entity, TTexture* texture, int frame, int index);
+int EntityBlend(TEntity* entity, int blend);                   // 1 alpha, 2 multiply, 3 add
+int EntityFX(TEntity* entity, int fx);                         // effect bits, listed above
+int EntityAutoFade(TEntity* entity, float near_, float far_);  // fade out with distance
+int PaintEntity(TEntity* entity, TBrush* brush);               // copy a brush's settings in
+
+// -- Picking and collision properties (TEntity methods) --
+int EntityPickMode(TEntity* entity, int mode, int obscurer);   // 0 off, 1 sphere, 2 polygons, 3 box
+int EntityRadius(TEntity* entity, float rx, float ry);         // collision ellipsoid radii
+// collision box
+int EntityBox(TEntity* entity, float x, float y, float z, float w, float h, float d);
+int EntityType(TEntity* entity, int type, int recursive);      // collision type 1..99, 0 none
+int GetEntityType(TEntity* entity);                            // returns the collision type
+int MeshCullRadius(TEntity* entity, float radius);             // fixed radius for view culling
+int ResetEntity(TEntity* entity);                              // clear collisions; sweep from here
+
+// -- Collision results (TEntity methods) --
+// Each collision record of the last UpdateWorld is numbered from 1; a number outside
+// 1..CountCollisions reads 0 or none.
+
+int CountCollisions(TEntity* entity);                          // returns the number of records
+float CollisionX(TEntity* entity, int index);                  // contact point x, world space
+float CollisionY(TEntity* entity, int index);                  // contact point y
+float CollisionZ(TEntity* entity, int index);                  // contact point z
+float CollisionNX(TEntity* entity, int index);                 // contact normal x
+float CollisionNY(TEntity* entity, int index);                 // contact normal y
+float CollisionNZ(TEntity* entity, int index);                 // contact normal z
+float CollisionTime(TEntity* entity, int index);               // contact time along the sweep 0..1
+TEntity* CollisionEntity(TEntity* entity, int index);          // the entity hit
+TSurface* CollisionSurface(TEntity* entity, int index);        // the surface hit, or none
+int CollisionTriangle(TEntity* entity, int index);             // returns the triangle hit
+TEntity* EntityCollided(TEntity* entity, int type);            // touched entity of a type, or none
+
+// -- Animation (TEntity methods) --
+// Animate modes: 0 stop, 1 loop, 2 ping-pong, 3 once; trans > 0 blends into the sequence over
+// that many frames.
+
+int Animate(TEntity* entity, int mode, float speed, int seq, int trans);  // play a sequence
+int SetAnimTime(TEntity* entity, float time, int seq);         // pose at a time, stop playing
+// returns a new sequence's number
+int ExtractAnimSeq(TEntity* entity, int first, int last, int seq);
+int AnimSeq(TEntity* entity);                                  // returns the current sequence
+int AnimLength(TEntity* entity);                               // returns last minus first frame
+float AnimTime(TEntity* entity);                               // time in the sequence
+int Animating(TEntity* entity);  // returns 1 while playing or blending
+
+// -- Recorded frames (TEntity methods) --
+int RecordFrame(TEntity* entity, int index);                   // store the world transform
+// store a frame's nine values
 int SetAnimationFrame(TEntity* entity, int index, float x, float y, float z, float pitch,
-                      float yaw, float roll, float sx, float sy, float sz);  // store a frame
-int SetAnimTime(TEntity* entity, float time, int seq);         // pose at a time, stop
-int ShowEntity(TEntity* entity);                               // show again
-int TranslateEntity(TEntity* entity, float x, float y, float z, int glob);  // move along world axes
-int TurnEntity(TEntity* entity, float pitch, float yaw, float roll, int glob);  // turn by angles
-int TweenFrame(TEntity* entity, float frame);                  // pose between recorded frames
+                      float yaw, float roll, float sx, float sy, float sz);
+int InsertFrame(TEntity* entity, int index);                   // duplicate a frame, shift the rest
+int PlayFrame(TEntity* entity, int index);                     // jump to a frame (world space)
+int TweenFrame(TEntity* entity, float frame);                  // pose between frames (parent space)
 
-// Space conversion (TEntity class functions); results read with TFormedX/Y/Z.
-int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest);
-int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest);
-int TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest);
-float TFormedX();
-float TFormedY();
-float TFormedZ();
+// -- Space conversion (TEntity class functions) --
+// The result is read with TFormedX/Y/Z. A source or destination of none is world space.
 
-TPivot* CreatePivot(TEntity* parent);                          // invisible transform node
+int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest);  // a point
+int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest);  // a direction
+int TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest);  // a unit direction
+float TFormedX();                                              // x of the last conversion
+float TFormedY();                                              // y of the last conversion
+float TFormedZ();                                              // z of the last conversion
+
+// -- Pivots (TPivot class function) --
+TPivot* CreatePivot(TEntity* parent);                          // entity with only a transform
 
 // ---------------------------------------------------------------------------------------------
-// Meshes (TMesh)
+// Meshes
 // ---------------------------------------------------------------------------------------------
-TMesh* CreateMesh(TEntity* parent);                            // empty mesh
-TMesh* CreateCube(TEntity* parent);                            // 2 x 2 x 2 cube
+
+// -- Making and loading meshes (TMesh class functions) --
+TMesh* CreateMesh(TEntity* parent);                            // mesh with no surfaces
+TMesh* CreateCube(TEntity* parent);                            // cube from -1 to 1 on each axis
 TMesh* CreateSphere(int segments, TEntity* parent);            // unit sphere, 2..100 segments
-TMesh* CreateCylinder(int segments, int solid, TEntity* parent);  // radius 1, height 2
-TMesh* CreateCone(int segments, int solid, TEntity* parent);   // apex at y = 1
-TMesh* LoadMesh(const std::string& file, TEntity* parent);     // B3D or 3DS, collapsed
-TMesh* LoadAnimMesh(const std::string& file, TEntity* parent); // B3D or 3DS, with hierarchy
-void AddMesh(TMesh* mesh, TMesh* target);                      // append surfaces, merge by brush
-TMesh* CopyMesh(TMesh* mesh, TEntity* parent);                 // copy with its own geometry
-int CountSurfaces(TMesh* mesh);                                // number of surfaces
-TSurface* CreateSurface(TMesh* mesh, TBrush* brush);           // new surface
+TMesh* CreateCylinder(int segments, int solid, TEntity* parent);  // radius 1, y -1..1
+TMesh* CreateCone(int segments, int solid, TEntity* parent);   // apex at y = 1, base at y = -1
+TMesh* LoadMesh(const std::string& file, TEntity* parent);     // B3D/3DS model as one mesh
+TMesh* LoadAnimMesh(const std::string& file, TEntity* parent); // B3D/3DS model with its node tree
+
+// -- Editing meshes (TMesh methods) --
+TSurface* CreateSurface(TMesh* mesh, TBrush* brush);           // new surface with brush's settings
+int CountSurfaces(TMesh* mesh);                                // returns the number of surfaces
+TSurface* GetSurface(TMesh* mesh, int index);                  // surface by number from 1, or none
 TSurface* FindSurface(TMesh* mesh, TBrush* brush);             // first surface with that brush
+TMesh* CopyMesh(TMesh* mesh, TEntity* parent);                 // new mesh with copied geometry
+void AddMesh(TMesh* mesh, TMesh* target);                      // append surfaces to target
+void PaintMesh(TMesh* mesh, TBrush* brush);                    // paint every surface with brush
+void FlipMesh(TMesh* mesh);                                    // turn every face the other way
 void FitMesh(TMesh* mesh, float x, float y, float z, float width, float height, float depth,
-             int uniform);                                     // fit vertices into a box
-void FlipMesh(TMesh* mesh);                                    // reverse faces
-TSurface* GetSurface(TMesh* mesh, int index);                  // surface by number, from 1
-float MeshDepth(TMesh* mesh);                                  // extent along z
-float MeshHeight(TMesh* mesh);                                 // extent along y
-float MeshWidth(TMesh* mesh);                                  // extent along x
-void PaintMesh(TMesh* mesh, TBrush* brush);                    // paint every surface
-void PositionMesh(TMesh* mesh, float x, float y, float z);     // move the vertices
-void RotateMesh(TMesh* mesh, float pitch, float yaw, float roll);  // rotate the vertices
+             int uniform);                                     // fit the vertices into a box
 void ScaleMesh(TMesh* mesh, float x, float y, float z);        // scale the vertices
-int UpdateNormals(TMesh* mesh);                                // smooth normals
+void RotateMesh(TMesh* mesh, float pitch, float yaw, float roll);  // rotate the vertices
+void PositionMesh(TMesh* mesh, float x, float y, float z);     // move the vertices
+int UpdateNormals(TMesh* mesh);                                // rebuild smooth vertex normals
+float MeshWidth(TMesh* mesh);                                  // extent of the vertices along x
+float MeshHeight(TMesh* mesh);                                 // extent along y
+float MeshDepth(TMesh* mesh);                                  // extent along z
 
 // ---------------------------------------------------------------------------------------------
-// Surfaces (TSurface)
+// Surfaces
 // ---------------------------------------------------------------------------------------------
-int AddTriangle(TSurface* surf, int v0, int v1, int v2);       // returns the triangle count
-int AddVertex(TSurface* surf, float x, float y, float z, float u, float v, float w);  // returns its index
-int ClearSurface(TSurface* surf, int clear_verts, int clear_tris);  // empty vertices / triangles
-int CountTriangles(TSurface* surf);                            // triangles
-int CountVertices(TSurface* surf);                             // vertices
-int PaintSurface(TSurface* surf, TBrush* brush);               // copy a brush into the surface's
-int TriangleVertex(TSurface* surf, int tri, int corner);       // vertex of a corner
-float VertexAlpha(TSurface* surf, int vid);                    // vertex alpha 0..1
-float VertexBlue(TSurface* surf, int vid);                     // vertex blue 0..255
-int VertexColor(TSurface* surf, int vid, float r, float g, float b, float a);  // set colour
-int VertexCoords(TSurface* surf, int vid, float x, float y, float z);  // set position
-float VertexGreen(TSurface* surf, int vid);                    // vertex green 0..255
-int VertexNormal(TSurface* surf, int vid, float nx, float ny, float nz);  // set normal
-float VertexNX(TSurface* surf, int vid);                       // normal x
-float VertexNY(TSurface* surf, int vid);                       // normal y
-float VertexNZ(TSurface* surf, int vid);                       // normal z
-float VertexRed(TSurface* surf, int vid);                      // vertex red 0..255
-int VertexTexCoords(TSurface* surf, int vid, float u, float v, float w, int coord_set);  // set UV
-float VertexU(TSurface* surf, int vid, int coord_set);         // texture u
-float VertexV(TSurface* surf, int vid, int coord_set);         // texture v
-float VertexW(TSurface* surf, int vid, int coord_set);         // always 0
+
+// -- Vertices and triangles (TSurface methods) --
+// Vertex and triangle numbers count from 0. Colours are 0..255, alpha 0..1; coord_set is 0 or 1.
+
+// add a vertex; returns its number
+int AddVertex(TSurface* surf, float x, float y, float z, float u, float v, float w);
+int AddTriangle(TSurface* surf, int v0, int v1, int v2);       // add a triangle; returns the count
+int CountVertices(TSurface* surf);                             // returns the number of vertices
+int CountTriangles(TSurface* surf);                            // returns the number of triangles
+int TriangleVertex(TSurface* surf, int tri, int corner);       // returns the vertex at corner 0..2
+// empty vertices and/or triangles
+int ClearSurface(TSurface* surf, int clear_verts, int clear_tris);
+int PaintSurface(TSurface* surf, TBrush* brush);               // copy a brush's settings in
+int VertexCoords(TSurface* surf, int vid, float x, float y, float z);  // set the position
+int VertexNormal(TSurface* surf, int vid, float nx, float ny, float nz);  // set the normal
+// set colour and alpha
+int VertexColor(TSurface* surf, int vid, float r, float g, float b, float a);
+// set texture coordinates
+int VertexTexCoords(TSurface* surf, int vid, float u, float v, float w, int coord_set);
 float VertexX(TSurface* surf, int vid);                        // position x
 float VertexY(TSurface* surf, int vid);                        // position y
 float VertexZ(TSurface* surf, int vid);                        // position z
+float VertexNX(TSurface* surf, int vid);                       // normal x
+float VertexNY(TSurface* surf, int vid);                       // normal y
+float VertexNZ(TSurface* surf, int vid);                       // normal z
+float VertexRed(TSurface* surf, int vid);                      // red, 0..255
+float VertexGreen(TSurface* surf, int vid);                    // green, 0..255
+float VertexBlue(TSurface* surf, int vid);                     // blue, 0..255
+float VertexAlpha(TSurface* surf, int vid);                    // alpha, 0..1
+float VertexU(TSurface* surf, int vid, int coord_set);         // texture u of a coordinate set
+float VertexV(TSurface* surf, int vid, int coord_set);         // texture v of a coordinate set
+float VertexW(TSurface* surf, int vid, int coord_set);         // always 0 (w is not kept)
 
 // ---------------------------------------------------------------------------------------------
-// Brushes (TBrush)
+// Brushes
 // ---------------------------------------------------------------------------------------------
-TBrush* CreateBrush(float red, float green, float blue);       // new brush, colour 0..255
-TBrush* LoadBrush(const std::string& file, int flags, float u_scale, float v_scale);  // textured brush
-TBrush* GetEntityBrush(TEntity* entity);                       // copy of an entity's brush
-TBrush* GetSurfaceBrush(TSurface* surf);                       // copy of a surface's brush
-int BrushAlpha(TBrush* brush, float alpha);                    // alpha 0..1
-int BrushBlend(TBrush* brush, int blend);                      // blend mode
-int BrushColor(TBrush* brush, float red, float green, float blue);  // colour 0..255
-int BrushFX(TBrush* brush, int fx);                            // effect bits
-int BrushShininess(TBrush* brush, float shine);                // specular level
-int BrushTexture(TBrush* brush, TTexture* texture, int frame, int index);  // texture a slot
-int FreeBrush(TBrush* brush);                                  // the program is done with it
+// A brush is a material: colour, alpha, shininess, blend mode, effect bits and eight texture
+// slots. Brushes handed out here are the program's until FreeBrush; entities and surfaces keep
+// copies of their settings, not the brush itself.
+
+// -- Making brushes (TBrush class functions) --
+TBrush* CreateBrush(float red, float green, float blue);       // new brush of a colour, 0..255
+// brush with an image in slot 0
+TBrush* LoadBrush(const std::string& file, int flags, float u_scale, float v_scale);
+TBrush* GetEntityBrush(TEntity* entity);                       // new copy of an entity's brush
+TBrush* GetSurfaceBrush(TSurface* surf);                       // new copy of a surface's brush
+
+// -- Brush settings (TBrush methods) --
+int BrushColor(TBrush* brush, float red, float green, float blue);  // colour, 0..255 each
+int BrushAlpha(TBrush* brush, float alpha);                    // opacity, 0..1
+int BrushShininess(TBrush* brush, float shine);                // specular level, 0..1
+int BrushBlend(TBrush* brush, int blend);                      // 1 alpha, 2 multiply, 3 add
+int BrushFX(TBrush* brush, int fx);                            // effect bits, as for EntityFX
+int BrushTexture(TBrush* brush, TTexture* texture, int frame, int index);  // fill texture slot 0..7
+int FreeBrush(TBrush* brush);                                  // give the brush back; always 0
 
 // ---------------------------------------------------------------------------------------------
-// Textures (TTexture)
+// Textures
 // ---------------------------------------------------------------------------------------------
-TTexture* CreateTexture(int width, int height, int flags, int frames);  // empty texture
-TTexture* LoadTexture(const std::string& file, int flags);     // image file, or "[w,h,first,count]" strip
+// Textures need the window (Graphics3D). Flags: 1 colour, 2 alpha, 4 masked (black is
+// transparent), 8 mipmapped, 16 clamp u, 32 clamp v, 64 sphere map, 128 cube map. Textures
+// handed out here are the program's until FreeTexture.
+
+// -- Making and finding textures (TTexture class functions) --
+// blank texture to render into
+TTexture* CreateTexture(int width, int height, int flags, int frames);
+// image file, or "name[w,h,first,count]" strip
+TTexture* LoadTexture(const std::string& file, int flags);
 TTexture* LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height,
-                          int first_frame, int frame_count);   // strip of frames
-TTexture* GetBrushTexture(TBrush* brush, int index);           // texture of a brush slot
-int TextureFilter(const std::string& match_text, int flags);   // add flags to matching files
+                          int first_frame, int frame_count);   // frames cut from one image
+TTexture* GetBrushTexture(TBrush* brush, int index);           // texture in a brush slot, or none
+// add flags to files whose names match
+int TextureFilter(const std::string& match_text, int flags);
 int ClearTextureFilters();                                     // remove every filter
-int BackBufferToTex(TTexture* texture, int mipmap_no, int frame);  // copy the window's top left
-void FreeTexture(TTexture* texture);                           // release image and names
-int PositionTexture(TTexture* texture, float u, float v);      // texture-matrix offset
-int RotateTexture(TTexture* texture, float angle);             // texture-matrix rotation
-int ScaleTexture(TTexture* texture, float u, float v);         // texture-matrix scale
-int SetCubeFace(TTexture* texture, int face);                  // face BackBufferToTex writes
+
+// -- Texture settings (TTexture methods) --
+int TextureBlend(TTexture* texture, int blend);                // 0/1 replace, 2 multiply, 3 add ...
+int TextureCoords(TTexture* texture, int coord_set);           // texture-coordinate set 0 or 1
+int PositionTexture(TTexture* texture, float u, float v);      // offset of the image
+int ScaleTexture(TTexture* texture, float u, float v);         // image size (2 = twice as large)
+int RotateTexture(TTexture* texture, float angle);             // rotation of the image, degrees
 int SetCubeMode(TTexture* texture, int mode);                  // 1 reflection, 2 normal map
-int TextureBlend(TTexture* texture, int blend);                // texture environment
-int TextureCoords(TTexture* texture, int coord_set);           // coordinate set 0 or 1
-int TextureHeight(TTexture* texture);                          // frame height
-std::string TextureName(TTexture* texture);                    // absolute file name
-int TextureWidth(TTexture* texture);                           // frame width
+int SetCubeFace(TTexture* texture, int face);                  // face BackBufferToTex fills, 0..5
+// copy the window's top-left corner
+int BackBufferToTex(TTexture* texture, int mipmap_no, int frame);
+int TextureWidth(TTexture* texture);                           // returns a frame's width in pixels
+int TextureHeight(TTexture* texture);                          // returns a frame's height in pixels
+std::string TextureName(TTexture* texture);                    // absolute file name, or ""
+void FreeTexture(TTexture* texture);                           // release it and its images
 
 // ---------------------------------------------------------------------------------------------
-// Sprites (TSprite)
+// Sprites
 // ---------------------------------------------------------------------------------------------
-TSprite* CreateSprite(TEntity* parent);                        // camera-facing square
-TSprite* LoadSprite(const std::string& file, int flags, TEntity* parent);  // textured sprite
-int HandleSprite(TSprite* sprite, float x, float y);           // point at the position
-int RotateSprite(TSprite* sprite, float angle);                // turn in the view plane
-int ScaleSprite(TSprite* sprite, float x, float y);            // size of the square
-int SpriteViewMode(TSprite* sprite, int mode);                 // 1 faces camera, 2 free
+
+// -- Making sprites (TSprite class functions) --
+TSprite* CreateSprite(TEntity* parent);                        // camera-facing square, -1..1
+// sprite showing an image file
+TSprite* LoadSprite(const std::string& file, int flags, TEntity* parent);
+
+// -- Sprite settings (TSprite methods) --
+int RotateSprite(TSprite* sprite, float angle);                // turn within its own plane, degrees
+int ScaleSprite(TSprite* sprite, float x, float y);            // scale of the square
+int HandleSprite(TSprite* sprite, float x, float y);           // point of the square at its place
+int SpriteViewMode(TSprite* sprite, int mode);                 // 1 faces camera, 2 keeps its turn
 
 // ---------------------------------------------------------------------------------------------
-// Cameras (TCamera)
+// Cameras
 // ---------------------------------------------------------------------------------------------
-TCamera* CreateCamera(TEntity* parent);                        // full-window camera
-int CameraClsColor(TCamera* camera, float red, float green, float blue);  // clear colour
-int CameraClsMode(TCamera* camera, int cls_color, int cls_zbuffer);  // what to clear
-int CameraFogColor(TCamera* camera, float red, float green, float blue);  // fog colour
-int CameraFogMode(TCamera* camera, int mode);                  // 1 linear fog, 0 off
-int CameraFogRange(TCamera* camera, float near_, float far_);  // fog start and end
-int CameraProject(TCamera* camera, float x, float y, float z); // world point to viewport pixels
-int CameraProjMode(TCamera* camera, int mode);                 // 1 perspective, 2 orthographic
-int CameraRange(TCamera* camera, float near_, float far_);     // clipping distances
-int CameraViewport(TCamera* camera, int x, int y, int width, int height);  // rectangle, y from top
+
+// -- Making cameras (TCamera class function) --
+TCamera* CreateCamera(TEntity* parent);                        // camera covering the whole window
+
+// -- Camera settings (TCamera methods) --
+// The camera settles its view when the world is rendered: CameraProject, EntityInView and
+// CameraPick use the view of the last RenderWorld.
+
+// window rectangle, y from the top
+int CameraViewport(TCamera* camera, int x, int y, int width, int height);
+// clear colour, 0..255 each
+int CameraClsColor(TCamera* camera, float red, float green, float blue);
+int CameraClsMode(TCamera* camera, int cls_color, int cls_zbuffer);  // 1 clears colour, depth
+int CameraRange(TCamera* camera, float near_, float far_);     // near and far clipping distances
 int CameraZoom(TCamera* camera, float zoom);                   // 1 = 90 degrees across
-int EntityInView(TEntity* entity, TCamera* camera);            // in the camera's frustum
-float ProjectedX();                                            // last CameraProject, x
-float ProjectedY();                                            // y, downwards
-float ProjectedZ();                                            // depth 0..1
+int CameraProjMode(TCamera* camera, int mode);                 // 1 perspective, 2 orthographic
+int CameraFogMode(TCamera* camera, int mode);                  // 1 linear fog, 0 none
+int CameraFogColor(TCamera* camera, float red, float green, float blue);  // fog colour, 0..255 each
+int CameraFogRange(TCamera* camera, float near_, float far_);  // fog start and full distances
+int CameraProject(TCamera* camera, float x, float y, float z); // window position of a world point
+int EntityInView(TEntity* entity, TCamera* camera);  // returns 0 out of view, else depth in
+
+// -- Projected point (TCamera class state) --
+float ProjectedX();                                            // window x of the last CameraProject
+float ProjectedY();                                            // window y, from the top
+float ProjectedZ();                                            // depth, 0 near plane .. 1 far
 
 // ---------------------------------------------------------------------------------------------
-// Lights (TLight)
+// Lights
 // ---------------------------------------------------------------------------------------------
+
+// -- Making lights (TLight class function) --
 TLight* CreateLight(int light_type, TEntity* parent);          // 1 directional, 2 point, 3 spot
-int LightColor(TLight* light, float red, float green, float blue);  // colour 0..255
-int LightConeAngles(TLight* light, float inner_ang, float outer_ang);  // spot cone, degrees
-int LightRange(TLight* light, float range);                    // point and spot range
+
+// -- Light settings (TLight methods) --
+int LightColor(TLight* light, float red, float green, float blue);  // colour, 0..255 each
+int LightRange(TLight* light, float range);                    // reach of a point or spot light
+int LightConeAngles(TLight* light, float inner_ang, float outer_ang);  // spot cone, full angles
 
 // ---------------------------------------------------------------------------------------------
-// Picking (TPick)
+// Picking
 // ---------------------------------------------------------------------------------------------
-TEntity* CameraPick(TCamera* camera, float x, float y);        // pick through a window pixel
-TEntity* EntityPick(TEntity* entity, float range);             // pick along the entity's z axis
-int EntityVisible(TEntity* source, TEntity* dest);             // nothing pickable in between
-TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float radius);  // pick along a line
-TEntity* PickedEntity();                                       // entity of the last pick
-float PickedNX();                                              // normal x
-float PickedNY();                                              // normal y
-float PickedNZ();                                              // normal z
-TSurface* PickedSurface();                                     // surface hit
-float PickedTime();                                            // time along the line 0..1
-int PickedTriangle();                                          // triangle hit
-float PickedX();                                               // point x
-float PickedY();                                               // point y
-float PickedZ();                                               // point z
+
+// -- Picks and their result (TPick class functions) --
+// Only entities given a pick mode (EntityPickMode) are hit. The Picked readers describe the
+// nearest hit of the last pick.
+
+// along a line from (x, y, z)
+TEntity* LinePick(float x, float y, float z, float dx, float dy, float dz, float radius);
+TEntity* EntityPick(TEntity* entity, float range);             // along the entity's own z axis
+TEntity* CameraPick(TCamera* camera, float x, float y);        // through a window pixel
+int EntityVisible(TEntity* source, TEntity* dest);             // returns 1 if nothing obscures it
+TEntity* PickedEntity();                                       // entity hit, or none
+float PickedX();                                               // point hit x, world space
+float PickedY();                                               // point hit y
+float PickedZ();                                               // point hit z
+float PickedNX();                                              // surface normal x at the hit
+float PickedNY();                                              // surface normal y
+float PickedNZ();                                              // surface normal z
+float PickedTime();                                            // how far along the line, 0..1
+TSurface* PickedSurface();                                     // surface hit, or none
+int PickedTriangle();                                          // returns the triangle hit
 
 // ---------------------------------------------------------------------------------------------
-// Vectors (TVector)
+// Vectors
 // ---------------------------------------------------------------------------------------------
-float VectorPitch(float x, float y, float z);                  // pitch of a direction
-float VectorYaw(float x, float y, float z);                    // yaw of a direction
+
+// -- Direction angles (TVector class functions) --
+float VectorYaw(float x, float y, float z);  // yaw that turns forward towards (x, y, z)
+float VectorPitch(float x, float y, float z);  // pitch of (x, y, z): -90 up, 90 down

@@ -1,6 +1,8 @@
-// The engine's procedural command set in one list, grouped by the class each command forwards
-// to (the same groups as engine/engine.h). ENGINE_COMMANDS(X) expands X(name) once per command:
-// 208 in all. Tests use it to check that every listed name is a declared command.
+// The engine's procedural command set in one list: one macro per row of the command table, that
+// is per target class and kind (class functions or methods), in the table's order.
+// ENGINE_COMMANDS(X) expands X(name) once per command: 208 in all. engine/engine.h declares
+// exactly these; tests/commands checks both, and the documentation generator checks its page
+// against this list.
 #pragma once
 
 #define ENGINE_COMMANDS_WORLD(X)                                                                 \
