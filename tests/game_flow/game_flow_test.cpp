@@ -1,6 +1,7 @@
 // The game's frame loop driven in-process: blink timing, the title screen's texts, starting
 // and quitting by replay, and the restart sequence (old level gone, memory flat).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,24 +23,29 @@ class GameFlow : public ::testing::Test {
   }
 
   Game& Start(const std::string& replay_text, std::vector<int> screenshots = {}) {
-    replay_path_ = ::testing::TempDir() + "game_flow.replay";
+    // One file per test: CTest runs the tests of this binary in parallel processes.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    replay_path_ = ::testing::TempDir() + "game_flow_" + info->name() + ".replay";
     std::ofstream(replay_path_) << replay_text;
     GameOptions options;
     options.unpaced = true;
     options.seeded = true;
     options.seed = 7;
     options.replay = replay_path_;
+    options.frames = 2000;  // a broken replay ends the test instead of hanging it
     options.screenshot_at = std::move(screenshots);
-    options.screenshot_dir = ::testing::TempDir();
+    shot_dir_ = ::testing::TempDir() + "game_flow_shots_" + std::to_string(getpid());
+    mkdir(shot_dir_.c_str(), 0755);
+    options.screenshot_dir = shot_dir_;
     game_ = std::make_unique<Game>(options);
     game_->StartUp();
     return *game_;
   }
 
-  static std::string Shot(int frame) {
+  std::string Shot(int frame) const {
     char name[64];
-    std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-    return ::testing::TempDir() + name;
+    std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
+    return shot_dir_ + name;
   }
 
   // Bright pixels inside a rectangle of a screenshot.
@@ -56,6 +62,7 @@ class GameFlow : public ::testing::Test {
 
   std::unique_ptr<Game> game_;
   std::string replay_path_;
+  std::string shot_dir_;
 };
 
 long ResidentKilobytes() {
