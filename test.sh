@@ -16,12 +16,16 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 
-# The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests once more with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+# (lightly optimised; without the end-to-end replays and the install check, which the first
+# run covers).
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTAY_ABOARD_SANITIZE=ON \
-    -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
+    -DSTAY_ABOARD_SANITIZE=ON -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF
   cmake --build build-sanitize -j"$JOBS"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j"$JOBS" -LE slow
+    LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan.supp" \
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure \
+    -j"$JOBS" -LE "e2e|package"
 fi
 echo "All tests passed."
