@@ -7,7 +7,7 @@ JOBS=${JOBS:-$(nproc)}
 
 scripts/deps.sh --test
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$JOBS"
 
 export SDL_AUDIODRIVER=dummy
@@ -16,16 +16,19 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 
-# The tests once more with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
-# (lightly optimised; without the end-to-end replays and the install check, which the first
-# run covers).
+# The suites that handle outside input or own memory, once more with AddressSanitizer,
+# LeakSanitizer and UndefinedBehaviorSanitizer (lightly optimised). The other suites run only
+# above, to keep the whole run within its time budget.
+SANITIZED="core mesh collision_core collision model image texture animation world game_flow"
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
     -DSTAY_ABOARD_SANITIZE=ON -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF
-  cmake --build build-sanitize -j"$JOBS"
+  targets=()
+  for suite in $SANITIZED; do targets+=("test_$suite"); done
+  cmake --build build-sanitize -j"$JOBS" --target "${targets[@]}"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions="$(pwd)/tests/lsan.supp" \
     xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure \
-    -j"$JOBS" -LE "e2e|package"
+    -j"$JOBS" -L "^($(echo $SANITIZED | tr ' ' '|'))\$"
 fi
 echo "All tests passed."

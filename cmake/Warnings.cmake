@@ -6,7 +6,10 @@ function(stay_aboard_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(STAY_ABOARD_SANITIZE)
-    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    # The sanitizers' instrumentation makes GCC's maybe-uninitialized analysis report false
+    # positives inside the standard library.
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+      -Wno-maybe-uninitialized)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
