@@ -68,9 +68,9 @@ int EndFlat2D();                                               // take OpenGL ba
 // ---------------------------------------------------------------------------------------------
 // Entities
 // ---------------------------------------------------------------------------------------------
-// Every command here takes the entity first. glob 0 means relative to the parent, anything
-// else world space. Angles are degrees: pitch about x, yaw about y (positive turns left),
-// roll about z.
+// The method commands take the entity first. glob 0 means relative to the parent, anything
+// else world space. Angles are degrees: pitch about x (positive raises the nose), yaw about y
+// (positive turns left), roll about z.
 
 // -- Position, rotation and scale (TEntity methods) --
 int PositionEntity(TEntity* entity, float x, float y, float z, int glob);  // place at a position

@@ -54,21 +54,15 @@ const NullCase kNullCases[] = {
     {"EntityVisible", [] { EntityVisible(CreatePivot(nullptr), nullptr); }},
 };
 
-class NullReceiverDeathTest : public ::testing::TestWithParam<NullCase> {};
-
-TEST_P(NullReceiverDeathTest, EndsTheProgramNamingTheCommand) {
+TEST(NullReceiverDeathTest, EndsTheProgramNamingTheCommand) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   platform::SetFatalMessageBox(false);
-  const NullCase& c = GetParam();
-  EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1),
-              std::string(c.command) + ": no object given");
+  for (const NullCase& c : kNullCases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1),
+                std::string(c.command) + ": no object given");
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Commands, NullReceiverDeathTest, ::testing::ValuesIn(kNullCases),
-                         [](const ::testing::TestParamInfo<NullCase>& info) {
-                           return std::string(info.param.command) + "_" +
-                                  std::to_string(info.index);
-                         });
 
 // Optional object arguments: none means "no parent", "world space", "no texture", "no brush".
 TEST(OptionalObjectArguments, AcceptNone) {

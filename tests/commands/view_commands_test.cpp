@@ -116,8 +116,7 @@ TEST_F(ViewCommands, Lights) {
 
 TEST_F(ViewCommands, Picking) {
   // A pickable cube (faces at z = 4 and 6) straight ahead of the origin.
-  TMesh* cube = CreateCube(nullptr);
-  PositionEntity(cube, 0, 0, 5, 0);
+  TMesh* cube = BrightCube(0, 0, 5, 255, 255, 255);
   EntityPickMode(cube, 2, 1);
 
   EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 10, 0), cube);
