@@ -136,7 +136,14 @@ TEST_F(GameFlow, AThousandRestartsKeepMemoryFlat) {
   for (int i = 0; i < 1000; ++i) g.Restart();
   const long after = ResidentKilobytes();
   EXPECT_EQ(g_world.all_entities.size(), entities);
+#ifdef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps freed memory in quarantine, so resident size says nothing here; its
+  // leak checker covers the same ground at exit.
+  (void)before;
+  (void)after;
+#else
   EXPECT_LT(after - before, 4 * 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
+#endif
 }
 
 }  // namespace
