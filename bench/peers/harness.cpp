@@ -38,6 +38,19 @@ std::string Figure(double seconds, const std::string& unit) {
   return text;
 }
 
+// "12.3 ms (8 %)": the median and the spread of the runs around it.
+std::string FigureWithSpread(double seconds, double spread, const std::string& unit) {
+  char text[24];
+  std::snprintf(text, sizeof text, " (%.0f %%)", 100 * spread);
+  return Figure(seconds, unit) + text;
+}
+
+double Spread(const std::vector<double>& values, double median) {
+  if (values.empty() || median <= 0) return 0;
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  return (*hi - *lo) / median;
+}
+
 std::string Ratio(double peer, double ours) {
   if (ours <= 0 || peer <= 0) return "-";
   char text[32];
@@ -112,6 +125,8 @@ Row Compare(const Settings& settings, const std::string& task, const std::string
   Row row{task, unit, ours.label, peer.label, {}, {}};
   row.ours = {Median(wall[0]), Median(cpu[0])};
   row.peer = {Median(wall[1]), Median(cpu[1])};
+  row.ours_spread = Spread(wall[0], row.ours.wall);
+  row.peer_spread = Spread(wall[1], row.peer.wall);
   std::fprintf(stderr, "  %s: ours %s (%ld per run), %s %s (%ld per run)\n", task.c_str(),
                Figure(row.ours.wall, unit).c_str(), ours_count, peer.label.c_str(),
                Figure(row.peer.wall, unit).c_str(), peer_count);
@@ -120,12 +135,13 @@ Row Compare(const Settings& settings, const std::string& task, const std::string
 
 void PrintTable(const std::vector<Row>& rows) {
   std::printf(
-      "| task | ours | ours: median | peer | peer: median | peer / ours (wall) | peer / ours "
-      "(CPU) |\n|---|---|---:|---|---:|---:|---:|\n");
+      "| task | ours | ours: median (spread) | peer | peer: median (spread) | peer / ours (wall) "
+      "| peer / ours (CPU) |\n|---|---|---:|---|---:|---:|---:|\n");
   for (const Row& r : rows) {
     std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", r.task.c_str(), r.ours_label.c_str(),
-                Figure(r.ours.wall, r.unit).c_str(), r.peer_label.c_str(),
-                Figure(r.peer.wall, r.unit).c_str(), Ratio(r.peer.wall, r.ours.wall).c_str(),
+                FigureWithSpread(r.ours.wall, r.ours_spread, r.unit).c_str(), r.peer_label.c_str(),
+                FigureWithSpread(r.peer.wall, r.peer_spread, r.unit).c_str(),
+                Ratio(r.peer.wall, r.ours.wall).c_str(),
                 Ratio(r.peer.cpu, r.ours.cpu).c_str());
   }
 }

@@ -36,6 +36,7 @@ struct Row {
   std::string unit;    // "us", "ms": the unit per item the figures are printed in
   std::string ours_label, peer_label;
   Timing ours, peer;
+  double ours_spread = 0, peer_spread = 0;  // (slowest - fastest) / median of the wall times
 };
 
 // Times count calls of side.item between side.begin and side.end.
@@ -50,8 +51,8 @@ long Calibrate(const Side& side, double min_time);
 Row Compare(const Settings& settings, const std::string& task, const std::string& unit,
             const Side& ours, const Side& peer, long count = 0);
 
-// The table, in Markdown, one row per comparison: each side's wall-clock median and the ratio
-// peer / ours of the wall and CPU medians (above 1: ours is faster).
+// The table, in Markdown, one row per comparison: each side's wall-clock median with the spread
+// of its runs, and the ratio peer / ours of the wall and CPU medians (above 1: ours is faster).
 void PrintTable(const std::vector<Row>& rows);
 
 // Sends a file descriptor (1: standard output, 2: standard error) to /dev/null from Begin to
