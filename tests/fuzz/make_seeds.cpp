@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   platform::SavePixmapPNG(*Pattern(PixelFormat::kRGBA8888), (root / "png/rgba.png").string());
   platform::SavePixmapPNG(*Pattern(PixelFormat::kRGB888), (root / "png/rgb.png").string());
   platform::SavePixmapPNG(*Pattern(PixelFormat::kI8), (root / "png/grey.png").string());
-  imagetest::PngSpec palette;
+  imagetest::PngLayout palette;
   palette.width = 3;
   palette.colour_type = 3;
   palette.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   platform::SavePixmapJPEG(*Pattern(PixelFormat::kRGB888), (root / "jpeg/rgb.jpg").string(), 80);
   platform::SavePixmapJPEG(*Pattern(PixelFormat::kI8), (root / "jpeg/grey.jpg").string(), 80);
 
-  imagetest::BmpSpec bmp;
+  imagetest::BmpLayout bmp;
   bmp.width = 3;
   bmp.height = 2;
   bmp.rows = {Bytes(9, 40), Bytes(9, 200)};

@@ -33,12 +33,12 @@ Bytes Bgr(const Rgba (&row)[3], int alpha = -1) {
 
 TEST(BmpDecode, TwentyFourBitBothRowOrders) {
   for (bool top_down : {false, true}) {
-    BmpSpec spec;
-    spec.width = 3;  // 9-byte rows padded to 12
-    spec.height = 2;
-    spec.top_down = top_down;
-    spec.rows = {Bgr(kTop), Bgr(kBottom)};
-    Decoded d = Decode(BuildBmp(spec));
+    BmpLayout layout;
+    layout.width = 3;  // 9-byte rows padded to 12
+    layout.height = 2;
+    layout.top_down = top_down;
+    layout.rows = {Bgr(kTop), Bgr(kBottom)};
+    Decoded d = Decode(BuildBmp(layout));
     ASSERT_TRUE(d.pixmap) << d.error;
     EXPECT_EQ(d.pixmap->format, PixelFormat::kBGR888);
     ExpectReference(*d.pixmap);
@@ -46,54 +46,54 @@ TEST(BmpDecode, TwentyFourBitBothRowOrders) {
 }
 
 TEST(BmpDecode, EightBitPaletteWithOutOfRangeIndex) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.bits = 8;
+  BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.bits = 8;
   // Six colours in order red, green, blue, white, black, grey.
   for (const Rgba* row : {kTop, kBottom}) {
     for (int i = 0; i < 3; ++i) {
-      spec.palette.insert(spec.palette.end(), {static_cast<std::uint8_t>(row[i][2]),
+      layout.palette.insert(layout.palette.end(), {static_cast<std::uint8_t>(row[i][2]),
                                                static_cast<std::uint8_t>(row[i][1]),
                                                static_cast<std::uint8_t>(row[i][0]), 0});
     }
   }
-  spec.rows = {{0, 1, 2}, {3, 4, 5}};
-  Decoded d = Decode(BuildBmp(spec));
+  layout.rows = {{0, 1, 2}, {3, 4, 5}};
+  Decoded d = Decode(BuildBmp(layout));
   ASSERT_TRUE(d.pixmap) << d.error;
   EXPECT_EQ(d.pixmap->format, PixelFormat::kRGB888);
   ExpectReference(*d.pixmap);
 
-  spec.rows = {{0, 1, 200}, {3, 4, 5}};  // index 200 lies past the six-colour palette
-  Decoded past = Decode(BuildBmp(spec));
+  layout.rows = {{0, 1, 200}, {3, 4, 5}};  // index 200 lies past the six-colour palette
+  Decoded past = Decode(BuildBmp(layout));
   ASSERT_TRUE(past.pixmap) << past.error;
   EXPECT_EQ(PixelAt(*past.pixmap, 2, 0), (Rgba{0, 0, 0, 255}));
 }
 
 TEST(BmpDecode, ThirtyTwoBitAlphaJudgement) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.bits = 32;
-  spec.rows = {Bgr(kTop, 0), Bgr(kBottom, 0)};
-  Decoded unused = Decode(BuildBmp(spec));
+  BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.bits = 32;
+  layout.rows = {Bgr(kTop, 0), Bgr(kBottom, 0)};
+  Decoded unused = Decode(BuildBmp(layout));
   ASSERT_TRUE(unused.pixmap) << unused.error;
   EXPECT_FALSE(platform::FormatHasAlpha(unused.pixmap->format));
   ExpectReference(*unused.pixmap);
 
-  spec.rows = {Bgr(kTop, 255), Bgr(kBottom, 0)};
-  spec.rows[0][3] = 77;  // first pixel's fourth byte
-  Decoded stored = Decode(BuildBmp(spec));
+  layout.rows = {Bgr(kTop, 255), Bgr(kBottom, 0)};
+  layout.rows[0][3] = 77;  // first pixel's fourth byte
+  Decoded stored = Decode(BuildBmp(layout));
   ASSERT_TRUE(stored.pixmap) << stored.error;
   EXPECT_TRUE(platform::FormatHasAlpha(stored.pixmap->format));
   EXPECT_EQ(PixelAt(*stored.pixmap, 0, 0), (Rgba{255, 0, 0, 77}));
   EXPECT_EQ(PixelAt(*stored.pixmap, 1, 1)[3], 0);
 
   // Bit masks: alpha in the low byte, then blue, green, red upwards.
-  spec.compression = 6;
-  spec.masks = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
-  spec.rows = {{9, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-  Decoded masked = Decode(BuildBmp(spec));
+  layout.compression = 6;
+  layout.masks = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+  layout.rows = {{9, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  Decoded masked = Decode(BuildBmp(layout));
   ASSERT_TRUE(masked.pixmap) << masked.error;
   EXPECT_TRUE(platform::FormatHasAlpha(masked.pixmap->format));
   EXPECT_EQ(PixelAt(*masked.pixmap, 0, 0), (Rgba{1, 2, 3, 9}));
@@ -111,22 +111,22 @@ TEST(BmpDecode, RefusedVariantsSayWhy) {
       {24, 9, "BMP: unknown compression 9"},
   };
   for (const Case& c : cases) {
-    BmpSpec spec;
-    spec.bits = c.bits;
-    spec.compression = c.compression;
-    spec.rows = {Bytes(4, 0)};
-    Decoded d = Decode(BuildBmp(spec));
+    BmpLayout layout;
+    layout.bits = c.bits;
+    layout.compression = c.compression;
+    layout.rows = {Bytes(4, 0)};
+    Decoded d = Decode(BuildBmp(layout));
     EXPECT_FALSE(d.pixmap);
     EXPECT_EQ(d.error, c.message);
   }
 }
 
 TEST(BmpDecode, HugeOrTruncatedHeadersFailBeforeReading) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = 2;
-  spec.rows = {Bgr(kTop), Bgr(kBottom)};
-  Bytes bytes = BuildBmp(spec);
+  BmpLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.rows = {Bgr(kTop), Bgr(kBottom)};
+  Bytes bytes = BuildBmp(layout);
   Bytes huge = bytes;
   huge[18] = 0xA0;  // width 100000 (0x186A0)
   huge[19] = 0x86;

@@ -33,7 +33,7 @@ inline std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
 
 // A PNG file: IHDR with the given bit depth and colour type, optional PLTE and tRNS, and one
 // IDAT holding the raw rows (each already prefixed by its filter byte) as stored deflate blocks.
-struct PngSpec {
+struct PngLayout {
   int width = 1, height = 1, bit_depth = 8, colour_type = 2;
   Bytes palette;       // R, G, B triples
   Bytes transparency;  // tRNS payload
@@ -48,31 +48,31 @@ inline void PngChunk(Bytes& out, const char* type, const Bytes& data) {
   Put32BE(out, Crc32(out.data() + start, out.size() - start));
 }
 
-inline Bytes BuildPng(const PngSpec& spec) {
+inline Bytes BuildPng(const PngLayout& layout) {
   Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   Bytes ihdr;
-  Put32BE(ihdr, spec.width);
-  Put32BE(ihdr, spec.height);
-  ihdr.push_back(static_cast<std::uint8_t>(spec.bit_depth));
-  ihdr.push_back(static_cast<std::uint8_t>(spec.colour_type));
+  Put32BE(ihdr, layout.width);
+  Put32BE(ihdr, layout.height);
+  ihdr.push_back(static_cast<std::uint8_t>(layout.bit_depth));
+  ihdr.push_back(static_cast<std::uint8_t>(layout.colour_type));
   ihdr.push_back(0);
   ihdr.push_back(0);
   ihdr.push_back(0);
   PngChunk(out, "IHDR", ihdr);
-  if (!spec.palette.empty()) PngChunk(out, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) PngChunk(out, "tRNS", spec.transparency);
+  if (!layout.palette.empty()) PngChunk(out, "PLTE", layout.palette);
+  if (!layout.transparency.empty()) PngChunk(out, "tRNS", layout.transparency);
   Bytes z = {0x78, 0x01};
   std::size_t pos = 0;
   do {
-    const std::size_t n = std::min<std::size_t>(65535, spec.rows.size() - pos);
-    z.push_back(pos + n == spec.rows.size() ? 1 : 0);
+    const std::size_t n = std::min<std::size_t>(65535, layout.rows.size() - pos);
+    z.push_back(pos + n == layout.rows.size() ? 1 : 0);
     Put16(z, static_cast<std::uint32_t>(n));
     Put16(z, static_cast<std::uint32_t>(~n & 0xFFFF));
-    z.insert(z.end(), spec.rows.begin() + pos, spec.rows.begin() + pos + n);
+    z.insert(z.end(), layout.rows.begin() + pos, layout.rows.begin() + pos + n);
     pos += n;
-  } while (pos < spec.rows.size());
+  } while (pos < layout.rows.size());
   std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : spec.rows) {
+  for (std::uint8_t v : layout.rows) {
     a = (a + v) % 65521;
     b = (b + a) % 65521;
   }
@@ -84,7 +84,7 @@ inline Bytes BuildPng(const PngSpec& spec) {
 
 // A Windows bitmap with a 40-byte header (plus masks after it when given) and rows given
 // top-down; they are stored bottom-up unless top_down, each padded to 4 bytes.
-struct BmpSpec {
+struct BmpLayout {
   int width = 1, height = 1, bits = 24;
   std::uint32_t compression = 0;
   bool top_down = false;
@@ -93,29 +93,29 @@ struct BmpSpec {
   std::vector<Bytes> rows;           // unpadded, top row first
 };
 
-inline Bytes BuildBmp(const BmpSpec& spec) {
+inline Bytes BuildBmp(const BmpLayout& layout) {
   const std::uint32_t offset =
-      static_cast<std::uint32_t>(14 + 40 + 4 * spec.masks.size() + spec.palette.size());
-  const std::size_t stride = ((spec.width * spec.bits + 31) / 32) * 4;
+      static_cast<std::uint32_t>(14 + 40 + 4 * layout.masks.size() + layout.palette.size());
+  const std::size_t stride = ((layout.width * layout.bits + 31) / 32) * 4;
   Bytes out = {'B', 'M'};
-  Put32(out, static_cast<std::uint32_t>(offset + stride * spec.height));
+  Put32(out, static_cast<std::uint32_t>(offset + stride * layout.height));
   Put32(out, 0);
   Put32(out, offset);
   Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(spec.width));
-  Put32(out, static_cast<std::uint32_t>(spec.top_down ? -spec.height : spec.height));
+  Put32(out, static_cast<std::uint32_t>(layout.width));
+  Put32(out, static_cast<std::uint32_t>(layout.top_down ? -layout.height : layout.height));
   Put16(out, 1);
-  Put16(out, static_cast<std::uint32_t>(spec.bits));
-  Put32(out, spec.compression);
-  Put32(out, static_cast<std::uint32_t>(stride * spec.height));
+  Put16(out, static_cast<std::uint32_t>(layout.bits));
+  Put32(out, layout.compression);
+  Put32(out, static_cast<std::uint32_t>(stride * layout.height));
   Put32(out, 2835);
   Put32(out, 2835);
-  Put32(out, static_cast<std::uint32_t>(spec.palette.size() / 4));
+  Put32(out, static_cast<std::uint32_t>(layout.palette.size() / 4));
   Put32(out, 0);
-  for (std::uint32_t m : spec.masks) Put32(out, m);
-  out.insert(out.end(), spec.palette.begin(), spec.palette.end());
-  for (int i = 0; i < spec.height; ++i) {
-    const Bytes& row = spec.rows[spec.top_down ? i : spec.height - 1 - i];
+  for (std::uint32_t m : layout.masks) Put32(out, m);
+  out.insert(out.end(), layout.palette.begin(), layout.palette.end());
+  for (int i = 0; i < layout.height; ++i) {
+    const Bytes& row = layout.rows[layout.top_down ? i : layout.height - 1 - i];
     Bytes padded = row;
     padded.resize(stride, 0);
     out.insert(out.end(), padded.begin(), padded.end());

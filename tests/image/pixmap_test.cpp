@@ -119,7 +119,7 @@ std::vector<Bytes> ValidFiles() {
     std::ifstream in(path, std::ios::binary);
     files.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  BmpSpec bmp;
+  BmpLayout bmp;
   bmp.width = 5;
   bmp.height = 3;
   bmp.rows = {Bytes(15, 1), Bytes(15, 2), Bytes(15, 3)};

@@ -38,20 +38,20 @@ TEST(PngDecode, RoundTripKeepsFormatAndPixels) {
 }
 
 TEST(PngDecode, PaletteWithAndWithoutTransparency) {
-  PngSpec spec;
-  spec.width = 3;
-  spec.height = 1;
-  spec.colour_type = 3;
-  spec.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-  spec.rows = {0, 2, 1, 0};
-  Decoded opaque = Decode(BuildPng(spec));
+  PngLayout layout;
+  layout.width = 3;
+  layout.height = 1;
+  layout.colour_type = 3;
+  layout.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  layout.rows = {0, 2, 1, 0};
+  Decoded opaque = Decode(BuildPng(layout));
   ASSERT_TRUE(opaque.pixmap) << opaque.error;
   EXPECT_EQ(opaque.pixmap->format, PixelFormat::kRGB888);
   EXPECT_EQ(PixelAt(*opaque.pixmap, 0, 0), (Rgba{0, 0, 255, 255}));
   EXPECT_EQ(PixelAt(*opaque.pixmap, 2, 0), (Rgba{255, 0, 0, 255}));
 
-  spec.transparency = {128, 255, 0};  // red half, green opaque, blue clear
-  Decoded keyed = Decode(BuildPng(spec));
+  layout.transparency = {128, 255, 0};  // red half, green opaque, blue clear
+  Decoded keyed = Decode(BuildPng(layout));
   ASSERT_TRUE(keyed.pixmap) << keyed.error;
   EXPECT_EQ(keyed.pixmap->format, PixelFormat::kRGBA8888);
   EXPECT_EQ(PixelAt(*keyed.pixmap, 0, 0)[3], 0);
@@ -60,7 +60,7 @@ TEST(PngDecode, PaletteWithAndWithoutTransparency) {
 }
 
 TEST(PngDecode, GreyAlphaWidensToRgbaAndSixteenBitKeepsHighBytes) {
-  PngSpec grey_alpha;
+  PngLayout grey_alpha;
   grey_alpha.width = 2;
   grey_alpha.colour_type = 4;
   grey_alpha.rows = {0, 10, 20, 200, 255};
@@ -70,7 +70,7 @@ TEST(PngDecode, GreyAlphaWidensToRgbaAndSixteenBitKeepsHighBytes) {
   EXPECT_EQ(PixelAt(*ga.pixmap, 0, 0), (Rgba{10, 10, 10, 20}));
   EXPECT_EQ(PixelAt(*ga.pixmap, 1, 0), (Rgba{200, 200, 200, 255}));
 
-  PngSpec deep;
+  PngLayout deep;
   deep.width = 1;
   deep.bit_depth = 16;
   deep.colour_type = 2;
@@ -82,9 +82,9 @@ TEST(PngDecode, GreyAlphaWidensToRgbaAndSixteenBitKeepsHighBytes) {
 }
 
 TEST(PngDecode, BadChecksumIsAnError) {
-  PngSpec spec;
-  spec.rows = {0, 1, 2, 3};
-  Bytes bytes = BuildPng(spec);
+  PngLayout layout;
+  layout.rows = {0, 1, 2, 3};
+  Bytes bytes = BuildPng(layout);
   bytes[8 + 8 + 13] ^= 0xFF;  // the IHDR checksum
   Decoded d = Decode(bytes);
   EXPECT_FALSE(d.pixmap);
