@@ -14,19 +14,23 @@ TTexture* TBrush::GetTex(int slot) const {
   return tex[slot];
 }
 
+void TBrush::TakeSettings(const TBrush& source) {
+  no_texs = source.no_texs;
+  name = source.name;
+  red = source.red;
+  green = source.green;
+  blue = source.blue;
+  alpha = source.alpha;
+  shine = source.shine;
+  blend = source.blend;
+  fx = source.fx;
+  for (int i = 0; i < kSlots; ++i) tex[i] = source.tex[i];
+}
+
 TBrush* TBrush::Copy() const {
   auto* copy = new TBrush;
-  copy->no_texs = no_texs;
-  copy->name = name;
-  copy->red = red;
-  copy->green = green;
-  copy->blue = blue;
-  copy->alpha = alpha;
-  copy->shine = shine;
-  copy->blend = blend;
-  copy->fx = fx;
+  copy->TakeSettings(*this);
   copy->tex_frame = tex_frame;
-  for (int i = 0; i < kSlots; ++i) copy->tex[i] = tex[i];
   return copy;
 }
 

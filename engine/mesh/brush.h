@@ -38,6 +38,8 @@ class TBrush : public TObject {
   int in_scene = 0;
 
   TTexture* GetTex(int slot) const;  // none outside 0..7
+  // Takes every setting of source but the frame number (the paint commands; textures shared).
+  void TakeSettings(const TBrush& source);
   TBrush* Copy() const;
   int FreeBrush();
   static TBrush* CreateBrush(float red, float green, float blue);

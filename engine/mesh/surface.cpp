@@ -78,16 +78,7 @@ TSurface* TSurface::Copy() const {
 int TSurface::PaintSurface(TBrush* source) {
   if (source == nullptr) return 0;
   if (!brush) brush = new TBrush;
-  brush->no_texs = source->no_texs;
-  brush->name = source->name;
-  brush->red = source->red;
-  brush->green = source->green;
-  brush->blue = source->blue;
-  brush->alpha = source->alpha;
-  brush->shine = source->shine;
-  brush->blend = source->blend;
-  brush->fx = source->fx;
-  for (int i = 0; i < TBrush::kSlots; ++i) brush->tex[i] = source->tex[i];
+  brush->TakeSettings(*source);
   return 0;
 }
 
