@@ -111,8 +111,8 @@ double Median(std::vector<double> values) {
 
 Row Compare(const Settings& settings, const std::string& task, const std::string& unit,
             const Side& ours, const Side& peer, long count) {
-  const long ours_count = count > 0 ? count : Calibrate(ours, settings.min_time / 2);
-  const long peer_count = count > 0 ? count : Calibrate(peer, settings.min_time / 2);
+  const long ours_count = count > 0 ? count : Calibrate(ours, settings.min_time);
+  const long peer_count = count > 0 ? count : Calibrate(peer, settings.min_time);
   std::vector<double> wall[2], cpu[2];
   for (int run = 0; run < settings.runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {

@@ -27,7 +27,7 @@ struct Side {
 
 struct Settings {
   int runs = 5;            // timed batches per side
-  double min_time = 0.5;   // seconds a calibrated batch lasts at least
+  double min_time = 0.25;  // seconds a calibrated batch lasts at least
 };
 
 // A row of the result table; figures are medians over the runs.
@@ -42,7 +42,7 @@ struct Row {
 // Times count calls of side.item between side.begin and side.end.
 Timing TimeBatch(const Side& side, long count);
 
-// Number of items that take at least settings.min_time, found by timing growing batches
+// Number of items that take at least min_time seconds, found by timing growing batches
 // (which also warms caches up). The count is at least 1.
 long Calibrate(const Side& side, double min_time);
 

@@ -5,7 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" bench_peers [options]
 //     --runs N        timed batches per side (default 5)
-//     --min-time S    seconds a batch of picks, frames of movers or loads lasts at least (0.5)
+//     --min-time S    seconds a batch of picks, frames of movers or loads lasts at least (0.25)
 //     --frames N      frames per rendering batch (default 300)
 //     --tasks LIST    comma-separated from collide, load, render (default all three)
 //     --level FILE    the game's level (default: the build's assets folder)
