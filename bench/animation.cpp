@@ -8,6 +8,8 @@
 // one baseline vertex.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -142,33 +144,18 @@ void BM_PlainTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTransform)->Unit(benchmark::kMillisecond);
 
-// The console table, then per-vertex times and ratios to the baseline from the same runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      ns_per_iteration_[run.benchmark_name()] =
-          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-    }
+// Per-vertex times and their ratios to the plain transform, measured in the same run.
+void PrintRatios(const RatioReporter& reporter) {
+  const double baseline = reporter.NsPerIteration("BM_PlainTransform");
+  if (baseline <= 0) return;
+  const double per_vertex = baseline / kTotalVertices;
+  std::printf("\nbaseline: %.2f ns per vertex times one matrix\n", per_vertex);
+  for (const auto& [name, ns] : reporter.All()) {
+    const double per = ns / kTotalVertices;
+    std::printf("%-24s %7.2f ns per vertex  = %5.2f x the baseline\n", name.c_str(), per,
+                per / per_vertex);
   }
-
-  void PrintRatios() const {
-    const auto baseline = ns_per_iteration_.find("BM_PlainTransform");
-    if (baseline == ns_per_iteration_.end()) return;
-    const double per_vertex = baseline->second / kTotalVertices;
-    std::printf("\nbaseline: %.2f ns per vertex times one matrix\n", per_vertex);
-    for (const auto& [name, ns] : ns_per_iteration_) {
-      const double per = ns / kTotalVertices;
-      std::printf("%-24s %7.2f ns per vertex  = %5.2f x the baseline\n", name.c_str(), per,
-                  per / per_vertex);
-    }
-  }
-
- private:
-  std::map<std::string, double> ns_per_iteration_;
-};
+}
 
 }  // namespace
 
@@ -177,7 +164,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

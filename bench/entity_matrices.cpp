@@ -9,6 +9,8 @@
 // baseline multiplication.
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -121,36 +123,20 @@ void BM_PlainMultiply4x4(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainMultiply4x4)->Unit(benchmark::kMicrosecond);
 
-// The console table, then per-entity times and ratios to the baseline from the same runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns =
-          run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      ns_per_iteration_[run.benchmark_name()] = ns;
-    }
+// Per-entity times and their ratios to one 4 x 4 multiplication, measured in the same run.
+void PrintRatios(const RatioReporter& reporter) {
+  const double baseline = reporter.NsPerIteration("BM_PlainMultiply4x4");
+  if (baseline <= 0) return;
+  const double per_multiply = baseline / kEntities;
+  std::printf("\nbaseline: %.2f ns per 4 x 4 multiplication\n", per_multiply);
+  for (const auto& [name, ns] : reporter.All()) {
+    const auto count = EntitiesPerIteration().find(name);
+    if (count == EntitiesPerIteration().end()) continue;
+    const double per_entity = ns / count->second;
+    std::printf("%-28s %8.2f ns per entity  = %5.2f x one 4 x 4 multiplication\n", name.c_str(),
+                per_entity, per_entity / per_multiply);
   }
-
-  void PrintRatios() const {
-    const auto baseline = ns_per_iteration_.find("BM_PlainMultiply4x4");
-    if (baseline == ns_per_iteration_.end()) return;
-    const double per_multiply = baseline->second / kEntities;
-    std::printf("\nbaseline: %.2f ns per 4 x 4 multiplication\n", per_multiply);
-    for (const auto& [name, ns] : ns_per_iteration_) {
-      const auto count = EntitiesPerIteration().find(name);
-      if (count == EntitiesPerIteration().end()) continue;
-      const double per_entity = ns / count->second;
-      std::printf("%-28s %8.2f ns per entity  = %5.2f x one 4 x 4 multiplication\n", name.c_str(),
-                  per_entity, per_entity / per_multiply);
-    }
-  }
-
- private:
-  std::map<std::string, double> ns_per_iteration_;
-};
+}
 
 }  // namespace
 
@@ -162,7 +148,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

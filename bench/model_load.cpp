@@ -12,6 +12,8 @@
 // the time other processes ran).
 #include <benchmark/benchmark.h>
 
+#include "bench/ratio_reporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,39 +148,24 @@ BENCHMARK(BM_ReadBytes)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_LoadAnimB3D)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadMesh)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Collects the CPU time per iteration of each benchmark for the summary lines.
-class Summary : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;  // by "<name>/<brushes>"
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name.substr(3) + "/" + run.run_name.args;
-      seconds[name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Summary reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   for (int brushes : {2, 50}) {
     const double mb = FileMegabytes(brushes);
     const std::string arg = "/" + std::to_string(brushes);
-    const double base = reporter.seconds["ReadBytes" + arg];
+    const double base = reporter.NsPerIteration("BM_ReadBytes" + arg);
     std::printf("\nModel with %d brushes per mesh: %.2f MB, %d triangles\n", brushes, mb,
                 kTriangles);
     for (const char* name : {"ReadBytes", "LoadAnimB3D", "LoadMesh"}) {
-      const double s = reporter.seconds[name + arg];
-      if (s <= 0) continue;
-      std::printf("  %-12s %9.1f MB/s  %7.1f x the time to read the bytes\n", name, mb / s,
-                  base > 0 ? s / base : 0.0);
+      const double ns = reporter.NsPerIteration(std::string("BM_") + name + arg);
+      if (ns <= 0) continue;
+      std::printf("  %-12s %9.1f MB/s  %7.1f x the time to read the bytes\n", name, mb / (ns * 1e-9),
+                  base > 0 ? ns / base : 0.0);
     }
     std::filesystem::remove(ModelPath(brushes));
   }
