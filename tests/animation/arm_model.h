@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/engine.h"
 #include "platform/log.h"
 #include "tests/core/expect_near.h"
@@ -127,7 +129,11 @@ inline std::vector<std::uint8_t> StaticModel() {
 
 class AnimationTest : public ::testing::Test {
  protected:
-  static std::string Dir() { return ::testing::TempDir() + "animation_test/"; }
+  // One folder per test process: ctest runs the tests of this suite in parallel processes, and
+  // each writes the models when its suite starts.
+  static std::string Dir() {
+    return ::testing::TempDir() + "animation_test_" + std::to_string(getpid()) + "/";
+  }
   static std::string ArmFile() { return Dir() + "arm.b3d"; }
   static std::string ExtraFile() { return Dir() + "extra.b3d"; }
   static std::string StaticFile() { return Dir() + "static.b3d"; }
@@ -137,6 +143,10 @@ class AnimationTest : public ::testing::Test {
     ASSERT_TRUE(Save(ArmModel(), ArmFile()));
     ASSERT_TRUE(Save(ExtraSequence(), ExtraFile()));
     ASSERT_TRUE(Save(StaticModel(), StaticFile()));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir(), ignored);
   }
   void SetUp() override {
     platform::SetLogSink([this](const std::string& line) { log_.push_back(line); });

@@ -73,15 +73,17 @@ class AnimatedDrawTest : public GlTest {
   }
 
   TMesh* LoadSquare(int cells) {
-    const std::string path = ::testing::TempDir() + "sliding_square_" + std::to_string(cells) +
-                             ".b3d";
+    const std::string path = ::testing::TempDir() + "sliding_square_" + std::to_string(cells) + "_" +
+                             std::to_string(getpid()) + ".b3d";
     const std::vector<std::uint8_t> bytes = SlidingSquare(cells);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    return LoadAnimMesh(path, nullptr);
+    TMesh* square = LoadAnimMesh(path, nullptr);
+    std::remove(path.c_str());
+    return square;
   }
 
   // Red at the screen point of (x, 0, 5): the camera's horizontal field of view is 90 degrees,
