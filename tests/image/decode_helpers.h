@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/pixmap.h"
 #include "tests/image/image_builders.h"
 
@@ -33,11 +35,14 @@ inline Rgba PixelAt(const Pixmap& p, int x, int y) {
   return {px[0], px[1], px[2], px[3]};
 }
 
-// A fresh folder under the test temporary directory, removed with the object.
+// A fresh folder under the test temporary directory, removed with the object. The name carries
+// the process id: CTest runs the tests of one binary in parallel processes, and two of them may
+// ask for the same folder.
 class TempDir {
  public:
   explicit TempDir(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("stay_aboard_" + name)) {
+      : path_(std::filesystem::temp_directory_path() /
+              ("stay_aboard_" + name + "_" + std::to_string(getpid()))) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
