@@ -182,16 +182,42 @@ struct TriangleTree {
   std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
 
   // Query data, one record per leaf_triangles entry, so a query reads one contiguous block per
-  // leaf: the corners (tree space), their box, and for the culls the face plane and a sphere
-  // around the triangle.
+  // leaf: the corners (tree space), the face plane, and the triangle's names.
   struct Slot {
     ColVec p0, p1, p2;
-    ColBox box;
     ColPlane plane;
-    ColVec centre;
-    float radius = 0;
+    int surface = 0, index = 0;  // as in the TreeTriangle
   };
   std::vector<Slot> slots;
+
+  // The layout the query walks. Boxes are kept four side by side so one test covers four: rows
+  // 0..2 hold the minimum x, y, z and rows 3..5 the maximum; unused lanes hold empty boxes.
+  struct alignas(16) Boxes4 {
+    float rows[6][4];
+  };
+  // The binary tree two levels at a time: a wide node's lanes are the children of one inner
+  // node, with each inner child replaced by its own children. A lane names a wide node (>= 0) or
+  // a leaf (~ its number in wide_leaves).
+  struct WideNode {
+    Boxes4 boxes;
+    int lane[4] = {0, 0, 0, 0};
+    int lanes = 0;
+  };
+  // What the culls read of four slots: their boxes, face planes (rows n.x, n.y, n.z, d) and
+  // spheres around the triangles (rows centre x, y, z, radius).
+  struct SlotGroup {
+    Boxes4 boxes;
+    alignas(16) float plane[4][4];
+    alignas(16) float sphere[4][4];
+  };
+  // A leaf's triangles are slots[first .. first + count), four at a time in groups[group ..].
+  struct WideLeaf {
+    int first = 0, count = 0, group = 0;
+  };
+  std::vector<WideNode> wide;
+  std::vector<WideLeaf> wide_leaves;
+  std::vector<SlotGroup> groups;
+  int wide_root = 0;  // the root's lane: wide node 0, or ~0 when the root is itself a leaf
 
   const TriangleTreeNode& Root() const { return nodes[0]; }
 };

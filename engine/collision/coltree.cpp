@@ -13,10 +13,19 @@
 // triangle test's own first steps (face plane, facing, time) run once and a triangle that no
 // point of the sweep's contact stretch comes near is skipped. Nearer subtrees go first so the
 // best time drops early; ties keep the rule that the triangle later in leaf order wins.
+//
+// The walk reads a second layout made at build time: the binary tree two levels at a time, so a
+// node holds four child boxes side by side, and each leaf's triangles in groups of four with
+// their boxes, planes and bounding spheres side by side. The tree-space culls then run on four
+// boxes or triangles at once, computing the very values the one-at-a-time tests would.
 // tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/collision/colcore.h"
 #include "engine/collision/col_local.h"
@@ -156,6 +165,94 @@ class Builder {
   std::vector<std::uint64_t> wide_;
 };
 
+using Boxes4 = TriangleTree::Boxes4;
+
+void SetLane(Boxes4& boxes, int lane, const ColBox& box) {
+  const float values[6] = {box.a.x, box.a.y, box.a.z, box.b.x, box.b.y, box.b.z};
+  for (int row = 0; row < 6; ++row) boxes.rows[row][lane] = values[row];
+}
+
+Boxes4 EmptyBoxes() {
+  Boxes4 boxes;
+  for (int lane = 0; lane < 4; ++lane) SetLane(boxes, lane, ColBox::Empty());
+  return boxes;
+}
+
+bool IsLeaf(const TriangleTreeNode& node) {
+  return node.count > 0 || (node.left < 0 && node.right < 0);
+}
+
+// Per triangle number: its box and centre.
+struct TriangleBounds {
+  const std::vector<ColBox>& boxes;
+  const std::vector<ColVec>& centres;
+};
+
+// The wide layout below binary node n; returns n's lane (a wide node, or ~ a leaf).
+int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
+  const TriangleTreeNode& node = tree.nodes[n];
+  if (IsLeaf(node)) {
+    TriangleTree::WideLeaf leaf;
+    leaf.first = node.first;
+    leaf.count = node.count;
+    leaf.group = static_cast<int>(tree.groups.size());
+    for (int k = 0; k < node.count; k += 4) {
+      TriangleTree::SlotGroup group;
+      group.boxes = EmptyBoxes();
+      for (int lane = 0; lane < 4; ++lane) {
+        // Unused lanes keep a zero plane and sphere; the query never lets them through.
+        ColPlane plane;
+        ColVec centre;
+        float radius = 0;
+        if (k + lane < node.count) {
+          const int position = node.first + k + lane;
+          const int tri_no = tree.leaf_triangles[position];
+          const TriangleTree::Slot& slot = tree.slots[position];
+          SetLane(group.boxes, lane, bounds.boxes[tri_no]);
+          plane = slot.plane;
+          centre = bounds.centres[tri_no];
+          const float r2 = std::max({Dot(slot.p0 - centre, slot.p0 - centre),
+                                     Dot(slot.p1 - centre, slot.p1 - centre),
+                                     Dot(slot.p2 - centre, slot.p2 - centre)});
+          radius = std::sqrt(r2) * 1.0001f;
+        }
+        const float planes[4] = {plane.n.x, plane.n.y, plane.n.z, plane.d};
+        const float spheres[4] = {centre.x, centre.y, centre.z, radius};
+        for (int row = 0; row < 4; ++row) {
+          group.plane[row][lane] = planes[row];
+          group.sphere[row][lane] = spheres[row];
+        }
+      }
+      tree.groups.push_back(group);
+    }
+    tree.wide_leaves.push_back(leaf);
+    return ~static_cast<int>(tree.wide_leaves.size() - 1);
+  }
+  int members[4];
+  int lanes = 0;
+  for (int c : {node.left, node.right}) {
+    if (c < 0) continue;
+    const TriangleTreeNode& child = tree.nodes[c];
+    if (IsLeaf(child)) {
+      members[lanes++] = c;
+      continue;
+    }
+    for (int g : {child.left, child.right}) {
+      if (g >= 0) members[lanes++] = g;
+    }
+  }
+  const int index = static_cast<int>(tree.wide.size());
+  tree.wide.emplace_back();
+  tree.wide[index].boxes = EmptyBoxes();
+  tree.wide[index].lanes = lanes;
+  for (int lane = 0; lane < lanes; ++lane) {
+    const int ref = AddWide(tree, members[lane], bounds);  // may move tree.wide
+    tree.wide[index].lane[lane] = ref;
+    SetLane(tree.wide[index].boxes, lane, tree.nodes[members[lane]].box);
+  }
+  return index;
+}
+
 }  // namespace
 
 TriangleTree* BuildTree(const TreeBuilder* builder) {
@@ -199,14 +296,11 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     slot.p0 = verts[t.p0];
     slot.p1 = verts[t.p1];
     slot.p2 = verts[t.p2];
-    slot.box = boxes[tri_no];
     slot.plane = ColPlane::FromPoints(slot.p0, slot.p1, slot.p2);
-    slot.centre = centres[tri_no];
-    float r2 = std::max({Dot(slot.p0 - slot.centre, slot.p0 - slot.centre),
-                         Dot(slot.p1 - slot.centre, slot.p1 - slot.centre),
-                         Dot(slot.p2 - slot.centre, slot.p2 - slot.centre)});
-    slot.radius = std::sqrt(r2) * 1.0001f;
+    slot.surface = t.surface;
+    slot.index = t.index;
   }
+  tree->wide_root = AddWide(*tree, 0, {boxes, centres});
   return tree;
 }
 
@@ -284,40 +378,179 @@ __attribute__((always_inline)) inline bool LineInBox(const TreeQuery& q, const C
   return !(t0 > t1);
 }
 
-// Whether the padded sweep can touch the slot's triangle at some time up to limit.
-inline bool SlotReachable(const TreeQuery& q, const TriangleTree::Slot& s, bool sphere,
-                          float limit) {
-  // Moving clearly away from the front side (the transform keeps the sign of n . d, or flips
-  // it when it mirrors).
-  float sd = Dot(s.plane.n, q.d);
-  if (sd * q.facing > q.facing_tolerance) return false;
-  float t0, t1;
-  if (!LineInBox(q, s.box, t0, t1) || t0 > limit) return false;
-  // Within pad of the face plane.
-  float s0 = s.plane.Distance(q.o);
-  if (sd == 0) {
-    if (std::fabs(s0) > q.pad) return false;
-  } else {
-    float ta = (-q.pad - s0) / sd;
-    float tb = (q.pad - s0) / sd;
-    if (ta > tb) std::swap(ta, tb);
-    if (ta > t0) t0 = ta;
-    if (tb < t1) t1 = tb;
-    if (t0 > t1 || t0 > limit) return false;
+// Four floats side by side, with the few operations the box tests need. min and max keep the
+// scalar rule: Max(a, b) is a > b ? a : b, Min(a, b) is a < b ? a : b. Comparisons give a bit
+// per lane.
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
+inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
+inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
+inline int Equal(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpeq_ps(a.v, b.v)); }
+#else
+struct F4 {
+  float v[4];
+};
+template <typename Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+template <typename Op>
+inline int Bits(F4 a, F4 b, Op op) {
+  return op(a.v[0], b.v[0]) | op(a.v[1], b.v[1]) << 1 | op(a.v[2], b.v[2]) << 2 |
+         op(a.v[3], b.v[3]) << 3;
+}
+inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 Splat(float f) { return {{f, f, f, f}}; }
+inline void Store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
+inline F4 Sqrt(F4 a) {
+  return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}};
+}
+inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
+inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
+inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
+inline int Equal(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x == y; }); }
+#endif
+
+// The query's values spread over four lanes, for testing four boxes at once.
+struct QueryLanes {
+  F4 box_a[3], box_b[3];  // the sweep's box
+  F4 o_enter[3], o_exit[3], inv_d[3];
+  int enter_row[3], exit_row[3];  // per axis, the Boxes4 row the line enters and leaves by
+  F4 o[3], d[3];
+  F4 pad, neg_pad, facing, facing_tolerance;
+  F4 dd;  // Dot(d, d)
+
+  explicit QueryLanes(const TreeQuery& q)
+      : pad(Splat(q.pad)),
+        neg_pad(Splat(-q.pad)),
+        facing(Splat(q.facing)),
+        facing_tolerance(Splat(q.facing_tolerance)),
+        dd(Splat(Dot(q.d, q.d))) {
+    const float a[3] = {q.box.a.x, q.box.a.y, q.box.a.z};
+    const float b[3] = {q.box.b.x, q.box.b.y, q.box.b.z};
+    const float oo[3] = {q.o.x, q.o.y, q.o.z};
+    const float dd[3] = {q.d.x, q.d.y, q.d.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      o[axis] = Splat(oo[axis]);
+      d[axis] = Splat(dd[axis]);
+      box_a[axis] = Splat(a[axis]);
+      box_b[axis] = Splat(b[axis]);
+      o_enter[axis] = Splat(q.o_enter[axis]);
+      o_exit[axis] = Splat(q.o_exit[axis]);
+      inv_d[axis] = Splat(q.inv_d[axis]);
+      enter_row[axis] = q.enter_max[axis] ? 3 + axis : axis;
+      exit_row[axis] = q.enter_max[axis] ? axis : 3 + axis;
+    }
   }
-  if (!sphere) return true;
-  // Within pad of the sphere around the triangle.
-  ColVec rel = q.o - s.centre;
-  float reach = s.radius + q.pad;
-  float qa = Dot(q.d, q.d);
-  float qb = 2 * Dot(rel, q.d);
-  float qc = Dot(rel, rel) - reach * reach;
-  float disc = qb * qb - 4 * qa * qc;
-  if (disc < 0) return false;
-  float root = std::sqrt(disc);
-  float ta = (-qb - root) / (2 * qa);
-  float tb = (-qb + root) / (2 * qa);
-  return !(ta > limit || ta > t1 || tb < t0);
+};
+
+// What TestBoxes found for the lanes it passed.
+struct LaneTimes {
+  alignas(16) float t0[4] = {0, 0, 0, 0};
+  alignas(16) float t1[4] = {0, 0, 0, 0};
+  int inside = 0;  // lanes whose box lies within the sweep's box
+};
+
+// Four boxes at once: the lanes of `lanes` (a bit each) whose box overlaps the sweep's box
+// (skipped when inside: the parent's box lies within it) and which the padded line enters by
+// `time`; with the times [t0, t1] the line is inside each. The same tests, value for value, as
+// Overlaps and LineInBox on one box.
+int TestBoxes(const TreeQuery& q, const QueryLanes& ql, const TriangleTree::Boxes4& boxes,
+              int lanes, bool inside, float time, LaneTimes& out) {
+  if (inside) {
+    out.inside = 15;
+  } else {
+    F4 a[3], b[3];
+    int overlap = lanes, within = 15;
+    for (int axis = 0; axis < 3; ++axis) {
+      a[axis] = Load(boxes.rows[axis]);
+      b[axis] = Load(boxes.rows[3 + axis]);
+      overlap &= LessEqual(Max(a[axis], ql.box_a[axis]), Min(b[axis], ql.box_b[axis]));
+      within &= LessEqual(ql.box_a[axis], a[axis]) & LessEqual(b[axis], ql.box_b[axis]);
+    }
+    lanes = overlap;
+    out.inside = within;
+    if (lanes == 0) return 0;
+  }
+  if (q.any_flat) {
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!(lanes >> lane & 1)) continue;
+      const ColBox box{{boxes.rows[0][lane], boxes.rows[1][lane], boxes.rows[2][lane]},
+                       {boxes.rows[3][lane], boxes.rows[4][lane], boxes.rows[5][lane]}};
+      if (!LineInBoxCareful(q, box, out.t0[lane], out.t1[lane]) || out.t0[lane] > time) {
+        lanes &= ~(1 << lane);
+      }
+    }
+    return lanes;
+  }
+  F4 enter[3], exit[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    enter[axis] = (Load(boxes.rows[ql.enter_row[axis]]) - ql.o_enter[axis]) * ql.inv_d[axis];
+    exit[axis] = (Load(boxes.rows[ql.exit_row[axis]]) - ql.o_exit[axis]) * ql.inv_d[axis];
+  }
+  F4 t0 = Max(Max(enter[0], enter[1]), enter[2]);
+  F4 t1 = Min(Min(exit[0], exit[1]), exit[2]);
+  Store(out.t0, t0);
+  Store(out.t1, t1);
+  // Written so that NaN never culls.
+  return lanes & ~Greater(t0, t1) & ~Greater(t0, Splat(time));
+}
+
+// The culls of four slots at once, on the lanes of `lanes` with the box times TestBoxes found:
+// the lanes whose triangle the padded sweep may touch by `time`. A lane goes when the sweep
+// moves clearly away from the front side (the transform keeps the sign of n . d, or flips it
+// when it mirrors), or is within pad of the face plane only outside the box times or after
+// `time`, or (for a sphere) never comes within pad of the sphere around the triangle while in
+// reach of the box and the plane. A line parallel to the plane meets it at no time: the
+// divisions give infinities that keep the box times when it runs within pad of the plane and
+// cull it otherwise. NaN never culls.
+int TestSlots(const QueryLanes& ql, const TriangleTree::SlotGroup& group, int lanes, bool sphere,
+              float time, const LaneTimes& times) {
+  const F4 zero = Splat(0);
+  const F4 nx = Load(group.plane[0]), ny = Load(group.plane[1]), nz = Load(group.plane[2]);
+  const F4 sd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
+  lanes &= ~Greater(sd * ql.facing, ql.facing_tolerance);
+  const F4 s0 = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2] + Load(group.plane[3]);
+  const F4 ta = (ql.neg_pad - s0) / sd;
+  const F4 tb = (ql.pad - s0) / sd;
+  const F4 t0 = Max(Min(tb, ta), Load(times.t0));
+  const F4 t1 = Min(Max(ta, tb), Load(times.t1));
+  const F4 until = Splat(time);
+  lanes &= ~(Greater(t0, t1) | Greater(t0, until));
+  if (!sphere || lanes == 0) return lanes;
+  // The line's times within pad of the sphere: the roots of |rel + d t|^2 = reach^2.
+  const F4 rx = ql.o[0] - Load(group.sphere[0]);
+  const F4 ry = ql.o[1] - Load(group.sphere[1]);
+  const F4 rz = ql.o[2] - Load(group.sphere[2]);
+  const F4 reach = Load(group.sphere[3]) + ql.pad;
+  const F4 qb = Splat(2) * (rx * ql.d[0] + ry * ql.d[1] + rz * ql.d[2]);
+  const F4 qc = (rx * rx + ry * ry + rz * rz) - reach * reach;
+  const F4 disc = qb * qb - Splat(4) * ql.dd * qc;
+  lanes &= ~Greater(zero, disc);
+  const F4 root = Sqrt(disc);
+  const F4 two_a = Splat(2) * ql.dd;
+  const F4 enter = (-qb - root) / two_a;
+  const F4 leave = (-qb + root) / two_a;
+  return lanes & ~(Greater(enter, until) | Greater(enter, t1) | Greater(t0, leave));
 }
 
 // An upper bound of the matrix's largest singular value: sqrt(max column sum x max row sum)
@@ -437,10 +670,10 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   const float line_length = Length(line.d);
 
   // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
-  // inside: the node's box lies within the sweep's box, and so does everything below it, so
-  // the box tests can be skipped there.
+  // inside: the box lies within the sweep's box, and so does everything below it, so the
+  // overlap tests can be skipped there.
   struct Pending {
-    int node;
+    int lane;  // a wide node, or ~ a leaf
     float enter;
     bool inside;
   };
@@ -448,83 +681,88 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     return box.a.x >= q.box.a.x && box.a.y >= q.box.a.y && box.a.z >= q.box.a.z &&
            box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
   };
-  Pending stack[64];
+  // A visit pops one entry and pushes at most four, and the wide tree is half as deep as the
+  // binary one.
+  Pending stack[128];
   int depth = 0;
   float t0, t1;
   const TriangleTreeNode& root = tree->nodes[0];
   if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
-  stack[depth++] = {0, t0, within(root.box)};
+  stack[depth++] = {tree->wide_root, t0, within(root.box)};
 
+  const QueryLanes lanes(q);
+  LaneTimes times;
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
   while (depth > 0) {
     Pending p = stack[--depth];
     if (p.enter > hit.time) continue;
-    const TriangleTreeNode& node = tree->nodes[p.node];
-    if (node.count == 0) {
-      // Push the farther child first so the nearer one is visited next.
-      float enter[2] = {INFINITY, INFINITY};
-      bool inside[2] = {p.inside, p.inside};
-      const int children[2] = {node.left, node.right};
-      for (int c = 0; c < 2; ++c) {
-        if (children[c] < 0) continue;
-        const ColBox& box = tree->nodes[children[c]].box;
-        if (!p.inside) {
-          if (!box.Overlaps(q.box)) continue;
-          inside[c] = within(box);
-        }
-        if (LineInBox(q, box, t0, t1) && !(t0 > hit.time)) enter[c] = t0;
+    if (p.lane >= 0) {
+      const TriangleTree::WideNode& node = tree->wide[p.lane];
+      int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, p.inside, hit.time, times);
+      // Push the farthest first so the nearest is visited next.
+      Pending next[4];
+      int n = 0;
+      for (; pass != 0; pass &= pass - 1) {
+        const int lane = __builtin_ctz(pass);
+        Pending e{node.lane[lane], times.t0[lane], p.inside || (times.inside >> lane & 1)};
+        int j = n++;
+        for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
+        next[j] = e;
       }
-      int near = enter[1] < enter[0] ? 1 : 0;
-      for (int c : {1 - near, near}) {
-        if (enter[c] != INFINITY) stack[depth++] = {children[c], enter[c], inside[c]};
-      }
+      for (int k = 0; k < n; ++k) stack[depth++] = next[k];
       continue;
     }
-    for (int k = node.first; k < node.first + node.count; ++k) {
-      const TriangleTree::Slot& slot = tree->slots[k];
-      if (!p.inside && !slot.box.Overlaps(q.box)) continue;
-      // A triangle earlier in leaf order than the best so far must beat it, not tie.
-      float best_time = hit.time;
-      float limit = k < best_slot ? NextBelow(best_time) : best_time;
-      if (!SlotReachable(q, slot, sphere, limit)) continue;
-      // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
-      // transform the corners and so the face plane are the tree's own.
-      ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
-      ColPlane face = slot.plane;
-      if (diagonal) {
-        // The same values the full product gives when the off-diagonal entries are 0.
-        const ColVec scale{m.i.x, m.j.y, m.k.z};
-        auto apply = [&scale, &transform](const ColVec& p) {
-          return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
-                        scale.z * p.z + transform.t.z};
-        };
-        p0 = apply(p0);
-        p1 = apply(p1);
-        p2 = apply(p2);
-        face = ColPlane::FromPoints(p0, p1, p2);
-      } else if (!identity) {
-        p0 = transform * p0;
-        p1 = transform * p1;
-        p2 = transform * p2;
-        face = ColPlane::FromPoints(p0, p1, p2);
-      }
-      float nd = Dot(face.n, line.d);
-      if (!(nd < 0)) continue;
-      float t = FacePlaneTime(face, line, r, nd);
-      if (t > limit) continue;
-      if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
-        continue;
-      }
-      hit.time = limit;
-      if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
-        const TreeTriangle& tri = tree->triangles[tree->leaf_triangles[k]];
-        hit.surface = tri.surface;
-        hit.triangle = tri.index;
-        best_slot = k;
-        any = true;
-      } else {
-        hit.time = best_time;
+    const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
+    for (int base = 0; base < leaf.count; base += 4) {
+      const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
+      const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
+      int pass = TestBoxes(q, lanes, group.boxes, valid, p.inside, hit.time, times);
+      if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
+      for (; pass != 0; pass &= pass - 1) {
+        const int lane = __builtin_ctz(pass);
+        const int k = leaf.first + base + lane;
+        const TriangleTree::Slot& slot = tree->slots[k];
+        // A triangle earlier in leaf order than the best so far must beat it, not tie.
+        float best_time = hit.time;
+        float limit = k < best_slot ? NextBelow(best_time) : best_time;
+        // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
+        // transform the corners and so the face plane are the tree's own.
+        ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
+        ColPlane face = slot.plane;
+        if (diagonal) {
+          // The same values the full product gives when the off-diagonal entries are 0.
+          const ColVec scale{m.i.x, m.j.y, m.k.z};
+          auto apply = [&scale, &transform](const ColVec& p) {
+            return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
+                          scale.z * p.z + transform.t.z};
+          };
+          p0 = apply(p0);
+          p1 = apply(p1);
+          p2 = apply(p2);
+          face = ColPlane::FromPoints(p0, p1, p2);
+        } else if (!identity) {
+          p0 = transform * p0;
+          p1 = transform * p1;
+          p2 = transform * p2;
+          face = ColPlane::FromPoints(p0, p1, p2);
+        }
+        float nd = Dot(face.n, line.d);
+        if (!(nd < 0)) continue;
+        float t = FacePlaneTime(face, line, r, nd);
+        if (t > limit) continue;
+        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
+          continue;
+        }
+        hit.time = limit;
+        if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
+          hit.surface = slot.surface;
+          hit.triangle = slot.index;
+          best_slot = k;
+          any = true;
+        } else {
+          hit.time = best_time;
+        }
       }
     }
   }
