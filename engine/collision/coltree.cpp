@@ -283,6 +283,10 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     list.push_back(static_cast<int>(k));
   }
 
+  // Median splits leave at least half a leaf's worth in every leaf of a split node.
+  const std::size_t leaves = list.size() / (kTreeLeafSize / 2) + 1;
+  tree->nodes.reserve(2 * leaves);
+  tree->leaf_triangles.reserve(list.size());
   {
     Builder b(*tree, boxes, centres);
     b.MakeNode(list, 0, list.size());
@@ -300,6 +304,9 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     slot.surface = t.surface;
     slot.index = t.index;
   }
+  tree->wide.reserve(leaves);
+  tree->wide_leaves.reserve(leaves);
+  tree->groups.reserve(list.size() / 4 + leaves);
   tree->wide_root = AddWide(*tree, 0, {boxes, centres});
   return tree;
 }
@@ -620,6 +627,16 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
   return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
 }
 
+// Asks for the memory a leaf's visit reads, so its loads overlap rather than wait in turn.
+void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) {
+  auto ask = [](const void* begin, std::size_t bytes) {
+    const char* p = static_cast<const char*>(begin);
+    for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
+  };
+  ask(&tree.groups[leaf.group], sizeof(TriangleTree::SlotGroup) * ((leaf.count + 3) / 4));
+  ask(&tree.slots[leaf.first], sizeof(TriangleTree::Slot) * leaf.count);
+}
+
 }  // namespace
 
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
@@ -714,6 +731,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       continue;
     }
     const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
+    PrefetchLeaf(*tree, leaf);
     for (int base = 0; base < leaf.count; base += 4) {
       const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
       const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
