@@ -445,6 +445,28 @@ struct QueryLanes {
   F4 o[3], d[3];
   F4 pad, neg_pad, facing, facing_tolerance;
   F4 dd;  // Dot(d, d)
+  // The sphere cull's frame: tree space (reach pad), or with caller set, caller space: relative
+  // positions go through m, the line moves by d_caller, and a triangle's sphere grows by m_norm
+  // and caller_pad.
+  bool caller = false;
+  F4 m[3][3];  // m[column][row]
+  F4 d_caller[3], dd_caller, m_norm, caller_pad;
+
+  void SphereInCallerSpace(const ColMatrix& matrix, const ColVec& d, float norm, float pad) {
+    caller = true;
+    const ColVec columns[3] = {matrix.i, matrix.j, matrix.k};
+    for (int c = 0; c < 3; ++c) {
+      m[c][0] = Splat(columns[c].x);
+      m[c][1] = Splat(columns[c].y);
+      m[c][2] = Splat(columns[c].z);
+    }
+    d_caller[0] = Splat(d.x);
+    d_caller[1] = Splat(d.y);
+    d_caller[2] = Splat(d.z);
+    dd_caller = Splat(Dot(d, d));
+    m_norm = Splat(norm);
+    caller_pad = Splat(pad);
+  }
 
   explicit QueryLanes(const TreeQuery& q)
       : pad(Splat(q.pad)),
@@ -544,17 +566,28 @@ int TestSlots(const QueryLanes& ql, const TriangleTree::SlotGroup& group, int la
   const F4 until = Splat(time);
   lanes &= ~(Greater(t0, t1) | Greater(t0, until));
   if (!sphere || lanes == 0) return lanes;
-  // The line's times within pad of the sphere: the roots of |rel + d t|^2 = reach^2.
-  const F4 rx = ql.o[0] - Load(group.sphere[0]);
-  const F4 ry = ql.o[1] - Load(group.sphere[1]);
-  const F4 rz = ql.o[2] - Load(group.sphere[2]);
-  const F4 reach = Load(group.sphere[3]) + ql.pad;
-  const F4 qb = Splat(2) * (rx * ql.d[0] + ry * ql.d[1] + rz * ql.d[2]);
+  // The line's times within reach of the sphere: the roots of |rel + d t|^2 = reach^2.
+  F4 rx = ql.o[0] - Load(group.sphere[0]);
+  F4 ry = ql.o[1] - Load(group.sphere[1]);
+  F4 rz = ql.o[2] - Load(group.sphere[2]);
+  const F4* d = ql.d;
+  F4 dd = ql.dd;
+  F4 reach = Load(group.sphere[3]) + ql.pad;
+  if (ql.caller) {
+    const F4 x = rx, y = ry, z = rz;
+    rx = ql.m[0][0] * x + ql.m[1][0] * y + ql.m[2][0] * z;
+    ry = ql.m[0][1] * x + ql.m[1][1] * y + ql.m[2][1] * z;
+    rz = ql.m[0][2] * x + ql.m[1][2] * y + ql.m[2][2] * z;
+    d = ql.d_caller;
+    dd = ql.dd_caller;
+    reach = Load(group.sphere[3]) * ql.m_norm + ql.caller_pad;
+  }
+  const F4 qb = Splat(2) * (rx * d[0] + ry * d[1] + rz * d[2]);
   const F4 qc = (rx * rx + ry * ry + rz * rz) - reach * reach;
-  const F4 disc = qb * qb - Splat(4) * ql.dd * qc;
+  const F4 disc = qb * qb - Splat(4) * dd * qc;
   lanes &= ~Greater(zero, disc);
   const F4 root = Sqrt(disc);
-  const F4 two_a = Splat(2) * ql.dd;
+  const F4 two_a = Splat(2) * dd;
   const F4 enter = (-qb - root) / two_a;
   const F4 leave = (-qb + root) / two_a;
   return lanes & ~(Greater(enter, until) | Greater(enter, t1) | Greater(t0, leave));
@@ -707,7 +740,16 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
   stack[depth++] = {tree->wide_root, t0, within(root.box)};
 
-  const QueryLanes lanes(q);
+  QueryLanes lanes(q);
+  if (!identity) {
+    // The sphere cull then runs in caller space, where the sweep is a sphere of radius r rather
+    // than the ellipsoid it becomes in tree space (which q.pad bounds by its longest axis). The
+    // tolerance covers the rounding of the round trip through the inverse.
+    const float m_norm = NormBound(m);
+    const float tolerance =
+        3e-5f * conditioning * (magnitude * m_norm + caller_magnitude + 1);
+    lanes.SphereInCallerSpace(m, line.d, m_norm, std::fabs(r) + tolerance);
+  }
   LaneTimes times;
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
