@@ -317,11 +317,13 @@ namespace {
 
 // The sweep as the culls see it, in tree space. pad is the sphere's radius in tree space plus a
 // tolerance for the rounding of the exact test, so a cull never removes a triangle that test
-// would accept.
+// would accept. The sphere becomes an ellipsoid there when the transform scales unevenly:
+// pad bounds it in every direction, axis_pad per tree axis.
 struct TreeQuery {
   ColBox box;  // the sweep's box, tree space
   ColVec o, d;
   float pad;
+  float axis_pad[3];
   float facing;            // 1, or -1 when the transform mirrors
   float facing_tolerance;  // n . d above this (times facing) is surely moving away
   // The slab test without flat axes: per axis whether the line enters through the maximum
@@ -341,19 +343,20 @@ struct TreeQuery {
       any_flat = any_flat || flat;
       inv_d[axis] = flat ? 0 : 1.0f / dd[axis];
       enter_max[axis] = dd[axis] < 0;
-      o_enter[axis] = enter_max[axis] ? oo[axis] - pad : oo[axis] + pad;
-      o_exit[axis] = enter_max[axis] ? oo[axis] + pad : oo[axis] - pad;
+      o_enter[axis] = enter_max[axis] ? oo[axis] - axis_pad[axis] : oo[axis] + axis_pad[axis];
+      o_exit[axis] = enter_max[axis] ? oo[axis] + axis_pad[axis] : oo[axis] - axis_pad[axis];
     }
   }
 };
 
-// The times [t0, t1] at which the line is inside box grown by q.pad; false when it never is.
+// The times [t0, t1] at which the line is inside box grown by q.axis_pad; false when it never
+// is.
 // Comparisons are written so that NaN never culls.
 bool LineInBoxCareful(const TreeQuery& q, const ColBox& box, float& t0, float& t1) {
   t0 = -INFINITY;
   t1 = INFINITY;
-  const float lo[3] = {box.a.x - q.pad, box.a.y - q.pad, box.a.z - q.pad};
-  const float hi[3] = {box.b.x + q.pad, box.b.y + q.pad, box.b.z + q.pad};
+  const float lo[3] = {box.a.x - q.axis_pad[0], box.a.y - q.axis_pad[1], box.a.z - q.axis_pad[2]};
+  const float hi[3] = {box.b.x + q.axis_pad[0], box.b.y + q.axis_pad[1], box.b.z + q.axis_pad[2]};
   const float o[3] = {q.o.x, q.o.y, q.o.z};
   const float d[3] = {q.d.x, q.d.y, q.d.z};
   for (int axis = 0; axis < 3; ++axis) {
@@ -451,15 +454,26 @@ struct QueryLanes {
   bool caller = false;
   F4 m[3][3];  // m[column][row]
   F4 d_caller[3], dd_caller, m_norm, caller_pad;
+  // With caller set, the face-plane cull pads each plane by the ellipsoid's reach along its
+  // normal n, |r| |inv_m^T n|, plus the tolerance.
+  F4 inv_m[3][3];  // inv_m[column][row]
+  F4 abs_r, pad_tolerance;
 
-  void SphereInCallerSpace(const ColMatrix& matrix, const ColVec& d, float norm, float pad) {
+  void Transformed(const ColMatrix& matrix, const ColMatrix& inverse, const ColVec& d, float norm,
+                   float pad, float r, float tolerance) {
     caller = true;
     const ColVec columns[3] = {matrix.i, matrix.j, matrix.k};
+    const ColVec inv_columns[3] = {inverse.i, inverse.j, inverse.k};
     for (int c = 0; c < 3; ++c) {
       m[c][0] = Splat(columns[c].x);
       m[c][1] = Splat(columns[c].y);
       m[c][2] = Splat(columns[c].z);
+      inv_m[c][0] = Splat(inv_columns[c].x);
+      inv_m[c][1] = Splat(inv_columns[c].y);
+      inv_m[c][2] = Splat(inv_columns[c].z);
     }
+    abs_r = Splat(std::fabs(r));
+    pad_tolerance = Splat(tolerance);
     d_caller[0] = Splat(d.x);
     d_caller[1] = Splat(d.y);
     d_caller[2] = Splat(d.z);
@@ -559,8 +573,16 @@ int TestSlots(const QueryLanes& ql, const TriangleTree::SlotGroup& group, int la
   const F4 sd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
   lanes &= ~Greater(sd * ql.facing, ql.facing_tolerance);
   const F4 s0 = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2] + Load(group.plane[3]);
-  const F4 ta = (ql.neg_pad - s0) / sd;
-  const F4 tb = (ql.pad - s0) / sd;
+  F4 pad = ql.pad, neg_pad = ql.neg_pad;
+  if (ql.caller) {
+    const F4 wx = ql.inv_m[0][0] * nx + ql.inv_m[0][1] * ny + ql.inv_m[0][2] * nz;
+    const F4 wy = ql.inv_m[1][0] * nx + ql.inv_m[1][1] * ny + ql.inv_m[1][2] * nz;
+    const F4 wz = ql.inv_m[2][0] * nx + ql.inv_m[2][1] * ny + ql.inv_m[2][2] * nz;
+    pad = ql.abs_r * Sqrt(wx * wx + wy * wy + wz * wz) + ql.pad_tolerance;
+    neg_pad = -pad;
+  }
+  const F4 ta = (neg_pad - s0) / sd;
+  const F4 tb = (pad - s0) / sd;
   const F4 t0 = Max(Min(tb, ta), Load(times.t0));
   const F4 t1 = Min(Max(ta, tb), Load(times.t1));
   const F4 until = Splat(time);
@@ -692,6 +714,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
 
   TreeQuery q;
   float inv_norm, conditioning;
+  ColMatrix inv_m;
   if (identity) {
     // What the general path computes for the identity, without the arithmetic.
     q.box = sweep;
@@ -703,6 +726,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   } else {
     ColTransform inv = transform.Inverse();
     if (!Finite(inv.m.i) || !Finite(inv.m.j) || !Finite(inv.m.k) || !Finite(inv.t)) return false;
+    inv_m = inv.m;
     q.box = ColBox::Empty();
     for (int k = 0; k < 8; ++k) q.box.Add(inv * sweep.Corner(k));
     q.o = inv * line.o;
@@ -712,7 +736,17 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     q.facing = m.Determinant() < 0 ? -1.0f : 1.0f;
   }
   float magnitude = 1 + std::max({MaxAbs(q.box.a), MaxAbs(q.box.b), MaxAbs(q.o)});
-  q.pad = std::fabs(r) * inv_norm + 3e-5f * magnitude * conditioning;
+  const float tolerance = 3e-5f * magnitude * conditioning;
+  q.pad = std::fabs(r) * inv_norm + tolerance;
+  for (int axis = 0; axis < 3; ++axis) q.axis_pad[axis] = q.pad;
+  if (!identity) {
+    // The ellipsoid's reach along tree axis a is |r| times the length of row a of the inverse.
+    const ColMatrix rows = inv_m.Transpose();
+    const ColVec row[3] = {rows.i, rows.j, rows.k};
+    for (int axis = 0; axis < 3; ++axis) {
+      q.axis_pad[axis] = std::min(q.pad, std::fabs(r) * Length(row[axis]) * 1.0001f + tolerance);
+    }
+  }
   q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
   q.Prepare();
   const bool sphere = r > 0;
@@ -746,9 +780,9 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     // than the ellipsoid it becomes in tree space (which q.pad bounds by its longest axis). The
     // tolerance covers the rounding of the round trip through the inverse.
     const float m_norm = NormBound(m);
-    const float tolerance =
+    const float caller_tolerance =
         3e-5f * conditioning * (magnitude * m_norm + caller_magnitude + 1);
-    lanes.SphereInCallerSpace(m, line.d, m_norm, std::fabs(r) + tolerance);
+    lanes.Transformed(m, inv_m, line.d, m_norm, std::fabs(r) + caller_tolerance, r, tolerance);
   }
   LaneTimes times;
   bool any = false;
