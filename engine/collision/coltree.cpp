@@ -517,8 +517,9 @@ struct LaneTimes {
 // (skipped when inside: the parent's box lies within it) and which the padded line enters by
 // `time`; with the times [t0, t1] the line is inside each. The same tests, value for value, as
 // Overlaps and LineInBox on one box.
-int TestBoxes(const TreeQuery& q, const QueryLanes& ql, const TriangleTree::Boxes4& boxes,
-              int lanes, bool inside, float time, LaneTimes& out) {
+__attribute__((always_inline)) inline int TestBoxes(const TreeQuery& q, const QueryLanes& ql,
+                                                     const TriangleTree::Boxes4& boxes, int lanes,
+                                                     bool inside, float time, LaneTimes& out) {
   if (inside) {
     out.inside = 15;
   } else {
@@ -566,8 +567,10 @@ int TestBoxes(const TreeQuery& q, const QueryLanes& ql, const TriangleTree::Boxe
 // reach of the box and the plane. A line parallel to the plane meets it at no time: the
 // divisions give infinities that keep the box times when it runs within pad of the plane and
 // cull it otherwise. NaN never culls.
-int TestSlots(const QueryLanes& ql, const TriangleTree::SlotGroup& group, int lanes, bool sphere,
-              float time, const LaneTimes& times) {
+__attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
+                                                     const TriangleTree::SlotGroup& group,
+                                                     int lanes, bool sphere, float time,
+                                                     const LaneTimes& times) {
   const F4 zero = Splat(0);
   const F4 nx = Load(group.plane[0]), ny = Load(group.plane[1]), nz = Load(group.plane[2]);
   const F4 sd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
