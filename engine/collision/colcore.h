@@ -182,10 +182,9 @@ struct TriangleTree {
   std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
 
   // Query data, one record per leaf_triangles entry, so a query reads one contiguous block per
-  // leaf: the corners (tree space), the face plane, and the triangle's names.
+  // leaf: the corners (tree space) and the triangle's names.
   struct Slot {
     ColVec p0, p1, p2;
-    ColPlane plane;
     int surface = 0, index = 0;  // as in the TreeTriangle
   };
   std::vector<Slot> slots;

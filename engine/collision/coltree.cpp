@@ -209,7 +209,7 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
           const int tri_no = tree.leaf_triangles[position];
           const TriangleTree::Slot& slot = tree.slots[position];
           SetLane(group.boxes, lane, bounds.boxes[tri_no]);
-          plane = slot.plane;
+          plane = ColPlane::FromPoints(slot.p0, slot.p1, slot.p2);
           centre = bounds.centres[tri_no];
           const float r2 = std::max({Dot(slot.p0 - centre, slot.p0 - centre),
                                      Dot(slot.p1 - centre, slot.p1 - centre),
@@ -300,7 +300,6 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     slot.p0 = verts[t.p0];
     slot.p1 = verts[t.p1];
     slot.p2 = verts[t.p2];
-    slot.plane = ColPlane::FromPoints(slot.p0, slot.p1, slot.p2);
     slot.surface = t.surface;
     slot.index = t.index;
   }
@@ -802,6 +801,10 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       for (; pass != 0; pass &= pass - 1) {
         const int lane = __builtin_ctz(pass);
         Pending e{node.lane[lane], times.t0[lane], p.inside || (times.inside >> lane & 1)};
+        if (e.lane >= 0) {
+          __builtin_prefetch(&tree->wide[e.lane]);
+          __builtin_prefetch(reinterpret_cast<const char*>(&tree->wide[e.lane]) + 64);
+        }
         int j = n++;
         for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
         next[j] = e;
@@ -826,7 +829,8 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
         // transform the corners and so the face plane are the tree's own.
         ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
-        ColPlane face = slot.plane;
+        ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
+                      group.plane[3][lane]};
         if (diagonal) {
           // The same values the full product gives when the off-diagonal entries are 0.
           const ColVec scale{m.i.x, m.j.y, m.k.z};
