@@ -407,7 +407,6 @@ inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
 inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
 inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
 inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
-inline int Equal(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpeq_ps(a.v, b.v)); }
 #else
 struct F4 {
   float v[4];
@@ -436,7 +435,6 @@ inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > 
 inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
 inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
 inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
-inline int Equal(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x == y; }); }
 #endif
 
 // The query's values spread over four lanes, for testing four boxes at once.
