@@ -260,12 +260,14 @@ TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
   }
 }
 
-TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
-  std::mt19937 rng(7);
+// Runs `queries` random sweeps against a soup of `triangles` and compares the query with the
+// plain walk, bit for bit; returns how many hit.
+int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
+  std::mt19937 rng(seed);
   std::uniform_real_distribution<float> u(-1, 1);
-  TreePtr tree = RandomSoup(rng, 600);
+  TreePtr tree = RandomSoup(rng, triangles);
   int hits = 0;
-  for (int q = 0; q < 6000; ++q) {
+  for (int q = 0; q < queries; ++q) {
     ColTransform t = RandomTransform(rng, q % 5);
     float radius = (q / 5) % 3 == 0 ? 0 : ((q / 15) % 4 + 1) * 0.12f;
     if (q % 97 == 0) radius = -0.2f;  // nonsense, but it must not change the answer
@@ -278,16 +280,28 @@ TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
     if (q % 13 == 0) expected.time = got.time = 0.4f;  // an earlier destination's contact
     bool e = ReferenceCollideTree(*tree, line, radius, t, expected);
     bool g = CollideTree(tree.get(), line, radius, t, got);
-    ASSERT_EQ(g, e) << "query " << q;
-    ASSERT_EQ(got.time, expected.time) << "query " << q;
-    ASSERT_EQ(got.surface, expected.surface) << "query " << q;
-    ASSERT_EQ(got.triangle, expected.triangle) << "query " << q;
-    ASSERT_EQ(got.normal.x, expected.normal.x) << "query " << q;
-    ASSERT_EQ(got.normal.y, expected.normal.y) << "query " << q;
-    ASSERT_EQ(got.normal.z, expected.normal.z) << "query " << q;
+    EXPECT_EQ(g, e) << "query " << q;
+    EXPECT_EQ(got.time, expected.time) << "query " << q;
+    EXPECT_EQ(got.surface, expected.surface) << "query " << q;
+    EXPECT_EQ(got.triangle, expected.triangle) << "query " << q;
+    EXPECT_EQ(got.normal.x, expected.normal.x) << "query " << q;
+    EXPECT_EQ(got.normal.y, expected.normal.y) << "query " << q;
+    EXPECT_EQ(got.normal.z, expected.normal.z) << "query " << q;
+    if (::testing::Test::HasFailure()) break;
     hits += g;
   }
-  EXPECT_GT(hits, 1000);  // the comparison covered many contacts, not just misses
+  return hits;
+}
+
+TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
+  // The comparisons must cover many contacts, not just misses.
+  EXPECT_GT(CompareWithPlainWalk(7, 600, 6000), 1000);
+}
+
+// A tree deep enough that the walk meets wide nodes whose lanes mix leaves and inner nodes at
+// several levels.
+TEST(CollideTree, MatchesAPlainWalkOfADeepTree) {
+  EXPECT_GT(CompareWithPlainWalk(11, 20000, 400), 200);
 }
 
 }  // namespace
