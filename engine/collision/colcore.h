@@ -181,10 +181,8 @@ struct TriangleTree {
   std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
   std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
 
-  // Query data, one record per leaf_triangles entry, so a query reads one contiguous block per
-  // leaf: the corners (tree space) and the triangle's names.
+  // The names of each leaf_triangles entry, for the hit the query reports.
   struct Slot {
-    ColVec p0, p1, p2;
     int surface = 0, index = 0;  // as in the TreeTriangle
   };
   std::vector<Slot> slots;
@@ -202,12 +200,14 @@ struct TriangleTree {
     int lane[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // What the culls read of four slots: their boxes, face planes (rows n.x, n.y, n.z, d) and
-  // spheres around the triangles (rows centre x, y, z, radius).
+  // What the query reads of four slots, so it reads one contiguous block per leaf: their
+  // boxes, face planes (rows n.x, n.y, n.z, d), spheres around the triangles (rows centre x, y,
+  // z, radius) and corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z).
   struct SlotGroup {
     Boxes4 boxes;
     alignas(16) float plane[4][4];
     alignas(16) float sphere[4][4];
+    alignas(16) float corner[9][4];
   };
   // A leaf's triangles are slots[first .. first + count), four at a time in groups[group ..].
   struct WideLeaf {

@@ -16,7 +16,7 @@
 //
 // The walk reads a second layout made at build time: the binary tree two levels at a time, so a
 // node holds four child boxes side by side, and each leaf's triangles in groups of four with
-// their boxes, planes and bounding spheres side by side. The tree-space culls then run on four
+// their boxes, planes, bounding spheres and corners side by side. The tree-space culls then run on four
 // boxes or triangles at once, computing the very values the one-at-a-time tests would.
 // tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
@@ -202,19 +202,27 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
       for (int lane = 0; lane < 4; ++lane) {
         // Unused lanes keep a zero plane and sphere; the query never lets them through.
         ColPlane plane;
-        ColVec centre;
+        ColVec centre, corners[3];
         float radius = 0;
         if (k + lane < node.count) {
           const int position = node.first + k + lane;
           const int tri_no = tree.leaf_triangles[position];
-          const TriangleTree::Slot& slot = tree.slots[position];
+          const TreeTriangle& t = tree.triangles[tri_no];
+          corners[0] = tree.vertices[t.p0];
+          corners[1] = tree.vertices[t.p1];
+          corners[2] = tree.vertices[t.p2];
           SetLane(group.boxes, lane, bounds.boxes[tri_no]);
-          plane = ColPlane::FromPoints(slot.p0, slot.p1, slot.p2);
+          plane = ColPlane::FromPoints(corners[0], corners[1], corners[2]);
           centre = bounds.centres[tri_no];
-          const float r2 = std::max({Dot(slot.p0 - centre, slot.p0 - centre),
-                                     Dot(slot.p1 - centre, slot.p1 - centre),
-                                     Dot(slot.p2 - centre, slot.p2 - centre)});
+          const float r2 = std::max({Dot(corners[0] - centre, corners[0] - centre),
+                                     Dot(corners[1] - centre, corners[1] - centre),
+                                     Dot(corners[2] - centre, corners[2] - centre)});
           radius = std::sqrt(r2) * 1.0001f;
+        }
+        for (int c = 0; c < 3; ++c) {
+          group.corner[3 * c][lane] = corners[c].x;
+          group.corner[3 * c + 1][lane] = corners[c].y;
+          group.corner[3 * c + 2][lane] = corners[c].z;
         }
         const float planes[4] = {plane.n.x, plane.n.y, plane.n.z, plane.d};
         const float spheres[4] = {centre.x, centre.y, centre.z, radius};
@@ -297,9 +305,6 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     int tri_no = tree->leaf_triangles[k];
     const TreeTriangle& t = tree->triangles[tri_no];
     TriangleTree::Slot& slot = tree->slots[k];
-    slot.p0 = verts[t.p0];
-    slot.p1 = verts[t.p1];
-    slot.p2 = verts[t.p2];
     slot.surface = t.surface;
     slot.index = t.index;
   }
@@ -684,12 +689,9 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
 
 // Asks for the memory a leaf's visit reads, so its loads overlap rather than wait in turn.
 void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) {
-  auto ask = [](const void* begin, std::size_t bytes) {
-    const char* p = static_cast<const char*>(begin);
-    for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k);
-  };
-  ask(&tree.groups[leaf.group], sizeof(TriangleTree::SlotGroup) * ((leaf.count + 3) / 4));
-  ask(&tree.slots[leaf.first], sizeof(TriangleTree::Slot) * leaf.count);
+  const char* begin = reinterpret_cast<const char*>(&tree.groups[leaf.group]);
+  const std::size_t bytes = sizeof(TriangleTree::SlotGroup) * ((leaf.count + 3) / 4);
+  for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(begin + k);
 }
 
 }  // namespace
@@ -820,13 +822,14 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       for (; pass != 0; pass &= pass - 1) {
         const int lane = __builtin_ctz(pass);
         const int k = leaf.first + base + lane;
-        const TriangleTree::Slot& slot = tree->slots[k];
         // A triangle earlier in leaf order than the best so far must beat it, not tie.
         float best_time = hit.time;
         float limit = k < best_slot ? NextBelow(best_time) : best_time;
         // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
         // transform the corners and so the face plane are the tree's own.
-        ColVec p0 = slot.p0, p1 = slot.p1, p2 = slot.p2;
+        const float(&c)[9][4] = group.corner;
+        ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
+            p2{c[6][lane], c[7][lane], c[8][lane]};
         ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
                       group.plane[3][lane]};
         if (diagonal) {
@@ -855,6 +858,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         }
         hit.time = limit;
         if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
+          const TriangleTree::Slot& slot = tree->slots[k];
           hit.surface = slot.surface;
           hit.triangle = slot.index;
           best_slot = k;
