@@ -200,11 +200,11 @@ struct TriangleTree {
     int lane[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // What the query reads of four slots, so it reads one contiguous block per leaf: their
-  // boxes, face planes (rows n.x, n.y, n.z, d), spheres around the triangles (rows centre x, y,
-  // z, radius) and corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z).
+  // What the query reads of four slots, so it reads one contiguous block per leaf: their face
+  // planes (rows n.x, n.y, n.z, d), spheres around the triangles (rows centre x, y, z, radius)
+  // and corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z). A triangle's box is the
+  // box of its corners, made as the query needs it rather than read from memory.
   struct SlotGroup {
-    Boxes4 boxes;
     alignas(16) float plane[4][4];
     alignas(16) float sphere[4][4];
     alignas(16) float corner[9][4];

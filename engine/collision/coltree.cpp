@@ -16,8 +16,9 @@
 //
 // The walk reads a second layout made at build time: the binary tree two levels at a time, so a
 // node holds four child boxes side by side, and each leaf's triangles in groups of four with
-// their boxes, planes, bounding spheres and corners side by side. The tree-space culls then run on four
-// boxes or triangles at once, computing the very values the one-at-a-time tests would.
+// their planes, bounding spheres and corners side by side. The culls and the first steps of the
+// triangle test then run on four boxes or triangles at once, computing the very values the
+// one-at-a-time code would.
 // tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
 #include <cstring>
@@ -198,7 +199,6 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
     leaf.group = static_cast<int>(tree.groups.size());
     for (int k = 0; k < node.count; k += 4) {
       TriangleTree::SlotGroup group;
-      group.boxes = EmptyBoxes();
       for (int lane = 0; lane < 4; ++lane) {
         // Unused lanes keep a zero plane and sphere; the query never lets them through.
         ColPlane plane;
@@ -211,7 +211,6 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
           corners[0] = tree.vertices[t.p0];
           corners[1] = tree.vertices[t.p1];
           corners[2] = tree.vertices[t.p2];
-          SetLane(group.boxes, lane, bounds.boxes[tri_no]);
           plane = ColPlane::FromPoints(corners[0], corners[1], corners[2]);
           centre = bounds.centres[tri_no];
           const float r2 = std::max({Dot(corners[0] - centre, corners[0] - centre),
@@ -751,6 +750,22 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
   return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
 }
 
+// The boxes of a group's triangles, made from their corners as ColBox::Add makes them.
+TriangleTree::Boxes4 CornerBoxes(const TriangleTree::SlotGroup& group) {
+  TriangleTree::Boxes4 boxes;
+  for (int axis = 0; axis < 3; ++axis) {
+    F4 lo = Splat(INFINITY), hi = Splat(-INFINITY);
+    for (int c = 0; c < 3; ++c) {
+      const F4 p = Load(group.corner[3 * c + axis]);
+      lo = Min(p, lo);
+      hi = Max(p, hi);
+    }
+    Store(boxes.rows[axis], lo);
+    Store(boxes.rows[3 + axis], hi);
+  }
+  return boxes;
+}
+
 // Asks for the memory a leaf's visit reads, so its loads overlap rather than wait in turn.
 void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) {
   const char* begin = reinterpret_cast<const char*>(&tree.groups[leaf.group]);
@@ -886,7 +901,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     for (int base = 0; base < leaf.count; base += 4) {
       const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
       const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
-      int pass = TestBoxes(q, lanes, group.boxes, valid, p.inside, hit.time, times);
+      int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
       if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
       if (pass != 0) pass = FaceLanes(lanes, group, pass, hit.time, faces);
       for (; pass != 0; pass &= pass - 1) {
