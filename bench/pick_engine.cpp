@@ -105,7 +105,9 @@ BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
 
 // 1 000 ellipsoids walking over the radius-1 sphere under a pull towards its centre, sliding on
 // it; one UpdateWorld per iteration. The arguments are the horizontal radius in thousandths and
-// the vertical radius in hundredths of the horizontal one (100: spheres).
+// the vertical radius in hundredths of the horizontal one (100: spheres). Over hundreds of
+// frames the movers collect in the hollows of the noisy surface and the frames grow cheaper, so
+// every run times the same 100 frames after the landing.
 void BM_UpdateWorldSliders(benchmark::State& state) {
   TheWorld().Use(0);
   const float rx = static_cast<float>(state.range(0)) / 1000;
@@ -158,6 +160,7 @@ BENCHMARK(BM_UpdateWorldSliders)
     ->Args({20, 150})
     ->Args({50, 100})
     ->Args({20, 100})
+    ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
