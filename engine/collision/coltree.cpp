@@ -307,9 +307,16 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     slot.surface = t.surface;
     slot.index = t.index;
   }
-  tree->wide.reserve(leaves);
-  tree->wide_leaves.reserve(leaves);
-  tree->groups.reserve(list.size() / 4 + leaves);
+  std::size_t leaf_count = 0, group_count = 0;
+  for (const TriangleTreeNode& node : tree->nodes) {
+    if (IsLeaf(node)) {
+      ++leaf_count;
+      group_count += static_cast<std::size_t>(node.count + 3) / 4;
+    }
+  }
+  tree->wide.reserve(tree->nodes.size() - leaf_count);  // at most one per inner node
+  tree->wide_leaves.reserve(leaf_count);
+  tree->groups.reserve(group_count);
   tree->wide_root = AddWide(*tree, 0, {boxes, centres});
   return tree;
 }
