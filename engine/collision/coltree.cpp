@@ -183,14 +183,9 @@ bool IsLeaf(const TriangleTreeNode& node) {
   return node.count > 0 || (node.left < 0 && node.right < 0);
 }
 
-// Per triangle number: its box and centre.
-struct TriangleBounds {
-  const std::vector<ColBox>& boxes;
-  const std::vector<ColVec>& centres;
-};
-
-// The wide layout below binary node n; returns n's lane (a wide node, or ~ a leaf).
-int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
+// The wide layout below binary node n, given each triangle's centre by triangle number; returns
+// n's lane (a wide node, or ~ a leaf).
+int AddWide(TriangleTree& tree, int n, const std::vector<ColVec>& centres) {
   const TriangleTreeNode& node = tree.nodes[n];
   if (IsLeaf(node)) {
     TriangleTree::WideLeaf leaf;
@@ -212,7 +207,7 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
           corners[1] = tree.vertices[t.p1];
           corners[2] = tree.vertices[t.p2];
           plane = ColPlane::FromPoints(corners[0], corners[1], corners[2]);
-          centre = bounds.centres[tri_no];
+          centre = centres[tri_no];
           const float r2 = std::max({Dot(corners[0] - centre, corners[0] - centre),
                                      Dot(corners[1] - centre, corners[1] - centre),
                                      Dot(corners[2] - centre, corners[2] - centre)});
@@ -253,7 +248,7 @@ int AddWide(TriangleTree& tree, int n, const TriangleBounds& bounds) {
   tree.wide[index].boxes = EmptyBoxes();
   tree.wide[index].lanes = lanes;
   for (int lane = 0; lane < lanes; ++lane) {
-    const int ref = AddWide(tree, members[lane], bounds);  // may move tree.wide
+    const int ref = AddWide(tree, members[lane], centres);  // may move tree.wide
     tree.wide[index].lane[lane] = ref;
     SetLane(tree.wide[index].boxes, lane, tree.nodes[members[lane]].box);
   }
@@ -317,7 +312,7 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
   tree->wide.reserve(tree->nodes.size() - leaf_count);  // at most one per inner node
   tree->wide_leaves.reserve(leaf_count);
   tree->groups.reserve(group_count);
-  tree->wide_root = AddWide(*tree, 0, {boxes, centres});
+  tree->wide_root = AddWide(*tree, 0, centres);
   return tree;
 }
 
