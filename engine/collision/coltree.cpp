@@ -16,9 +16,8 @@
 //
 // The walk reads a second layout made at build time: the binary tree two levels at a time, so a
 // node holds four child boxes side by side, and each leaf's triangles in groups of four with
-// their planes, bounding spheres and corners side by side. The culls and the first steps of the
-// triangle test then run on four boxes or triangles at once, computing the very values the
-// one-at-a-time code would.
+// their planes, bounding spheres and corners side by side. The tree-space culls then run on four
+// boxes or triangles at once, computing the very values the one-at-a-time tests would.
 // tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
 #include <cstring>
@@ -443,12 +442,6 @@ inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { retu
 inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
 #endif
 
-inline void SplatVec(F4 (&out)[3], const ColVec& v) {
-  out[0] = Splat(v.x);
-  out[1] = Splat(v.y);
-  out[2] = Splat(v.z);
-}
-
 // The query's values spread over four lanes, for testing four boxes at once.
 struct QueryLanes {
   F4 box_a[3], box_b[3];  // the sweep's box
@@ -458,28 +451,15 @@ struct QueryLanes {
   F4 pad, neg_pad, facing, facing_tolerance;
   F4 dd;  // Dot(d, d)
   // The sphere cull's frame: tree space (reach pad), or with caller set, caller space: relative
-  // positions go through m, the line moves by line_d, and a triangle's sphere grows by m_norm
+  // positions go through m, the line moves by d_caller, and a triangle's sphere grows by m_norm
   // and caller_pad.
   bool caller = false;
   F4 m[3][3];  // m[column][row]
-  F4 dd_caller, m_norm, caller_pad;
+  F4 d_caller[3], dd_caller, m_norm, caller_pad;
   // With caller set, the face-plane cull pads each plane by the ellipsoid's reach along its
   // normal n, |r| |inv_m^T n|, plus the tolerance.
   F4 inv_m[3][3];  // inv_m[column][row]
   F4 abs_r, pad_tolerance;
-  // The exact test's frame, caller space: the line, the radius and how corners get there
-  // (kept as they are, scaled per axis plus t, or through m plus t).
-  enum Frame { kIdentity, kDiagonal, kGeneral } frame = kIdentity;
-  F4 line_o[3], line_d[3], r;
-  F4 t[3];
-
-  void Caller(const ColLine& line, float radius, const ColTransform& transform, Frame f) {
-    frame = f;
-    SplatVec(line_o, line.o);
-    SplatVec(line_d, line.d);
-    SplatVec(t, transform.t);
-    r = Splat(radius);
-  }
 
   void Transformed(const ColMatrix& matrix, const ColMatrix& inverse, const ColVec& d, float norm,
                    float pad, float r, float tolerance) {
@@ -487,11 +467,18 @@ struct QueryLanes {
     const ColVec columns[3] = {matrix.i, matrix.j, matrix.k};
     const ColVec inv_columns[3] = {inverse.i, inverse.j, inverse.k};
     for (int c = 0; c < 3; ++c) {
-      SplatVec(m[c], columns[c]);
-      SplatVec(inv_m[c], inv_columns[c]);
+      m[c][0] = Splat(columns[c].x);
+      m[c][1] = Splat(columns[c].y);
+      m[c][2] = Splat(columns[c].z);
+      inv_m[c][0] = Splat(inv_columns[c].x);
+      inv_m[c][1] = Splat(inv_columns[c].y);
+      inv_m[c][2] = Splat(inv_columns[c].z);
     }
     abs_r = Splat(std::fabs(r));
     pad_tolerance = Splat(tolerance);
+    d_caller[0] = Splat(d.x);
+    d_caller[1] = Splat(d.y);
+    d_caller[2] = Splat(d.z);
     dd_caller = Splat(Dot(d, d));
     m_norm = Splat(norm);
     caller_pad = Splat(pad);
@@ -503,11 +490,15 @@ struct QueryLanes {
         facing(Splat(q.facing)),
         facing_tolerance(Splat(q.facing_tolerance)),
         dd(Splat(Dot(q.d, q.d))) {
-    SplatVec(o, q.o);
-    SplatVec(d, q.d);
-    SplatVec(box_a, q.box.a);
-    SplatVec(box_b, q.box.b);
+    const float a[3] = {q.box.a.x, q.box.a.y, q.box.a.z};
+    const float b[3] = {q.box.b.x, q.box.b.y, q.box.b.z};
+    const float oo[3] = {q.o.x, q.o.y, q.o.z};
+    const float dd[3] = {q.d.x, q.d.y, q.d.z};
     for (int axis = 0; axis < 3; ++axis) {
+      o[axis] = Splat(oo[axis]);
+      d[axis] = Splat(dd[axis]);
+      box_a[axis] = Splat(a[axis]);
+      box_b[axis] = Splat(b[axis]);
       o_enter[axis] = Splat(q.o_enter[axis]);
       o_exit[axis] = Splat(q.o_exit[axis]);
       inv_d[axis] = Splat(q.inv_d[axis]);
@@ -614,7 +605,7 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
     rx = ql.m[0][0] * x + ql.m[1][0] * y + ql.m[2][0] * z;
     ry = ql.m[0][1] * x + ql.m[1][1] * y + ql.m[2][1] * z;
     rz = ql.m[0][2] * x + ql.m[1][2] * y + ql.m[2][2] * z;
-    d = ql.line_d;
+    d = ql.d_caller;
     dd = ql.dd_caller;
     reach = Load(group.sphere[3]) * ql.m_norm + ql.caller_pad;
   }
@@ -627,62 +618,6 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   const F4 enter = (-qb - root) / two_a;
   const F4 leave = (-qb + root) / two_a;
   return lanes & ~(Greater(enter, until) | Greater(enter, t1) | Greater(t0, leave));
-}
-
-// Four slots in caller space: corners, face planes, n . d and face-plane times.
-struct LaneFaces {
-  alignas(16) float corner[9][4];
-  alignas(16) float plane[4][4];
-  alignas(16) float nd[4];
-  alignas(16) float t[4];
-};
-
-// The first steps of SweepTriangle for four slots at once: the corners moved into caller space
-// (through ql.m, which Transformed sets whenever the frame is not the identity; a diagonal m
-// as a scale per axis, which gives the full product's values when the other entries are 0), the
-// face plane through them, n . d and the time the sphere is r in front of the plane, each with
-// the operations of the one-slot code in the same order. Keeps the lanes of `lanes` that move
-// against the front side and reach the plane by `time` (NaN times stay).
-__attribute__((always_inline)) inline int FaceLanes(const QueryLanes& ql,
-                                                     const TriangleTree::SlotGroup& group,
-                                                     int lanes, float time, LaneFaces& out) {
-  F4 p[9];
-  for (int row = 0; row < 9; ++row) p[row] = Load(group.corner[row]);
-  F4 n[3], d;
-  if (ql.frame == QueryLanes::kIdentity) {
-    for (int axis = 0; axis < 3; ++axis) n[axis] = Load(group.plane[axis]);
-    d = Load(group.plane[3]);
-  } else {
-    for (int c = 0; c < 3; ++c) {
-      F4* v = p + 3 * c;
-      if (ql.frame == QueryLanes::kDiagonal) {
-        for (int axis = 0; axis < 3; ++axis) v[axis] = ql.m[axis][axis] * v[axis] + ql.t[axis];
-      } else {
-        const F4 x = v[0], y = v[1], z = v[2];
-        for (int axis = 0; axis < 3; ++axis) {
-          v[axis] = ql.m[0][axis] * x + ql.m[1][axis] * y + ql.m[2][axis] * z + ql.t[axis];
-        }
-      }
-    }
-    const F4 e1[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
-    const F4 e2[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
-    const F4 cx = e1[1] * e2[2] - e1[2] * e2[1];
-    const F4 cy = e1[2] * e2[0] - e1[0] * e2[2];
-    const F4 cz = e1[0] * e2[1] - e1[1] * e2[0];
-    const F4 len = Sqrt(cx * cx + cy * cy + cz * cz);
-    n[0] = cx / len;
-    n[1] = cy / len;
-    n[2] = cz / len;
-    d = -(n[0] * p[0] + n[1] * p[1] + n[2] * p[2]);
-  }
-  for (int row = 0; row < 9; ++row) Store(out.corner[row], p[row]);
-  for (int axis = 0; axis < 3; ++axis) Store(out.plane[axis], n[axis]);
-  Store(out.plane[3], d);
-  const F4 nd = n[0] * ql.line_d[0] + n[1] * ql.line_d[1] + n[2] * ql.line_d[2];
-  const F4 t = -(n[0] * ql.line_o[0] + n[1] * ql.line_o[1] + n[2] * ql.line_o[2] + d - ql.r) / nd;
-  Store(out.nd, nd);
-  Store(out.t, t);
-  return lanes & Greater(Splat(0), nd) & ~Greater(t, Splat(time));
 }
 
 // An upper bound of the matrix's largest singular value: sqrt(max column sum x max row sum)
@@ -867,12 +802,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         3e-5f * conditioning * (magnitude * m_norm + caller_magnitude + 1);
     lanes.Transformed(m, inv_m, line.d, m_norm, std::fabs(r) + caller_tolerance, r, tolerance);
   }
-  lanes.Caller(line, r, transform,
-               identity   ? QueryLanes::kIdentity
-               : diagonal ? QueryLanes::kDiagonal
-                          : QueryLanes::kGeneral);
   LaneTimes times;
-  LaneFaces faces;
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
   while (depth > 0) {
@@ -905,22 +835,40 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
       int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
       if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
-      if (pass != 0) pass = FaceLanes(lanes, group, pass, hit.time, faces);
       for (; pass != 0; pass &= pass - 1) {
         const int lane = __builtin_ctz(pass);
         const int k = leaf.first + base + lane;
         // A triangle earlier in leaf order than the best so far must beat it, not tie.
         float best_time = hit.time;
         float limit = k < best_slot ? NextBelow(best_time) : best_time;
-        const float t = faces.t[lane];
-        if (t > limit) continue;
-        // Then a cull on where the contact could be, and the rest of the test.
-        const float(&c)[9][4] = faces.corner;
-        const ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
+        // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
+        // transform the corners and so the face plane are the tree's own.
+        const float(&c)[9][4] = group.corner;
+        ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
             p2{c[6][lane], c[7][lane], c[8][lane]};
-        const ColPlane face{{faces.plane[0][lane], faces.plane[1][lane], faces.plane[2][lane]},
-                            faces.plane[3][lane]};
-        const float nd = faces.nd[lane];
+        ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
+                      group.plane[3][lane]};
+        if (diagonal) {
+          // The same values the full product gives when the off-diagonal entries are 0.
+          const ColVec scale{m.i.x, m.j.y, m.k.z};
+          auto apply = [&scale, &transform](const ColVec& p) {
+            return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
+                          scale.z * p.z + transform.t.z};
+          };
+          p0 = apply(p0);
+          p1 = apply(p1);
+          p2 = apply(p2);
+          face = ColPlane::FromPoints(p0, p1, p2);
+        } else if (!identity) {
+          p0 = transform * p0;
+          p1 = transform * p1;
+          p2 = transform * p2;
+          face = ColPlane::FromPoints(p0, p1, p2);
+        }
+        float nd = Dot(face.n, line.d);
+        if (!(nd < 0)) continue;
+        float t = FacePlaneTime(face, line, r, nd);
+        if (t > limit) continue;
         if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
           continue;
         }
