@@ -145,11 +145,22 @@ struct TriangleTree;
 // Pick and collision modes of a destination.
 enum ColMode { kColSphere = 1, kColPolygon = 2, kColBox = 3 };
 
+// Where a query last found a contact in a tree: the leaf of that triangle. A sphere resting on a
+// mesh starts next to every triangle around it, so the walk's nearest-first order cannot tell
+// which one it will meet first; the leaf of the last contact usually holds it. Visited first, it
+// makes the best time drop at once so that more of the rest is culled. It is only a hint: the
+// answer is the same whatever it holds.
+struct ColTreeHint {
+  std::uint64_t tree = 0;  // the tree's serial; 0 names none
+  int leaf = -1;           // index into the tree's wide_leaves
+};
+
 // Tests one destination whose local-to-caller transform is t: a sphere of radius sphere_r at
 // t's origin (mode 1), the triangles of tree (mode 2; none gives false), or box in t's frame
-// with the scale taken out (mode 3). Any other mode gives false.
+// with the scale taken out (mode 3). Any other mode gives false. hint goes to CollideTree.
 bool HitTest(ColHit& hit, const ColLine& line, float r, const ColTransform& t,
-             const TriangleTree* tree, int mode, float sphere_r, const ColBox& box);
+             const TriangleTree* tree, int mode, float sphere_r, const ColBox& box,
+             ColTreeHint* hint = nullptr);
 
 // ---- triangle trees ----
 
@@ -217,6 +228,7 @@ struct TriangleTree {
   std::vector<WideLeaf> wide_leaves;
   std::vector<SlotGroup> groups;
   int wide_root = 0;  // the root's lane: wide node 0, or ~0 when the root is itself a leaf
+  std::uint64_t serial = 0;  // distinct for every tree built, so a ColTreeHint can name it
 
   const TriangleTreeNode& Root() const { return nodes[0]; }
 };
@@ -233,10 +245,10 @@ void FreeTree(TriangleTree* tree);
 
 // Sweeps a sphere of radius r along line (caller space) against the tree's triangles, which
 // transform maps from tree space into caller space. True when a triangle improved or matched
-// hit; hit.surface and hit.triangle then name it. A transform that cannot be inverted meets
-// nothing.
+// hit; hit.surface and hit.triangle then name it, and hint (when given) its leaf. A transform
+// that cannot be inverted meets nothing.
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
-                 const ColTransform& transform, ColHit& hit);
+                 const ColTransform& transform, ColHit& hit, ColTreeHint* hint = nullptr);
 
 // ---- the sweep of one moving ellipsoid (collision pass) ----
 //
@@ -262,6 +274,7 @@ struct ColSweep {
   // The last response's contact, for the collision record (world space point).
   ColVec contact_point, contact_normal;
   float contact_time = 0;
+  ColTreeHint hint;  // the caller keeps it from one pass to the next
 };
 
 constexpr int kSweepMaxHits = 10;

@@ -64,6 +64,7 @@ void SweepEntity(TEntity* mover, int type) {
   if (now.x == before.x && now.y == before.y && now.z == before.z) return;
 
   ColSweep sweep = NewSweep(now, before, {mover->radius_x, mover->radius_y, mover->radius_x});
+  sweep.hint = {mover->col_hint_tree, mover->col_hint_leaf};
   for (;;) {
     ColHit hit;
     int response = 0;
@@ -87,6 +88,8 @@ void SweepEntity(TEntity* mover, int type) {
     mover->no_collisions++;
     if (!more) break;
   }
+  mover->col_hint_tree = sweep.hint.tree;
+  mover->col_hint_leaf = sweep.hint.leaf;
   ColVec final_position;
   if (SweepFinal(sweep, final_position)) {
     mover->PositionEntity(final_position.x, final_position.y, final_position.z, 1);

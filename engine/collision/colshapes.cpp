@@ -81,12 +81,13 @@ bool SweepBox(ColHit& hit, const ColLine& line, float r, const ColBox& box) {
 }
 
 bool HitTest(ColHit& hit, const ColLine& line, float r, const ColTransform& t,
-             const TriangleTree* tree, int mode, float sphere_r, const ColBox& box) {
+             const TriangleTree* tree, int mode, float sphere_r, const ColBox& box,
+             ColTreeHint* hint) {
   switch (mode) {
     case kColSphere:
       return SweepSphere(hit, line, r, t.t, sphere_r);
     case kColPolygon:
-      return tree != nullptr && CollideTree(tree, line, r, t, hit);
+      return tree != nullptr && CollideTree(tree, line, r, t, hit, hint);
     case kColBox: {
       // The box lives in the entity's unscaled frame: a rigid move, which keeps the line's
       // time parameter.

@@ -54,7 +54,7 @@ bool SweepDetect(ColSweep& sweep, ColHit& hit, const ColTransform& transform,
     t.t = sweep.scale.m * transform.t;
   }
   return HitTest(hit, sweep.segment, sweep.radius, t, tree, method, sweep.dest_radius,
-                 sweep.dest_box);
+                 sweep.dest_box, &sweep.hint);
 }
 
 bool SweepRespond(ColSweep& sweep, ColHit& hit, int response) {

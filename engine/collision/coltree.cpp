@@ -12,7 +12,8 @@
 // padded sweep cannot reach before the current best time is skipped; in caller space, the
 // triangle test's own first steps (face plane, facing, time) run once and a triangle that no
 // point of the sweep's contact stretch comes near is skipped. Nearer subtrees go first so the
-// best time drops early; ties keep the rule that the triangle later in leaf order wins.
+// best time drops early, and before them the leaf a ColTreeHint names; ties keep the rule that
+// the triangle later in leaf order wins, whatever the order of the visits.
 //
 // The walk reads a second layout made at build time: the binary tree two levels at a time, so a
 // node holds four child boxes side by side, and each leaf's triangles in groups of four with
@@ -20,6 +21,7 @@
 // boxes or triangles at once, computing the very values the one-at-a-time tests would.
 // tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -257,7 +259,9 @@ int AddWide(TriangleTree& tree, int n, const std::vector<ColVec>& centres) {
 }  // namespace
 
 TriangleTree* BuildTree(const TreeBuilder* builder) {
+  static std::atomic<std::uint64_t> last_serial{0};
   auto* tree = new TriangleTree;
+  tree->serial = ++last_serial;
   tree->vertices = builder->vertices;
   tree->triangles = builder->triangles;
   const auto& verts = tree->vertices;
@@ -713,7 +717,7 @@ void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) 
 }  // namespace
 
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
-                 const ColTransform& transform, ColHit& hit) {
+                 const ColTransform& transform, ColHit& hit, ColTreeHint* hint) {
   if (tree == nullptr || tree->nodes.empty()) return false;
   if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
 
@@ -784,13 +788,22 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
            box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
   };
   // A visit pops one entry and pushes at most four, and the wide tree is half as deep as the
-  // binary one.
+  // binary one; the hinted leaf adds one.
   Pending stack[128];
   int depth = 0;
   float t0, t1;
   const TriangleTreeNode& root = tree->nodes[0];
   if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
   stack[depth++] = {tree->wide_root, t0, within(root.box)};
+  // The hinted leaf goes on top, to be visited first, and is passed over when the walk reaches
+  // it again. A leaf's lane is negative, so 0 never matches one.
+  int hint_lane = 0;
+  bool hint_visited = false;
+  if (hint != nullptr && hint->tree == tree->serial && hint->leaf >= 0 &&
+      hint->leaf < static_cast<int>(tree->wide_leaves.size())) {
+    hint_lane = ~hint->leaf;
+    stack[depth++] = {hint_lane, -INFINITY, false};
+  }
 
   QueryLanes lanes(q);
   if (!identity) {
@@ -805,6 +818,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   LaneTimes times;
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
+  int best_leaf = -1;  // and its leaf
   while (depth > 0) {
     Pending p = stack[--depth];
     if (p.enter > hit.time) continue;
@@ -827,6 +841,10 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       }
       for (int k = 0; k < n; ++k) stack[depth++] = next[k];
       continue;
+    }
+    if (p.lane == hint_lane) {
+      if (hint_visited) continue;
+      hint_visited = true;
     }
     const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
     PrefetchLeaf(*tree, leaf);
@@ -874,10 +892,8 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         }
         hit.time = limit;
         if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
-          const TriangleTree::Slot& slot = tree->slots[k];
-          hit.surface = slot.surface;
-          hit.triangle = slot.index;
           best_slot = k;
+          best_leaf = ~p.lane;
           any = true;
         } else {
           hit.time = best_time;
@@ -885,5 +901,11 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       }
     }
   }
-  return any;
+  if (!any) return false;
+  // The names are read once, for the winner only.
+  const TriangleTree::Slot& slot = tree->slots[best_slot];
+  hit.surface = slot.surface;
+  hit.triangle = slot.index;
+  if (hint != nullptr) *hint = {tree->serial, best_leaf};
+  return true;
 }

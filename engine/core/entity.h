@@ -20,6 +20,7 @@
 //   engine/collision/pick.cpp     EntityPick, LinePick, EntityVisible (forwarding to TPick)
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -122,6 +123,9 @@ class TEntity {
   int no_seqs = 0;
   int anim_update = 0;
   float old_x = 0, old_y = 0, old_z = 0;
+  // Where the collision pass last found this entity touching a mesh's tree (a ColTreeHint).
+  std::uint64_t col_hint_tree = 0;
+  int col_hint_leaf = -1;
   // Position in g_world.all_entities (valid while in_all_entities).
   EntityList::iterator link;
   bool in_all_entities = false;

@@ -260,12 +260,24 @@ TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
   }
 }
 
+// Whether leaf `leaf` of tree holds the triangle hit names.
+bool LeafHoldsHit(const TriangleTree& tree, int leaf, const ColHit& hit) {
+  const TriangleTree::WideLeaf& l = tree.wide_leaves[leaf];
+  for (int k = l.first; k < l.first + l.count; ++k) {
+    if (tree.slots[k].surface == hit.surface && tree.slots[k].index == hit.triangle) return true;
+  }
+  return false;
+}
+
 // Runs `queries` random sweeps against a soup of `triangles` and compares the query with the
-// plain walk, bit for bit; returns how many hit.
+// plain walk, bit for bit; returns how many hit. Each query also runs with a hint: the leaf of
+// the answer itself (so the winner comes first and ties must still go by leaf order), a random
+// leaf, one past the last leaf, or another tree's.
 int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> u(-1, 1);
   TreePtr tree = RandomSoup(rng, triangles);
+  const int leaves = static_cast<int>(tree->wide_leaves.size());
   int hits = 0;
   for (int q = 0; q < queries; ++q) {
     ColTransform t = RandomTransform(rng, q % 5);
@@ -278,15 +290,40 @@ int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
     ColLine line{from, to - from};
     ColHit expected, got;
     if (q % 13 == 0) expected.time = got.time = 0.4f;  // an earlier destination's contact
+    ColHit hinted = got;
     bool e = ReferenceCollideTree(*tree, line, radius, t, expected);
     bool g = CollideTree(tree.get(), line, radius, t, got);
-    EXPECT_EQ(g, e) << "query " << q;
-    EXPECT_EQ(got.time, expected.time) << "query " << q;
-    EXPECT_EQ(got.surface, expected.surface) << "query " << q;
-    EXPECT_EQ(got.triangle, expected.triangle) << "query " << q;
-    EXPECT_EQ(got.normal.x, expected.normal.x) << "query " << q;
-    EXPECT_EQ(got.normal.y, expected.normal.y) << "query " << q;
-    EXPECT_EQ(got.normal.z, expected.normal.z) << "query " << q;
+    ColTreeHint hint;
+    switch (q % 4) {
+      case 0:
+        for (int leaf = 0; e && leaf < leaves; ++leaf) {
+          if (LeafHoldsHit(*tree, leaf, expected)) hint = {tree->serial, leaf};
+        }
+        break;
+      case 1: hint = {tree->serial, std::uniform_int_distribution<int>(0, leaves - 1)(rng)}; break;
+      case 2: hint = {tree->serial, leaves}; break;
+      case 3: hint = {tree->serial + 1, 0}; break;
+    }
+    const ColTreeHint hint_before = hint;
+    bool h = CollideTree(tree.get(), line, radius, t, hinted, &hint);
+    for (const ColHit* result : {&got, &hinted}) {
+      EXPECT_EQ(result == &got ? g : h, e) << "query " << q;
+      EXPECT_EQ(result->time, expected.time) << "query " << q;
+      EXPECT_EQ(result->surface, expected.surface) << "query " << q;
+      EXPECT_EQ(result->triangle, expected.triangle) << "query " << q;
+      EXPECT_EQ(result->normal.x, expected.normal.x) << "query " << q;
+      EXPECT_EQ(result->normal.y, expected.normal.y) << "query " << q;
+      EXPECT_EQ(result->normal.z, expected.normal.z) << "query " << q;
+    }
+    // A hit leaves the hint naming the winner's leaf; a miss leaves it as it was.
+    if (h) {
+      EXPECT_EQ(hint.tree, tree->serial) << "query " << q;
+      EXPECT_TRUE(hint.leaf >= 0 && hint.leaf < leaves && LeafHoldsHit(*tree, hint.leaf, hinted))
+          << "query " << q;
+    } else {
+      EXPECT_EQ(hint.tree, hint_before.tree) << "query " << q;
+      EXPECT_EQ(hint.leaf, hint_before.leaf) << "query " << q;
+    }
     if (::testing::Test::HasFailure()) break;
     hits += g;
   }
