@@ -192,7 +192,8 @@ struct TriangleTree {
   std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
   std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
 
-  // The names of each leaf_triangles entry, for the hit the query reports.
+  // The names of each leaf_triangles entry, for the hit the query reports: one load for the
+  // winner rather than two dependent ones through triangles.
   struct Slot {
     int surface = 0, index = 0;  // as in the TreeTriangle
   };
