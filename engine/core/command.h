@@ -1,11 +1,41 @@
-// Shared by the command definitions: the check that a command was given its receiver.
+// Shared by the command definitions: the checks a command makes on the objects it is given.
+//
+// A missing receiver (or required object argument) ends the program with a clear message
+// instead of a crash. Builds with STAY_ABOARD_CHECKED also end it when an entity argument has
+// already been freed ("<Command>: entity was freed"); the test looks the pointer up in the
+// world's set of live entities and never reads the entity itself.
 #pragma once
 
-#include "platform/log.h"
+#include "engine/core/world.h"
 
-// Ends the program with a clear message when a command's receiver (or a required object
-// argument) is missing, instead of crashing on it.
-#define ENGINE_REQUIRE(ptr, command)                                                   \
-  do {                                                                                 \
-    if ((ptr) == nullptr) platform::Fatal(std::string(command) + ": no object given"); \
-  } while (0)
+namespace engine_internal {
+
+[[noreturn]] void NoObject(const char* command);
+[[noreturn]] void FreedEntity(const char* command);
+
+inline void CheckLive(const TEntity* entity, const char* command) {
+#if STAY_ABOARD_CHECKED
+  if (!g_world.entity_registry.IsLive(entity)) FreedEntity(command);
+#else
+  (void)entity;
+  (void)command;
+#endif
+}
+
+// Surfaces, brushes, textures: only the missing object is caught.
+inline void Require(const void* object, const char* command) {
+  if (object == nullptr) NoObject(command);
+}
+inline void Require(const TEntity* entity, const char* command) {
+  if (entity == nullptr) NoObject(command);
+  CheckLive(entity, command);
+}
+// An entity argument that may be none (a parent, the space of a conversion).
+inline void AllowNone(const TEntity* entity, const char* command) {
+  if (entity != nullptr) CheckLive(entity, command);
+}
+
+}  // namespace engine_internal
+
+#define ENGINE_REQUIRE(ptr, command) engine_internal::Require((ptr), command)
+#define ENGINE_ALLOW_NONE(ptr, command) engine_internal::AllowNone((ptr), command)

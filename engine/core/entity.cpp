@@ -38,9 +38,9 @@ float AxisLength(const TMatrix& m, float x, float y, float z) {
 
 }  // namespace
 
-TEntity::TEntity() { brush = new TBrush; }
+TEntity::TEntity() : registry_slot_(g_world.entity_registry.Enter(this)) { brush = new TBrush; }
 
-TEntity::~TEntity() = default;
+TEntity::~TEntity() { g_world.entity_registry.Leave(registry_slot_); }
 
 // ---- creation, copying and freeing ----
 
@@ -104,10 +104,6 @@ int TEntity::FreeEntity() {
   if (collision_type != 0) g_world.collision_type_lists[collision_type].remove(this);
   if (pick_mode != 0) g_world.pick_entities.remove(this);
   if (parent) parent->child_list.remove(this);
-  if (g_world.picked.entity == this) {
-    g_world.picked.entity = nullptr;
-    g_world.picked.surface = nullptr;
-  }
   parent = nullptr;
   brush = nullptr;
   // Each child takes itself out of child_list as it goes.

@@ -5,7 +5,8 @@
 // removes it from every world list, frees its children first-to-last and then deletes it, so
 // the pointer is invalid afterwards. The entity holds a Ref to its brush (shared with copies
 // where a subclass says so). Nothing else owns entities; collision records and the last pick
-// result refer to them without owning them.
+// result refer to them through Links (engine/core/entity_link.h), which read as none once the
+// entity is freed.
 //
 // Transform: local position (px, py, pz, engine space), rotation rotmat (matrix space) and scale
 // (sx, sy, sz) relative to the parent. In row-vector form the global matrix is
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/entity_link.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/mesh/surface.h"  // complete type for the Ref in TCollisionImpact
@@ -58,8 +60,8 @@ class TCollisionImpact {
   float x = 0, y = 0, z = 0;
   float nx = 0, ny = 0, nz = 0;
   float time = 0;
-  TEntity* ent = nullptr;
-  Ref<TSurface> surf;
+  Link<TEntity> ent;  // none once the entity that was hit is freed
+  Ref<TSurface> surf;  // held, so it stays readable after its mesh is freed
   int tri = 0;
 };
 
@@ -282,6 +284,9 @@ class TEntity {
   void AddToWorld(TEntity* parent);
 
  private:
+  friend class EntityLink;
+  std::uint32_t registry_slot_ = 0;  // this entity's slot in g_world.entity_registry
+
   // S x rotmat x T(px, py, -pz): this entity's own part of MQ_GetMatrix (scale left out with
   // glob 0), and T(-px, -py, pz) x rotmat^T x S^-1, its own part of MQ_GetInvMatrix.
   TMatrix LocalMatrix(int glob) const;

@@ -5,6 +5,7 @@
 
 TEntity* CopyEntity(TEntity* entity, TEntity* parent) {
   ENGINE_REQUIRE(entity, "CopyEntity");
+  ENGINE_ALLOW_NONE(parent, "CopyEntity");
   return entity->CopyEntity(parent);
 }
 int FreeEntity(TEntity* entity) {
@@ -42,6 +43,7 @@ int PointEntity(TEntity* entity, TEntity* target, float roll) {
 }
 int EntityParent(TEntity* entity, TEntity* parent, int glob) {
   ENGINE_REQUIRE(entity, "EntityParent");
+  ENGINE_ALLOW_NONE(parent, "EntityParent");
   return entity->EntityParent(parent, glob);
 }
 int EntityOrder(TEntity* entity, int order) {
@@ -252,19 +254,28 @@ int CollisionTriangle(TEntity* entity, int index) {
 // ---- class functions (no receiver) ----
 
 int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest) {
+  ENGINE_ALLOW_NONE(source, "TFormPoint");
+  ENGINE_ALLOW_NONE(dest, "TFormPoint");
   return TEntity::TFormPoint(x, y, z, source, dest);
 }
 int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest) {
+  ENGINE_ALLOW_NONE(source, "TFormVector");
+  ENGINE_ALLOW_NONE(dest, "TFormVector");
   return TEntity::TFormVector(x, y, z, source, dest);
 }
 int TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest) {
+  ENGINE_ALLOW_NONE(source, "TFormNormal");
+  ENGINE_ALLOW_NONE(dest, "TFormNormal");
   return TEntity::TFormNormal(x, y, z, source, dest);
 }
 float TFormedX() { return TEntity::TFormedX(); }
 float TFormedY() { return TEntity::TFormedY(); }
 float TFormedZ() { return TEntity::TFormedZ(); }
 
-TPivot* CreatePivot(TEntity* parent) { return TPivot::CreatePivot(parent); }
+TPivot* CreatePivot(TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreatePivot");
+  return TPivot::CreatePivot(parent);
+}
 
 float VectorPitch(float x, float y, float z) { return TVector::VectorPitch(x, y, z); }
 float VectorYaw(float x, float y, float z) { return TVector::VectorYaw(x, y, z); }

@@ -9,6 +9,7 @@
 
 #include <list>
 #include <string>
+#include <unordered_set>
 
 #include "engine/core/entity.h"
 #include "engine/core/object.h"
@@ -22,8 +23,8 @@ struct TPickResult {
   float x = 0, y = 0, z = 0;
   float nx = 0, ny = 0, nz = 0;
   float time = 0;
-  TEntity* entity = nullptr;
-  Ref<TSurface> surface;
+  Link<TEntity> entity;   // none after a miss, and once the picked entity is freed
+  Ref<TSurface> surface;  // held, so it stays readable after its mesh is freed
   int triangle = 0;
 };
 
@@ -54,12 +55,17 @@ struct TWorld {
   int antialias_pass = 0;
   float jitter_table[16][2] = {};
 
+  // Every entity that exists, for Links and the checked build's receiver test.
+  TEntityRegistry entity_registry;
+
   // World lists, in the order they are created at engine start-up.
   std::list<TSceneGraph*> all_scene_graphs;
   EntityList all_entities;
   EntityList all_cameras;  // cameras only, in render order
   int gl_light_ids[8];     // GL_LIGHT0 .. GL_LIGHT7
   std::list<TLight*> all_lights;
+  // Every texture that exists, listed or not (declared first: it outlives all_textures).
+  std::unordered_set<TTexture*> live_textures;
   std::list<Ref<TTexture>> all_textures;
   std::list<TTextureFilter> texture_filters;
   EntityList pick_entities;
@@ -77,6 +83,11 @@ struct TWorld {
 };
 
 extern TWorld g_world;
+
+// False, with the debug-log line "ERROR: Cannot <what> before Graphics3D", while there is no
+// OpenGL context. Every command that draws or makes OpenGL objects asks this first, so that it
+// refuses cleanly instead of calling into OpenGL without a context.
+bool GlReady(const std::string& what);
 
 class TGlobal {
  public:

@@ -9,4 +9,8 @@ TWorld::TWorld() {
   for (int i = 0; i < 8; ++i) gl_light_ids[i] = 0x4000 + i;  // GL_LIGHT0 + i
 }
 
-TWorld::~TWorld() = default;
+TWorld::~TWorld() {
+  // At exit the OpenGL context may be gone already: the listed textures go without GL calls.
+  gl_ready = false;
+  all_textures.clear();
+}

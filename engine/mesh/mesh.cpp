@@ -10,6 +10,7 @@
 #include "engine/collision/coltree.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/surface.h"
+#include "engine/model/bone.h"
 
 TMesh::TMesh() : surf_list(std::make_shared<SurfaceList>()), col_tree(new TColTree) {}
 
@@ -178,7 +179,7 @@ float TMesh::MeshDepth() {
   return max_z - min_z;
 }
 
-int TMesh::CopyBonesList(TEntity* entity, std::vector<TBone*>& bone_list, int& count) {
+int TMesh::CopyBonesList(TEntity* entity, std::vector<Link<TBone>>& bone_list, int& count) {
   if (entity == nullptr) return 0;
   for (TEntity* child : entity->child_list) {
     if (TBone* bone = child->AsBone()) {

@@ -33,7 +33,7 @@ class TMesh : public TEntity {
   std::shared_ptr<SurfaceList> surf_list;  // shared with copies made by CopyEntity
   SurfaceList anim_surf_list;
   int no_bones = 0;
-  std::vector<TBone*> bones;
+  std::vector<Link<TBone>> bones;  // by bone number - 1; a freed bone reads as none
   TMatrix mat_sp;
   Ref<TColTree> col_tree;
   int reset_bounds = 1;
@@ -67,7 +67,7 @@ class TMesh : public TEntity {
   TSurface* FindSurface(TBrush* brush) const;
   int CountVertices() const;
   int CountTriangles() const;
-  static int CopyBonesList(TEntity* entity, std::vector<TBone*>& bones, int& count);
+  static int CopyBonesList(TEntity* entity, std::vector<Link<TBone>>& bones, int& count);
   TMesh* CollapseAnimMesh(TMesh* target);
   static TMesh* CollapseChildren(TEntity* entity, TMesh* target);
   int TransformMesh(const TMatrix& matrix);

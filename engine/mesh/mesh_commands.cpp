@@ -2,13 +2,24 @@
 #include "engine/core/command.h"
 #include "engine/engine.h"
 
-TMesh* CreateMesh(TEntity* parent) { return TMesh::CreateMesh(parent); }
-TMesh* CreateCube(TEntity* parent) { return TMesh::CreateCube(parent); }
-TMesh* CreateSphere(int segments, TEntity* parent) { return TMesh::CreateSphere(segments, parent); }
+TMesh* CreateMesh(TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateMesh");
+  return TMesh::CreateMesh(parent);
+}
+TMesh* CreateCube(TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateCube");
+  return TMesh::CreateCube(parent);
+}
+TMesh* CreateSphere(int segments, TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateSphere");
+  return TMesh::CreateSphere(segments, parent);
+}
 TMesh* CreateCylinder(int segments, int solid, TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateCylinder");
   return TMesh::CreateCylinder(segments, solid, parent);
 }
 TMesh* CreateCone(int segments, int solid, TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateCone");
   return TMesh::CreateCone(segments, solid, parent);
 }
 void AddMesh(TMesh* mesh, TMesh* target) {
@@ -17,6 +28,7 @@ void AddMesh(TMesh* mesh, TMesh* target) {
 }
 TMesh* CopyMesh(TMesh* mesh, TEntity* parent) {
   ENGINE_REQUIRE(mesh, "CopyMesh");
+  ENGINE_ALLOW_NONE(parent, "CopyMesh");
   return mesh->CopyMesh(parent);
 }
 int CountSurfaces(TMesh* mesh) {

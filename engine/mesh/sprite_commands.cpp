@@ -3,8 +3,12 @@
 #include "engine/core/command.h"
 #include "engine/engine.h"
 
-TSprite* CreateSprite(TEntity* parent) { return TSprite::CreateSprite(parent); }
+TSprite* CreateSprite(TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateSprite");
+  return TSprite::CreateSprite(parent);
+}
 TSprite* LoadSprite(const std::string& file, int flags, TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "LoadSprite");
   return TSprite::LoadSprite(file, flags, parent);
 }
 int HandleSprite(TSprite* sprite, float x, float y) {

@@ -167,10 +167,10 @@ bool FirstKey(const TBone& bone, int bit, Frame first, Frame last, Frame& found)
 // slots are nullptr.
 using SkinTable = std::vector<const TMatrix*>;
 
-SkinTable SkinMatrices(const std::vector<TBone*>& bones) {
+SkinTable SkinMatrices(const std::vector<Link<TBone>>& bones) {
   SkinTable table(bones.size() + 1, nullptr);
   for (std::size_t b = 0; b < bones.size(); ++b) {
-    if (bones[b]) table[b + 1] = &bones[b]->tform_mat;
+    if (TBone* bone = bones[b]) table[b + 1] = &bone->tform_mat;
   }
   return table;
 }

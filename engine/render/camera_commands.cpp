@@ -6,7 +6,10 @@
 #include "engine/core/command.h"
 #include "engine/engine.h"
 
-TCamera* CreateCamera(TEntity* parent) { return TCamera::CreateCamera(parent); }
+TCamera* CreateCamera(TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateCamera");
+  return TCamera::CreateCamera(parent);
+}
 int CameraClsColor(TCamera* camera, float red, float green, float blue) {
   ENGINE_REQUIRE(camera, "CameraClsColor");
   return camera->CameraClsColor(red, green, blue);

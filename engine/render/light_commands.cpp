@@ -3,7 +3,10 @@
 #include "engine/core/command.h"
 #include "engine/engine.h"
 
-TLight* CreateLight(int light_type, TEntity* parent) { return TLight::CreateLight(light_type, parent); }
+TLight* CreateLight(int light_type, TEntity* parent) {
+  ENGINE_ALLOW_NONE(parent, "CreateLight");
+  return TLight::CreateLight(light_type, parent);
+}
 int LightColor(TLight* light, float red, float green, float blue) {
   ENGINE_REQUIRE(light, "LightColor");
   return light->LightColor(red, green, blue);

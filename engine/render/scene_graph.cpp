@@ -1,16 +1,15 @@
 // Scene graphs: a square grid of cells over the world's x / z plane holding static meshes. The
 // entities moved into a grid leave all_entities, so the per-entity passes (matrices,
 // animation, collisions, culling) no longer visit them; each camera pass draws the cells
-// around the camera as they are, without culling, sorting or the hidden test.
-//
-// The grid holds plain pointers: an entity in a grid must not be freed while the grid is
-// registered.
+// around the camera as they are, without culling, sorting or the hidden test. An entity freed
+// while in a grid is skipped and dropped from its cell.
 #include "engine/render/scene_graph.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/log.h"
+#include "platform/sizes.h"
 
 #include "engine/core/world.h"
 #include "engine/mesh/mesh.h"
@@ -36,9 +35,15 @@ TSceneGraph* TSceneGraph::Create(int size, int cell_scale) {
     clustermax = 0;
   } else {
     clustermax = size < 0 ? 0 : size / cell_scale + 1;
+    // clustermax x clustermax cells, each an empty list.
+    if (platform::CheckedProduct({clustermax, clustermax, sizeof(std::list<EntityLink>)}) < 0) {
+      platform::DebugLog("TSceneGraph.Create: " + std::to_string(clustermax) + " x " +
+                         std::to_string(clustermax) + " cells are too many; the grid has none");
+      clustermax = 0;
+    }
   }
   cluster.assign(static_cast<std::size_t>(clustermax),
-                 std::vector<std::list<TEntity*>>(static_cast<std::size_t>(clustermax)));
+                 std::vector<std::list<EntityLink>>(static_cast<std::size_t>(clustermax)));
   scale = cell_scale;
   g_world.all_scene_graphs.push_back(this);
   return this;
@@ -80,8 +85,14 @@ int TSceneGraph::Render(TCamera* camera, int range) {
   const long long j0 = std::max<long long>(-range, -ccz), j1 = std::min<long long>(range, last - ccz);
   for (long long i = i0; i <= i1; ++i) {
     for (long long j = j0; j <= j1; ++j) {
-      for (TEntity* entity : cluster[static_cast<std::size_t>(ccx + i)][static_cast<std::size_t>(ccz + j)]) {
-        entity->Update();
+      auto& cell = cluster[static_cast<std::size_t>(ccx + i)][static_cast<std::size_t>(ccz + j)];
+      for (auto it = cell.begin(); it != cell.end();) {
+        if (TEntity* entity = it->get()) {
+          entity->Update();
+          ++it;
+        } else {
+          it = cell.erase(it);
+        }
       }
     }
   }

@@ -5,12 +5,13 @@
 #include <list>
 #include <vector>
 
-class TEntity;
+#include "engine/core/entity_link.h"
+
 class TCamera;
 
 class TSceneGraph {
  public:
-  std::vector<std::vector<std::list<TEntity*>>> cluster;
+  std::vector<std::vector<std::list<EntityLink>>> cluster;  // a freed entity reads as none
   int scale = 0;
   int clustermax = 0;
   int defaultsize = 8;

@@ -36,6 +36,24 @@ TEST_F(Posing, PositionKeysInterpolateAndTimesClampToTheRange) {
   EXPECT_EQ(arm->anim_render, 1);
 }
 
+// A bone the program frees leaves the mesh's bone table: posing goes on with the others, and
+// the vertices that only the freed bone moved keep their rest places.
+TEST_F(Posing, AFreedBoneLeavesItsMesh) {
+  TMesh* arm = LoadArm();
+  FreeEntity(FindChild(arm, "lower"));
+  EXPECT_EQ(Lower(arm), nullptr);
+  Animate(arm, 1, 1, 0, 0);
+  for (int frame = 0; frame < 12; ++frame) UpdateWorld(1);
+  ExpectVec(Posed(arm, 0), UpperAt(11));
+  ExpectVec(Posed(arm, 2), {0, 2, 0});
+  ExpectVec(Posed(arm, 3), {1, 2, 0});
+  // A copy made afterwards poses too.
+  TEntity* copy = CopyEntity(arm, nullptr);
+  Animate(copy, 1, 1, 0, 0);
+  for (int frame = 0; frame < 6; ++frame) UpdateWorld(1);
+  ExpectVec(Posed(copy->AsMesh(), 0), UpperAt(5));
+}
+
 TEST_F(Posing, ASingleKeyHoldsAtEveryTimeEvenWhenFoundAfterAWrap) {
   TMesh* arm = LoadArm();
   // lower's only position key is at frame 5; its rest position is (0, 1, 0).

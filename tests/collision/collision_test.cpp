@@ -66,6 +66,36 @@ TEST_F(CollisionTest, StopAndSlideStraightDownOntoTheGround) {
   }
 }
 
+// Records and the last pick stay readable after the entity they name is freed: their numbers
+// and surfaces remain, the entity reads as none.
+TEST_F(CollisionTest, RecordsAndPicksForgetAFreedEntity) {
+  TMesh* ground = Ground(0, 10);
+  Typed(ground, 2);
+  EntityPickMode(ground, 2, 1);
+  Collisions(1, 2, 2, 1);
+  TPivot* ball = Mover(0, 5, 0, 1, 1);
+  MoveAndUpdate(ball, 0, -5, 0);
+  ASSERT_EQ(LinePick(0, 5, 0, 0, -10, 0, 0), ground);
+  ASSERT_EQ(CountCollisions(ball), 1);
+
+  FreeEntity(ground);
+  EXPECT_EQ(EntityCollided(ball, 2), nullptr);
+  EXPECT_EQ(CollisionEntity(ball, 1), nullptr);
+  ASSERT_NE(CollisionSurface(ball, 1), nullptr);
+  EXPECT_EQ(CountVertices(CollisionSurface(ball, 1)), 4);
+  EXPECT_EQ(CountCollisions(ball), 1);
+  EXPECT_NEAR(CollisionNY(ball, 1), 1, 1e-6f);
+  EXPECT_EQ(PickedEntity(), nullptr);
+  EXPECT_EQ(CountTriangles(PickedSurface()), 2);
+  EXPECT_NEAR(PickedY(), 0, 1e-5f);
+
+  // A new entity that takes the freed one's place in memory is not mistaken for it.
+  TMesh* other = Ground(0, 10);
+  EXPECT_EQ(CollisionEntity(ball, 1), nullptr);
+  EXPECT_EQ(PickedEntity(), nullptr);
+  FreeEntity(other);
+}
+
 TEST_F(CollisionTest, DiagonalSlideKeepsTheHorizontalTravel) {
   Typed(Ground(0, 10), 2);
   Collisions(1, 2, 2, 2);

@@ -450,17 +450,18 @@ TEST_F(MeshOpsTest, BonesAreCollectedDepthFirstAndRebuiltForCopies) {
   TEntity* b = attach(new TBone, pivot);
   TEntity* c = attach(new TBone, a);
   TEntity* d = attach(new TBone, m);
-  std::vector<TBone*> bones;
+  std::vector<Link<TBone>> links;
   int count = 0;
-  TMesh::CopyBonesList(m, bones, count);
+  TMesh::CopyBonesList(m, links, count);
   EXPECT_EQ(count, 4);
+  const std::vector<TBone*> bones(links.begin(), links.end());
   EXPECT_EQ(bones, (std::vector<TBone*>{a->AsBone(), b->AsBone(), c->AsBone(), d->AsBone()}));
 
-  m->bones = bones;
+  m->bones = links;
   auto* copy = static_cast<TMesh*>(CopyEntity(m, nullptr));
   ASSERT_EQ(copy->bones.size(), 4u);
-  EXPECT_EQ(copy->bones[0], GetChild(copy, 1));
-  EXPECT_EQ(copy->bones[3], GetChild(copy, 2));
+  EXPECT_EQ(copy->bones[0].get(), GetChild(copy, 1));
+  EXPECT_EQ(copy->bones[3].get(), GetChild(copy, 2));
   for (TBone* bone : copy->bones) {
     EXPECT_EQ(std::count(bones.begin(), bones.end(), bone), 0);
   }

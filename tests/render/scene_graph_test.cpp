@@ -31,8 +31,8 @@ TEST_F(SceneGraphTest, EntitiesMoveIntoTheirCellWithTheirChildren) {
   EXPECT_TRUE(g_world.all_entities.empty());
   const auto& cell = graph_.cluster[1][2];
   ASSERT_EQ(cell.size(), 2u);  // meshes only
-  EXPECT_EQ(cell.front(), mesh);
-  EXPECT_EQ(cell.back(), grandchild);
+  EXPECT_EQ(cell.front().get(), mesh);
+  EXPECT_EQ(cell.back().get(), grandchild);
 
   TMesh* outside = CreateCube(nullptr);
   PositionEntity(outside, -15, 0, 5, 0);
