@@ -5,6 +5,7 @@
 // 32-bit files: the fourth byte of a plain (BI_RGB) file is officially unused, but many writers
 // store alpha there. It is taken as alpha when any pixel has a non-zero value in it; a file whose
 // fourth bytes are all zero is opaque (RGB). With masks, alpha is present when a mask names it.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image_codecs.h"
@@ -97,18 +98,19 @@ std::shared_ptr<Pixmap> DecodeBmp(const std::uint8_t* bytes, std::size_t size, s
   if (top_down) height = -height;
   if (!SizeAllowed(width, height, "BMP", error)) return nullptr;
 
-  // Masks follow a 40-byte header as separate fields; larger headers hold them.
+  // The masks start right after the 40-byte core of the info header: inside a larger header
+  // for as many as it has room for, the rest as separate fields after it.
   std::size_t after_header = kFileHeaderSize + header_size;
   std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
   if (compression == 3 || compression == 6) {
     const std::size_t mask_count = compression == 6 || header_size >= 56 ? 4 : 3;
-    const std::uint8_t* m = h + 40;
-    if (header_size == 40) {
-      if (size < after_header + 4 * mask_count) return Fail(error, "BMP", "bit masks truncated");
-      m = bytes + after_header;
-      after_header += 4 * mask_count;
+    const std::size_t in_header = std::min<std::size_t>((header_size - 40) / 4, mask_count);
+    const std::size_t after = mask_count - in_header;
+    if (size < after_header + 4 * after) return Fail(error, "BMP", "bit masks truncated");
+    for (std::size_t i = 0; i < mask_count; ++i) {
+      masks[i] = U32(i < in_header ? h + 40 + 4 * i : bytes + after_header + 4 * (i - in_header));
     }
-    for (std::size_t i = 0; i < mask_count; ++i) masks[i] = U32(m + 4 * i);
+    after_header += 4 * after;
   }
 
   const std::int64_t stride = ((width * bits + 31) / 32) * 4;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/image_codecs.h"
+#include "platform/sizes.h"
 
 namespace platform {
 
@@ -34,13 +35,16 @@ bool FormatHasAlpha(PixelFormat format) {
 }
 
 std::shared_ptr<Pixmap> Pixmap::Create(int width, int height, PixelFormat format) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  const std::int64_t bytes = CheckedProduct({width, height, BytesPerPixel(format)});
+  if (bytes < 0) return nullptr;
   auto pixmap = std::make_shared<Pixmap>();
-  pixmap->width = std::max(width, 0);
-  pixmap->height = std::max(height, 0);
+  pixmap->width = width;
+  pixmap->height = height;
   pixmap->format = format;
-  pixmap->pitch = pixmap->width * BytesPerPixel(format);
-  pixmap->data_ = std::make_shared<std::vector<std::uint8_t>>(
-      static_cast<std::size_t>(pixmap->pitch) * static_cast<std::size_t>(pixmap->height));
+  pixmap->pitch = width * BytesPerPixel(format);
+  pixmap->data_ = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(bytes));
   return pixmap;
 }
 
@@ -237,7 +241,7 @@ bool SizeAllowed(std::int64_t width, std::int64_t height, const char* codec, std
                            std::to_string(height) + ")");
     return false;
   }
-  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+  if (width > kMaxSide || height > kMaxSide || CheckedProduct({width, height}, kMaxPixels) < 0) {
     Fail(error, codec, "image too large (" + std::to_string(width) + " x " +
                            std::to_string(height) + ")");
     return false;

@@ -17,7 +17,8 @@ bool FormatHasAlpha(PixelFormat format);  // RGBA, BGRA or alpha-only
 class Pixmap {
  public:
   Pixmap() = default;
-  // A new image with zeroed pixels.
+  // A new image with zeroed pixels; none when its size passes kMaxAllocationBytes
+  // (platform/sizes.h), so callers with sizes from outside check them first.
   static std::shared_ptr<Pixmap> Create(int width, int height, PixelFormat format);
 
   int width = 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/sizes.h"
 
 namespace platform {
 
@@ -17,7 +18,7 @@ bool ReadStream::Open(const std::string& path) {
   if (!file) return false;
   // One read of the whole file (a character-by-character copy cost a quarter of a model load).
   const std::streamoff size = file.tellg();
-  if (size < 0) return false;
+  if (size < 0 || CheckedProduct({size}) < 0) return false;  // unreadable, or too large to hold
   data_.resize(static_cast<std::size_t>(size));
   file.seekg(0);
   if (size > 0 && !file.read(reinterpret_cast<char*>(data_.data()), size)) {

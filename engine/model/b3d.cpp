@@ -9,10 +9,17 @@
 // agree.
 //
 // Malformed files: a bad header raises "Invalid b3d file" / "Invalid b3d file version"; a
-// truncated chunk, nesting beyond 100 node levels or an animation too large to hold raise a
-// TModelError naming the file, after everything the load created has been freed. An id, a
-// key frame, a texture slot or a vertex index out of range is ignored with one debug-log line
-// per kind of fault, and the rest of the file loads.
+// truncated chunk, nesting beyond 100 node levels or a model that needs more memory than its
+// size allows (below) raise a TModelError naming the file, after everything the load created
+// has been freed. An id, a key frame, a texture slot or a vertex index out of range is ignored
+// with one debug-log line per kind of fault, and the rest of the file loads.
+//
+// Memory: a few bytes of a file can ask for much memory (a triangle that spans 65 536 stored
+// vertices makes its surface copy all of them; an ANIM chunk sizes keys for every frame of
+// every bone that follows). Every array the load makes from the file's counts (the vertex
+// store, surfaces, their animation partners, bone keys, entities and brushes) is charged to a
+// budget of kBudgetPerFileByte times the file's size plus kBudgetSlack, and the load stops
+// with an error before it would pass it.
 #include "engine/model/b3d.h"
 
 #include <algorithm>
@@ -29,6 +36,7 @@
 #include "engine/model/bone.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/sizes.h"
 #include "platform/stream.h"
 
 namespace {
@@ -36,10 +44,19 @@ namespace {
 constexpr int kMaxDepth = 100;
 // A surface addresses its vertices with 16-bit indices.
 constexpr int kMaxSurfaceVerts = 65536;
-// Bones x key frames a load may allocate (eleven floats each): keeps a tiny file that
-// declares a huge frame count from exhausting memory. Real rigs stay far below it.
-constexpr std::int64_t kMaxKeySlots = std::int64_t{1} << 22;
 constexpr float kDegreesPerRadian = 57.29577951308232f;
+
+// The load's memory budget. Real models need two to eight times their file size (a vertex of
+// 12 to 48 bytes in the file is 56 bytes in a surface, plus its animation partner).
+constexpr std::int64_t kBudgetPerFileByte = 16;
+constexpr std::int64_t kBudgetSlack = std::int64_t{16} << 20;
+// Bytes charged per element: a vertex of a surface or of the store (coordinates, normal,
+// colour, two texture-coordinate pairs), a vertex of an animation partner (coordinates, four
+// bone numbers, four weights), one key frame of a bone (flags and ten values), a triangle.
+constexpr std::int64_t kVertexBytes = 14 * sizeof(float);
+constexpr std::int64_t kAnimVertexBytes = 3 * sizeof(float) + 4 * sizeof(int) + 4 * sizeof(float);
+constexpr std::int64_t kKeyBytes = sizeof(int) + 10 * sizeof(float);
+constexpr std::int64_t kTriangleBytes = 3 * sizeof(std::uint16_t);
 
 // Tags as little-endian 32-bit codes, so peeking compares integers.
 constexpr std::uint32_t Code(const char (&t)[5]) {
@@ -111,14 +128,20 @@ struct NodeValues {
 void Slice(std::vector<float>& dst, const std::vector<float>& src, int first, int count,
            int per) {
   const auto begin = src.begin() + static_cast<std::ptrdiff_t>(first) * per;
-  dst.assign(begin, begin + static_cast<std::ptrdiff_t>(count) * per);
+  // One allocation of the final size (assigning first and growing after doubled it).
+  dst.clear();
+  dst.reserve(static_cast<std::size_t>(count + 1) * per);
+  dst.insert(dst.end(), begin, begin + static_cast<std::ptrdiff_t>(count) * per);
   dst.resize(dst.size() + per, 0.0f);
 }
 
 class B3DReader {
  public:
   B3DReader(platform::ReadStream& stream, const std::string& file, TEntity* parent)
-      : s_(stream), file_(file), parent_arg_(parent) {}
+      : s_(stream),
+        file_(file),
+        parent_arg_(parent),
+        budget_(kBudgetPerFileByte * stream.Size() + kBudgetSlack) {}
 
   TEntity* Read();
   // Frees every entity this load created (after a failure).
@@ -137,6 +160,8 @@ class B3DReader {
   void EnterNode(int length);
 
   TMesh* CreateNodeMesh();
+  // Charges count elements of `bytes` each to the budget; past it the load fails, naming what.
+  void Charge(const char* what, std::int64_t count, std::int64_t bytes);
   // Name, position, scale, Euler angles and quaternion of the last node.
   void SetNodeFields(TEntity& e) const;
   // Places a new entity in the tree: the root takes the caller's parent, a nested one the
@@ -169,7 +194,6 @@ class B3DReader {
   bool bone_registered_ = false;
   int bone_count_ = 0;
   int anim_frames_ = 0;
-  std::int64_t key_slots_ = 0;
   // Entities created without a parent from this file (the root and any other top-level
   // node); freeing them frees everything the load made.
   std::vector<TEntity*> top_level_;
@@ -188,6 +212,7 @@ class B3DReader {
   float u_ = 0, v_ = 0, w_ = 0;
 
   std::set<std::string> warned_;
+  platform::SizeBudget budget_;
 };
 
 void B3DReader::WarnOnce(const std::string& kind, const std::string& detail) {
@@ -196,6 +221,12 @@ void B3DReader::WarnOnce(const std::string& kind, const std::string& detail) {
 }
 
 void B3DReader::Fail(const std::string& what) const { throw TModelError(file_ + ": " + what); }
+
+void B3DReader::Charge(const char* what, std::int64_t count, std::int64_t bytes) {
+  if (budget_.Charge(count, bytes)) return;
+  Fail(std::string(what) + " need more memory than a model of " + std::to_string(s_.Size()) +
+       " bytes may use (" + std::to_string(budget_.Limit() >> 20) + " MiB)");
+}
 
 TEntity* B3DReader::Read() {
   if (TModel::ReadTag(s_) != "BB3D") throw TModelError("Invalid b3d file");
@@ -294,6 +325,7 @@ void B3DReader::ReadBrus() {
                                 " brush slots (" + std::to_string(n_texs) + " per brush)");
   }
   while (MoreEntries(s_)) {
+    Charge("brushes", 1, sizeof(TBrush));
     Ref<TBrush> brush(TBrush::CreateBrush(255, 255, 255));
     brush->no_texs = std::clamp(n_texs, 0, TBrush::kSlots);
     brush->name = TModel::b3dReadString(s_);
@@ -370,6 +402,7 @@ void B3DReader::SetNodeFields(TEntity& e) const {
 }
 
 TMesh* B3DReader::CreateNodeMesh() {
+  Charge("nodes", 1, sizeof(TMesh) + sizeof(TBrush));
   auto* mesh = new TMesh;
   mesh->class_name = "Mesh";
   SetNodeFields(*mesh);
@@ -440,6 +473,9 @@ void B3DReader::ReadVrts() {
     store_.tex0.insert(store_.tex0.end(), {set_uv[0][0], set_uv[0][1]});
     store_.tex1.insert(store_.tex1.end(), {set_uv[1][0], set_uv[1][1]});
   }
+  // Read vertex by vertex, the store is bounded by the file itself; it still counts towards
+  // the load's total (its arrays may hold up to twice their size).
+  Charge("vertices", 2 * std::int64_t{store_.count}, kVertexBytes);
 }
 
 TBrush* B3DReader::BrushAt(int id) {
@@ -463,6 +499,8 @@ void B3DReader::FinishSurface() {
     s.vmin = pending_min_;
     s.vmax = pending_max_;
   }
+  Charge("surfaces", std::int64_t{count} + 1, kVertexBytes);
+  Charge("triangles", static_cast<std::int64_t>(pending_.size() / 3) + 1, kTriangleBytes);
   s.no_verts = count;
   s.vert_array_size = count + 1;
   Slice(s.vert_coords, store_.coords, first, count, 3);
@@ -528,7 +566,10 @@ void B3DReader::ReadAnim() {
   s_.ReadInt();  // flags
   const int frames = s_.ReadInt();
   s_.ReadFloat();  // fps
-  if (frames < 0 || frames >= kMaxKeySlots) {
+  // The keys of one bone must fit what is left of the budget.
+  if (frames < 0 ||
+      platform::CheckedProduct({std::int64_t{frames} + 1, kKeyBytes},
+                               budget_.Limit() - budget_.Used()) < 0) {
     Fail("animation frame count " + std::to_string(frames) + " out of range");
   }
   anim_frames_ = frames;
@@ -536,7 +577,12 @@ void B3DReader::ReadAnim() {
   mesh_->anim = 1;
   mesh_->anim_seqs_first[0] = 0;
   mesh_->anim_seqs_last[0] = frames;
-  for (const Ref<TSurface>& surf : *mesh_->surf_list) {
+  // Each surface gets one animation partner, at the same position in the list; surfaces that
+  // have one from an earlier ANIM chunk keep it.
+  const SurfaceList& surfaces = *mesh_->surf_list;
+  for (std::size_t k = mesh_->anim_surf_list.size(); k < surfaces.size(); ++k) {
+    const Ref<TSurface>& surf = surfaces[k];
+    Charge("animated surfaces", std::int64_t{std::max(surf->no_verts, 0)} + 1, kAnimVertexBytes);
     auto* a = new TSurface;
     a->no_verts = surf->no_verts;
     a->vert_coords = surf->vert_coords;
@@ -591,12 +637,8 @@ void B3DReader::ReadBone() {
       }
     }
   }
-  if (key_slots_ + anim_frames_ + 1 > kMaxKeySlots) {
-    Fail(std::to_string(bone_count_) + " bones with " + std::to_string(anim_frames_) +
-         " animation frames exceed the loader's key storage");
-  }
-  key_slots_ += anim_frames_ + 1;
-
+  Charge("animation keys", std::int64_t{anim_frames_} + 1, kKeyBytes);
+  Charge("bones", 1, sizeof(TBone) + sizeof(TBrush));
   auto* bone = new TBone;
   bone->class_name = "Bone";
   SetNodeFields(*bone);

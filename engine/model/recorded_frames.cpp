@@ -9,6 +9,7 @@
 
 #include "engine/core/entity.h"
 #include "platform/log.h"
+#include "platform/sizes.h"
 
 std::unique_ptr<TAnimationFrame> TAnimationFrame::Copy() const {
   return std::make_unique<TAnimationFrame>(*this);
@@ -16,6 +17,12 @@ std::unique_ptr<TAnimationFrame> TAnimationFrame::Copy() const {
 
 TAnimationFrame* TEntity::GetFrame(int index) {
   if (index < 0) return nullptr;
+  // The frame table grows to the index asked for: a huge index is refused, not allocated.
+  if (platform::CheckedProduct({std::int64_t{index} + 1, sizeof(Animation[0])}) < 0) {
+    platform::DebugLog("Recorded frames: frame index " + std::to_string(index) +
+                       " is too large; ignored");
+    return nullptr;
+  }
   const auto slot = static_cast<std::size_t>(index);
   if (index >= MaxFrames) {
     Animation.resize(slot + 1);
@@ -43,7 +50,11 @@ int TEntity::InsertFrame(int index) {
   GetFrame(MaxFrames);
   // The first copy creates frame MaxFrames + 1 and so raises MaxFrames by one.
   const int top = MaxFrames;
-  for (int i = top; i >= index; --i) *GetFrame(i + 1) = *GetFrame(i);
+  for (int i = top; i >= index; --i) {
+    TAnimationFrame* to = GetFrame(i + 1);
+    if (to == nullptr) return 0;
+    *to = *GetFrame(i);
+  }
   return 0;
 }
 

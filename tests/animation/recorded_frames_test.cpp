@@ -117,6 +117,16 @@ TEST_F(RecordedFrames, NegativeIndexesGiveNoFrame) {
   EXPECT_EQ(Xs(p), (std::vector<float>{1, 2}));
 }
 
+// A frame index whose table would not fit in memory is refused, not allocated.
+TEST_F(RecordedFrames, HugeIndexesGiveNoFrame) {
+  TEntity* p = WithFrames({1, 2});
+  RecordFrame(p, 2147483647);
+  SetAnimationFrame(p, 2000000000, 9, 9, 9, 0, 0, 0, 1, 1, 1);
+  EXPECT_EQ(p->MaxFrames, 1);
+  EXPECT_EQ(Xs(p), (std::vector<float>{1, 2}));
+  EXPECT_EQ(LogCount("Recorded frames: frame index 2147483647 is too large; ignored"), 1);
+}
+
 // After DeleteFrame removed the only frame (MaxFrames -1), playing and tweening have no frame
 // count to wrap by: they do nothing and say so. A negative InsertFrame index likewise.
 TEST_F(RecordedFrames, AnEmptiedRecordingPlaysNothing) {

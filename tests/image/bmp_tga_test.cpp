@@ -99,6 +99,27 @@ TEST(BmpDecode, ThirtyTwoBitAlphaJudgement) {
   EXPECT_EQ(PixelAt(*masked.pixmap, 0, 0), (Rgba{1, 2, 3, 9}));
 }
 
+TEST(BmpDecode, MasksStraddlingALargerHeader) {
+  // A 52-byte header holds the red, green and blue masks; the alpha mask follows it.
+  BmpLayout layout;
+  layout.bits = 32;
+  layout.compression = 6;
+  layout.header_size = 52;
+  layout.masks = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+  layout.rows = {{3, 2, 1, 9}};
+  Decoded d = Decode(BuildBmp(layout));
+  ASSERT_TRUE(d.pixmap) << d.error;
+  EXPECT_EQ(PixelAt(*d.pixmap, 0, 0), (Rgba{1, 2, 3, 9}));
+
+  // The same file cut right after that header (66 bytes): the alpha mask is missing.
+  layout.masks.resize(3);
+  Bytes cut = BuildBmp(layout);
+  cut.resize(66);
+  d = Decode(cut);
+  EXPECT_FALSE(d.pixmap);
+  EXPECT_EQ(d.error, "BMP: bit masks truncated");
+}
+
 TEST(BmpDecode, RefusedVariantsSayWhy) {
   struct Case {
     int bits;

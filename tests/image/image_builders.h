@@ -2,6 +2,7 @@
 // chunks around a stored (uncompressed) zlib stream, Windows bitmaps and TGA files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,26 +83,29 @@ inline Bytes BuildPng(const PngLayout& layout) {
   return out;
 }
 
-// A Windows bitmap with a 40-byte header (plus masks after it when given) and rows given
-// top-down; they are stored bottom-up unless top_down, each padded to 4 bytes.
+// A Windows bitmap with an info header of header_size bytes and rows given top-down; they are
+// stored bottom-up unless top_down, each padded to 4 bytes. The masks follow the header's
+// 40-byte core (inside a larger header as far as it reaches), then zeros fill the header.
 struct BmpLayout {
   int width = 1, height = 1, bits = 24;
   std::uint32_t compression = 0;
+  std::uint32_t header_size = 40;
   bool top_down = false;
   Bytes palette;                     // B, G, R, 0 quads
-  std::vector<std::uint32_t> masks;  // written after the header
+  std::vector<std::uint32_t> masks;  // written after the 40-byte core
   std::vector<Bytes> rows;           // unpadded, top row first
 };
 
 inline Bytes BuildBmp(const BmpLayout& layout) {
-  const std::uint32_t offset =
-      static_cast<std::uint32_t>(14 + 40 + 4 * layout.masks.size() + layout.palette.size());
+  const std::size_t headers =
+      14 + std::max<std::size_t>(layout.header_size, 40 + 4 * layout.masks.size());
+  const auto offset = static_cast<std::uint32_t>(headers + layout.palette.size());
   const std::size_t stride = ((layout.width * layout.bits + 31) / 32) * 4;
   Bytes out = {'B', 'M'};
   Put32(out, static_cast<std::uint32_t>(offset + stride * layout.height));
   Put32(out, 0);
   Put32(out, offset);
-  Put32(out, 40);
+  Put32(out, layout.header_size);
   Put32(out, static_cast<std::uint32_t>(layout.width));
   Put32(out, static_cast<std::uint32_t>(layout.top_down ? -layout.height : layout.height));
   Put16(out, 1);
@@ -113,6 +117,7 @@ inline Bytes BuildBmp(const BmpLayout& layout) {
   Put32(out, static_cast<std::uint32_t>(layout.palette.size() / 4));
   Put32(out, 0);
   for (std::uint32_t m : layout.masks) Put32(out, m);
+  out.resize(headers, 0);
   out.insert(out.end(), layout.palette.begin(), layout.palette.end());
   for (int i = 0; i < layout.height; ++i) {
     const Bytes& row = layout.rows[layout.top_down ? i : layout.height - 1 - i];

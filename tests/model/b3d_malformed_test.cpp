@@ -162,13 +162,14 @@ TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
     EXPECT_THROW(LoadB3D(out.Bytes()), TModelError) << frames;
     EXPECT_EQ(NewEntities(), 0u);
   }
-  // Each bone allocates keys for every frame: many bones of a long animation are refused.
+  // Each bone allocates keys for every frame: one bone of 65 536 frames fits a small file's
+  // budget, eight do not.
   b3d::ChunkWriter out;
   b3d::BeginFile(out);
   b3d::BeginNode(out, Node("root"));
   b3d::BeginMesh(out, -1);
   out.End();
-  b3d::WriteAnim(out, 0, 1 << 20, 30);
+  b3d::WriteAnim(out, 0, 1 << 16, 30);
   for (int i = 0; i < 8; ++i) {
     b3d::BeginNode(out, Node("bone"));
     b3d::WriteBone(out, {});
@@ -180,7 +181,9 @@ TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
     LoadB3D(out.Bytes());
     ADD_FAILURE() << "no error";
   } catch (const TModelError& e) {
-    EXPECT_NE(std::string(e.what()).find("key storage"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("animation keys need more memory than a model of"),
+              std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(NewEntities(), 0u);
 }
