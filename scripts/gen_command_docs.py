@@ -63,6 +63,20 @@ How to read the tables:
   message "*Command*: no object given" on standard error and exit status 1. Where an argument
   is optional (a parent, a brush, a texture, a space to convert from or to), none is accepted and
   the tables say what it means. Lookups that find nothing return none (`nullptr`) or 0.
+- **Freed entities.** After `FreeEntity` (or `ClearWorld`) an entity's pointer, and those of its
+  children, must not be used again. Records that name an entity forget it when it is freed:
+  `CollisionEntity`, `EntityCollided` and `PickedEntity` then answer none, and a freed bone
+  leaves its mesh. Builds with the CMake option `STAY_ABOARD_CHECKED` (on by default in Debug
+  and sanitizer builds) catch the mistake: a command given a freed entity ends the program with
+  "*Command*: entity was freed" and exit status 1. The check costs a hash lookup per entity
+  argument (`bench/checked_commands.cpp`).
+- **Before the window.** `Graphics3D` opens the window and the OpenGL context. Before it, the
+  commands that draw or make OpenGL objects do nothing, return 0 or none, and write one line
+  "ERROR: Cannot ... before Graphics3D" to the debug log: `RenderWorld`, `Wireframe`, `Text`,
+  `BeginFlat2D`, `EndFlat2D`, `CreateTexture`, `LoadTexture`, `LoadAnimTexture`,
+  `BackBufferToTex`; `LoadBrush`, `LoadSprite` and the model loaders then make their objects
+  without textures. Every other command works without a window: entities, meshes, surfaces,
+  brushes, cameras, lights, picking, collisions, animation, `UpdateWorld` and `ClearWorld`.
 - **Units.** Positions and directions are in the engine's left-handed space: +x right, +y up,
   +z forward. Angles are degrees. `glob` is 0 for values relative to the parent and anything
   else for world values. Colours are 0..255 per channel, alpha 0..1. Vertex, triangle, texture

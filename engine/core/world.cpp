@@ -163,6 +163,12 @@ void AdvanceAnimation(TEntity* e, float anim_speed) {
 
 }  // namespace
 
+bool GlReady(const std::string& what) {
+  if (g_world.gl_ready) return true;
+  platform::DebugLog("ERROR: Cannot " + what + " before Graphics3D");
+  return false;
+}
+
 int TGlobal::AntiAliasPasses(int samples) {
   const JitterTable* table = FindJitterTable(samples);
   return table ? table->passes : 0;
@@ -252,6 +258,7 @@ int TGlobal::AntiAlias(int samples) {
 }
 
 int TGlobal::Wireframe(int enable) {
+  if (!GlReady("call Wireframe")) return 0;
   glPolygonMode(GL_FRONT, enable != 0 ? GL_LINE : GL_FILL);
   return 0;
 }
@@ -274,9 +281,11 @@ int TGlobal::ClearWorld(int entities, int /*brushes: accepted, not used*/, int t
     g_world.picked.surface = nullptr;
   }
   if (textures != 0) {
-    // FreeTexture removes each texture from the list, so walk a copy.
-    std::vector<Ref<TTexture>> listed(g_world.all_textures.begin(), g_world.all_textures.end());
-    for (TTexture* texture : listed) texture->FreeTexture();
+    // Every texture gives up its image and OpenGL names, listed or held by brushes and the
+    // program, so no texture object outlives the call in OpenGL. FreeTexture can delete the
+    // texture it frees (when only the list held it), so walk a copy of the set.
+    const std::vector<TTexture*> live(g_world.live_textures.begin(), g_world.live_textures.end());
+    for (TTexture* texture : live) texture->FreeTexture();
   }
   return 0;
 }
@@ -290,6 +299,7 @@ int TGlobal::UpdateWorld(float anim_speed) {
 }
 
 int TGlobal::RenderWorld() {
+  if (!GlReady("call RenderWorld")) return 0;
   UpdateEntityMatrices();
   if (g_world.antialias_on) {
     if (platform::HasAccumBuffer()) return RenderWorldAA();
@@ -321,6 +331,7 @@ int TGlobal::RenderWorldAA() {
 }
 
 int TGlint2D::BeginFlat2D() {
+  if (!GlReady("call BeginFlat2D")) return 0;
   glPopClientAttrib();
   glPopAttrib();
   glMatrixMode(GL_MODELVIEW);
@@ -338,6 +349,7 @@ int TGlint2D::BeginFlat2D() {
 }
 
 int TGlint2D::EndFlat2D() {
+  if (!GlReady("call EndFlat2D")) return 0;
   Save2DState();
   TGlobal::EnableStates();
   glDisable(GL_TEXTURE_2D);
@@ -346,6 +358,7 @@ int TGlint2D::EndFlat2D() {
 }
 
 int TGlint2D::Text(int x, int y, const std::string& text) {
+  if (!GlReady("call Text")) return 0;
   glActiveTextureARB(GL_TEXTURE0_ARB);
   glClientActiveTextureARB(GL_TEXTURE0_ARB);
   glDisable(GL_LIGHTING);

@@ -15,15 +15,18 @@
 #include "engine/mesh/texture.h"
 #include "engine/mesh/texture_upload.h"
 #include "platform/log.h"
+#include "platform/sizes.h"
 
 using platform::Pixmap;
 using platform::PixelFormat;
 
 namespace texture_internal {
 
-bool GlReady(const std::string& what) {
-  if (g_world.gl_ready) return true;
-  platform::DebugLog("ERROR: Cannot " + what + " before Graphics3D");
+bool ImageSizeAllowed(const std::string& what, int faces, int width, int height) {
+  if (platform::CheckedProduct({faces, width, height, 4}) >= 0) return true;
+  platform::DebugLog("ERROR: Cannot " + what + ": " + std::to_string(faces) + " images of " +
+                     std::to_string(width) + " x " + std::to_string(height) +
+                     " texels are too large");
   return false;
 }
 
@@ -71,6 +74,14 @@ TTexture* TemplateOrListed(TTexture* tmpl) {
   auto* t = new TTexture;
   g_world.all_textures.push_back(Ref<TTexture>(t));
   return t;
+}
+
+void DeleteGlNames(const std::vector<unsigned>& names) {
+  // Without a context (before Graphics3D, after the window closed) the names are gone already.
+  if (!g_world.gl_ready) return;
+  for (unsigned name : names) {
+    if (name != 0) glDeleteTextures(1, &name);
+  }
 }
 
 void TexImage(unsigned target, int level, const Pixmap& image) {
@@ -169,6 +180,7 @@ TTexture* TTexture::CreateTexture(int width, int height, int flags, int frames, 
   width = std::max(width, 1);
   height = std::max(height, 1);
   frames = std::max(frames, 1);
+  if (!ImageSizeAllowed("create a texture", frames, width, height)) return nullptr;
   TTexture* t = TemplateOrListed(tex);
   t->pixmap = Pixmap::Create(width * frames, height, PixelFormat::kRGBA8888);
   t->flags = flags;
@@ -263,6 +275,13 @@ TTexture* TTexture::Copy() {
   return copy;
 }
 
+TTexture::TTexture() { g_world.live_textures.insert(this); }
+
+TTexture::~TTexture() {
+  DeleteGlNames(gltex);
+  g_world.live_textures.erase(this);
+}
+
 int TTexture::FreeTexture() {
   // The list's reference moves here so the texture outlives the rest of this call even when
   // the list held it alone.
@@ -276,11 +295,7 @@ int TTexture::FreeTexture() {
       ++it;
     }
   }
-  if (g_world.gl_ready) {
-    for (unsigned name : gltex) {
-      if (name != 0) glDeleteTextures(1, &name);
-    }
-  }
+  DeleteGlNames(gltex);
   pixmap.reset();
   cube_pixmap.clear();
   gltex.clear();

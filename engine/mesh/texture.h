@@ -4,7 +4,9 @@
 // Ownership: brushes hold references to textures. g_world.all_textures holds the textures made
 // by CreateTexture / CreateCubeMapTexture without a template and the cube maps loaded from
 // files. 2D textures loaded from files or pixel maps live as long as a brush or the program
-// holds them (commands hand them out with a user hold that FreeTexture drops).
+// holds them (commands hand them out with a user hold that FreeTexture drops). A texture's
+// OpenGL names go with it: FreeTexture deletes them early, the destructor at the latest. Every
+// texture that exists is in g_world.live_textures, so ClearWorld can reach them all.
 #pragma once
 
 #include <memory>
@@ -49,6 +51,9 @@ class TTexture : public TObject {
   int cube_face = 0;
   int cube_mode = 1;
   int in_scene = 0;
+
+  TTexture();
+  ~TTexture() override;
 
   TTexture* Copy();
   int FreeTexture();

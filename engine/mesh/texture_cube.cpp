@@ -51,6 +51,7 @@ TTexture* TTexture::CreateCubeMapTexture(int width, int height, int flags, TText
   if (!GlReady("create a cube map")) return nullptr;
   width = std::max(width, 1);
   height = std::max(height, 1);
+  if (!ImageSizeAllowed("create a cube map", 6, width, height)) return nullptr;
   TTexture* t = TemplateOrListed(tex);
   t->pixmap = platform::Pixmap::Create(6 * width, height, platform::PixelFormat::kRGBA8888);
   t->flags = flags;
@@ -95,7 +96,7 @@ TTexture* TTexture::LoadCubeMapTexture(const std::string& file, int flags, TText
 }
 
 int TTexture::BackBufferToTex(int mipmap_no, int frame) {
-  if (!g_world.gl_ready) return 0;
+  if (!GlReady("call BackBufferToTex")) return 0;
   GLenum target = GL_TEXTURE_2D;
   if (flags & kTexCubeMap) {
     if (gltex.empty() || cube_face < 0 || cube_face > 5) return 0;

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/mesh/texture.h"
 
 namespace texture_internal {
 
-// False (with a debug-log line naming what was asked) before Graphics3D has made a context.
-bool GlReady(const std::string& what);
+// False (with a debug-log line) when `faces` images of width x height RGBA texels would pass
+// the allocation limit for sizes from arguments (platform/sizes.h).
+bool ImageSizeAllowed(const std::string& what, int faces, int width, int height);
 
 // The template when one is given, else a new texture appended to all_textures.
 TTexture* TemplateOrListed(TTexture* tmpl);
@@ -26,6 +28,9 @@ void UploadFrame(TTexture* texture, const PixmapPtr& frame, int index);
 // Uploads the six faces lying side by side in strip (face i at x = i * face_width) to a new
 // cube-map name in gltex[0], level 0 only.
 void UploadCubeFaces(TTexture* texture, const PixmapPtr& strip, int face_width, int face_height);
+
+// Deletes the OpenGL texture names (zeros are skipped) while a context exists.
+void DeleteGlNames(const std::vector<unsigned>& names);
 
 // glTexImage2D of one level from an RGBA pixmap read through its pitch; the unpack row length
 // is put back as it was.

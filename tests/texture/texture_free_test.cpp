@@ -1,6 +1,8 @@
 // FreeTexture: out of the world list, OpenGL names deleted, image and frames gone, and brushes
-// that still hold the texture stay usable.
+// that still hold the texture stay usable. The OpenGL names of textures that are simply let go,
+// and of every texture at ClearWorld. Sizes that would overflow.
 #include "tests/texture/texture_fixture.h"
+#include "tools/b3d/b3d_writer.h"
 
 namespace {
 
@@ -35,16 +37,94 @@ TEST_F(TextureTest, FreedTextureLeavesTheListAndItsNames) {
   FreeBrush(brush);
 }
 
-TEST_F(TextureTest, ClearWorldFreesListedTexturesOnly) {
+// ClearWorld frees every texture, listed or not: after it no texture name of the engine's is
+// left in OpenGL, even for textures the program or a brush still holds.
+TEST_F(TextureTest, ClearWorldFreesEveryTexture) {
   const std::uint8_t grey[3] = {90, 90, 90};
   Save(*Solid(8, 8, PixelFormat::kRGB888, grey), "tex.png");
   TTexture* created = Keep(CreateTexture(8, 8, 0, 1));
   TTexture* loaded = Keep(LoadTexture("tex.png", 0));
   ASSERT_TRUE(created && loaded);
+  const unsigned names[2] = {created->gltex[0], loaded->gltex[0]};
   ClearWorld(0, 0, 1);
   EXPECT_TRUE(created->gltex.empty());
-  EXPECT_EQ(loaded->gltex.size(), 1u);
-  EXPECT_TRUE(glIsTexture(loaded->gltex[0]));
+  EXPECT_TRUE(loaded->gltex.empty());
+  for (unsigned name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+}
+
+// How many texture names OpenGL holds, among the first 65 536.
+int LiveTextureNames() {
+  int n = 0;
+  for (GLuint name = 1; name <= 65536; ++name) n += glIsTexture(name) ? 1 : 0;
+  return n;
+}
+
+// A quad whose brush uses two textures.
+void SaveTexturedModel(const std::string& path) {
+  b3d::ChunkWriter out;
+  b3d::BeginFile(out);
+  b3d::TextureEntry a, b;
+  a.file = "a.png";
+  b.file = "b.png";
+  b3d::WriteTexs(out, {a, b});
+  b3d::BrushEntry brush;
+  brush.texture_ids = {0, 1};
+  b3d::WriteBrus(out, 2, {brush});
+  b3d::BeginNode(out, {});
+  b3d::BeginMesh(out, 0);
+  b3d::VertexBlock v;
+  v.tc_sets = 1;
+  v.positions = {0, 0, 0, 0, 1, 0, 1, 1, 0};
+  v.tex_coords = {0, 0, 0, 1, 1, 1};
+  b3d::WriteVrts(out, v);
+  b3d::WriteTris(out, 0, {0, 1, 2});
+  out.End();
+  out.End();
+  out.End();
+  ASSERT_TRUE(out.Save(path));
+}
+
+// A texture's OpenGL names go when the last thing holding it lets go, and ClearWorld leaves
+// none behind.
+TEST_F(TextureTest, TextureNamesGoWithTheirTextures) {
+  const std::uint8_t grey[3] = {90, 90, 90};
+  Save(*Solid(8, 8, PixelFormat::kRGB888, grey), "a.png");
+  Save(*Solid(8, 8, PixelFormat::kRGB888, grey), "b.png");
+  SaveTexturedModel("model.b3d");
+  const int before = LiveTextureNames();
+  for (int round = 0; round < 50; ++round) {
+    TMesh* mesh = LoadMesh("model.b3d", nullptr);
+    ASSERT_NE(mesh, nullptr);
+    if (round == 0) {
+      EXPECT_EQ(LiveTextureNames(), before + 2);
+    }
+    FreeEntity(mesh);
+  }
+  EXPECT_EQ(LiveTextureNames(), before);
+
+  // Textures held by entities, brushes, the program and the world list, then ClearWorld.
+  LoadMesh("model.b3d", nullptr);
+  Keep(LoadTexture("a.png", 0));
+  TBrush* brush = CreateBrush(255, 255, 255);
+  BrushTexture(brush, Keep(CreateTexture(16, 16, 0, 3)), 0, 0);
+  Keep(CreateTexture(16, 16, 128, 1));
+  EXPECT_EQ(LiveTextureNames(), before + 2 + 1 + 3 + 1);
+  ClearWorld(1, 1, 1);
+  EXPECT_EQ(LiveTextureNames(), before);
+  FreeBrush(brush);
+}
+
+TEST_F(TextureTest, SizesThatOverflowAreRefused) {
+  LogCapture log;
+  EXPECT_EQ(CreateTexture(65536, 1, 0, 32768), nullptr);
+  EXPECT_EQ(CreateTexture(65536, 65536, 128, 1), nullptr);
+  EXPECT_EQ(CreateTexture(2147483647, 2147483647, 0, 2147483647), nullptr);
+  EXPECT_EQ(log.Lines().size(), 3u);
+  EXPECT_TRUE(log.Contains("ERROR: Cannot create a texture: 32768 images of 65536 x 1 texels are "
+                           "too large"));
+  TTexture* small = Keep(CreateTexture(16, 16, 0, 2));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->no_frames, 2);
 }
 
 TEST_F(TextureTest, LoadBrushHoldsTheTextureOrAnEmptyCountedSlot) {
