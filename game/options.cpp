@@ -1,20 +1,20 @@
 #include "game/options.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
-namespace {
-
-bool ParseInt(const std::string& text, long long low, long long high, long long& out) {
+bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& out) {
   if (text.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0' || value < low || value > high) return false;
+  // ERANGE: the text names a number beyond long long, which strtoll clamps.
+  if (*end != '\0' || errno == ERANGE || value < low || value > high) return false;
   out = value;
   return true;
 }
-
-}  // namespace
 
 const char* GameUsage() {
   return "usage: stay_aboard [--frames N] [--unpaced] [--seed S] [--replay FILE] [--record FILE]\n"
@@ -40,14 +40,14 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& options, s
       options.unpaced = true;
     } else if (arg == "--frames") {
       if (!value(text)) return false;
-      if (!ParseInt(text, 1, 1LL << 31, number)) {
-        error = "--frames takes a positive whole number";
+      if (!ParseWholeNumber(text, 1, INT_MAX, number)) {
+        error = "--frames takes a whole number from 1 to " + std::to_string(INT_MAX);
         return false;
       }
       options.frames = static_cast<int>(number);
     } else if (arg == "--seed") {
       if (!value(text)) return false;
-      if (!ParseInt(text, 0, 0xFFFFFFFFLL, number)) {
+      if (!ParseWholeNumber(text, 0, 0xFFFFFFFFLL, number)) {
         error = "--seed takes a whole number from 0 to 4294967295";
         return false;
       }
@@ -64,8 +64,9 @@ bool ParseGameOptions(int argc, const char* const* argv, GameOptions& options, s
       std::stringstream list(text);
       std::string item;
       while (std::getline(list, item, ',')) {
-        if (!ParseInt(item, 1, 1LL << 31, number)) {
-          error = "--screenshot-at takes frame numbers separated by commas";
+        if (!ParseWholeNumber(item, 1, INT_MAX, number)) {
+          error = "--screenshot-at takes frame numbers from 1 to " + std::to_string(INT_MAX) +
+                  " separated by commas";
           return false;
         }
         options.screenshot_at.push_back(static_cast<int>(number));

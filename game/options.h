@@ -18,6 +18,10 @@ struct GameOptions {
   bool help = false;
 };
 
+// Reads a whole decimal number that must lie in low..high (the whole text, no sign of overflow);
+// false otherwise. Used for every number of the command line and of replay files.
+bool ParseWholeNumber(const std::string& text, long long low, long long high, long long& out);
+
 // Parses argv; on a bad option returns false with a message in error.
 bool ParseGameOptions(int argc, const char* const* argv, GameOptions& options, std::string& error);
 const char* GameUsage();

@@ -1,10 +1,13 @@
 #include "game/replay.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "game/options.h"
+#include "platform/files.h"
 #include "platform/input.h"
 
 namespace {
@@ -32,10 +35,18 @@ bool ParseKey(const std::string& token, int& vk) {
       return true;
     }
   }
-  char* end = nullptr;
-  const long code = std::strtol(token.c_str(), &end, 10);
-  if (token.empty() || *end != '\0' || code < 1 || code > 255) return false;
+  long long code = 0;
+  if (!ParseWholeNumber(token, 1, 255, code)) return false;
   vk = static_cast<int>(code);
+  return true;
+}
+
+// A joystick axis: a finite decimal number in -1..1, the whole token.
+bool ParseAxis(const std::string& token, float& axis) {
+  char* end = nullptr;
+  const float value = std::strtof(token.c_str(), &end);
+  if (token.empty() || *end != '\0' || !(value >= -1 && value <= 1)) return false;
+  axis = value;
   return true;
 }
 
@@ -49,13 +60,20 @@ std::string KeyToken(int vk) {
 }
 
 bool Replay::Load(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read replay " + path;
+  // A folder opens as a stream on some systems and reads as empty: it must not pass for an
+  // empty replay.
+  std::ifstream in;
+  if (platform::FileType(path) == platform::kRegularFile) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
+    error = "cannot read replay " + path + ": not a readable file";
     return false;
   }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read replay " + path;
+    return false;
+  }
   return Parse(text.str(), error);
 }
 
@@ -74,18 +92,22 @@ bool Replay::Parse(const std::string& text, std::string& error) {
       error = "replay line " + std::to_string(line_no) + ": " + why;
       return false;
     };
-    char* end = nullptr;
-    const long frame = std::strtol(word.c_str(), &end, 10);
-    if (*end != '\0' || frame < 1) return fail("expected a frame number from 1");
+    long long frame = 0;
+    if (!ParseWholeNumber(word, 1, INT_MAX, frame)) {
+      return fail("expected a frame number from 1 to " + std::to_string(INT_MAX));
+    }
     InputState state;
     while (words >> word) {
       if (word == "joy") {
-        if (!(words >> state.joy_x >> state.joy_y >> state.joy_buttons)) {
+        std::string x, y, buttons;
+        long long mask = 0;
+        if (!(words >> x >> y >> buttons) || !ParseWholeNumber(buttons, 0, 0xFFFFFFFFLL, mask)) {
           return fail("joy takes x, y and a button mask");
         }
-        if (state.joy_x < -1 || state.joy_x > 1 || state.joy_y < -1 || state.joy_y > 1) {
+        if (!ParseAxis(x, state.joy_x) || !ParseAxis(y, state.joy_y)) {
           return fail("joystick axes lie in -1..1");
         }
+        state.joy_buttons = static_cast<unsigned>(mask);
         continue;
       }
       int vk = 0;

@@ -56,6 +56,9 @@ TEST(GameOptions, RejectsBadValues) {
   const std::vector<std::vector<const char*>> bad = {
       {"x", "--frames"},         {"x", "--frames", "0"},        {"x", "--frames", "ten"},
       {"x", "--seed", "-1"},     {"x", "--screenshot-at", "3,a"}, {"x", "--bogus"},
+      // Numbers that would wrap: past int, past long long.
+      {"x", "--frames", "2147483648"},       {"x", "--screenshot-at", "4294967297"},
+      {"x", "--frames", "99999999999999999999"}, {"x", "--seed", "4294967296"},
   };
   for (const auto& args : bad) {
     GameOptions o;
@@ -63,6 +66,15 @@ TEST(GameOptions, RejectsBadValues) {
     EXPECT_FALSE(ParseGameOptions(static_cast<int>(args.size()), args.data(), o, error)) << args[1];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(GameOptions, TheLargestFrameNumbersAreKept) {
+  const char* argv[] = {"x", "--frames", "2147483647", "--screenshot-at", "2147483647"};
+  GameOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseGameOptions(5, argv, o, error)) << error;
+  EXPECT_EQ(o.frames, 2147483647);
+  EXPECT_EQ(o.screenshot_at, std::vector<int>{2147483647});
 }
 
 TEST(Replay, StateHoldsUntilTheNextLine) {
@@ -84,13 +96,24 @@ TEST(Replay, StateHoldsUntilTheNextLine) {
 }
 
 TEST(Replay, ReportsTheLineOfAnError) {
-  const char* bad[] = {"1 up\n0 space\n", "1 up\nfive\n", "1 jump\n", "1 joy 2 0 0\n", "1 joy 0\n"};
+  const char* bad[] = {"1 up\n0 space\n", "1 up\nfive\n", "1 jump\n", "1 joy 2 0 0\n", "1 joy 0\n",
+                       // numbers that would wrap into something valid
+                       "4294967297 up\n", "2147483648 up\n", "1 joy 0 0 -1\n", "1 4294967328\n",
+                       "1 joy nan 0 0\n"};
   for (const char* text : bad) {
     Replay r;
     std::string error;
     EXPECT_FALSE(r.Parse(text, error)) << text;
     EXPECT_NE(error.find("line"), std::string::npos) << error;
   }
+}
+
+TEST(Replay, AFolderIsNotAReplay) {
+  Replay r;
+  std::string error;
+  EXPECT_FALSE(r.Load(::testing::TempDir(), error));
+  EXPECT_NE(error.find("not a readable file"), std::string::npos) << error;
+  EXPECT_FALSE(r.Load(::testing::TempDir() + "no_such_replay", error));
 }
 
 TEST(Replay, KeyTokensRoundTrip) {
