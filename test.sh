@@ -35,4 +35,9 @@ if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1024x768x24" \
     ctest --test-dir build-sanitize --output-on-failure -j"$JOBS" -L "$(labels $DRAWING)"
 fi
+
+# Every fuzz target for about ten seconds from its kept corpus (tests/fuzz/README.md).
+if [ "${SKIP_FUZZ:-0}" != "1" ] && command -v clang++ >/dev/null; then
+  FUZZ_JOBS="$JOBS" tests/fuzz/run.sh 10
+fi
 echo "All tests passed."

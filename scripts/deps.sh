@@ -11,9 +11,10 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )
-# Extra tools used by the test run: an independent reader for the asset files, clang for fuzzing.
+# Extra tools used by the test run: an independent reader for the asset files, clang for fuzzing
+# (libclang-rt-dev holds its sanitizer and libFuzzer runtimes, only recommended by clang).
 if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(assimp-utils clang)
+  PACKAGES+=(assimp-utils clang libclang-rt-dev)
 fi
 
 missing=()
