@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "bench/collision_bench_util.h"
 #include "engine/collision/colcore.h"
+#include "engine/collision/coltree.h"
 #include "engine/engine.h"
 
 namespace {

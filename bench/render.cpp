@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <list>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/render/render_pass.h"
 #include "platform/window.h"

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/window.h"
 

@@ -13,6 +13,10 @@
 // command hands out are the program's until FreeBrush / FreeTexture (anything that still uses
 // them keeps them alive). Surfaces belong to their mesh.
 //
+// Only the commands and the engine classes are public. The engine's state (g_world, in
+// engine/core/world.h), the model readers and the collision trees are internal: their headers
+// stay out of this one, and tests that look inside include them explicitly.
+//
 // The command reference docs/commands.md is written from the declarations below by
 // scripts/gen_command_docs.py: banners are its sections, "// -- Title --" lines its subsections,
 // each command has a one-line description on its own line or the line above, and an int command
@@ -22,22 +26,19 @@
 #include <string>
 
 #include "engine/core/entity.h"
+#include "engine/core/global.h"
 #include "engine/core/math.h"
-#include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
 #include "engine/model/animation.h"
-#include "engine/model/b3d.h"
 #include "engine/model/bone.h"
-#include "engine/model/loader_3ds.h"
-#include "engine/collision/coltree.h"
+#include "engine/model/model_error.h"
 #include "engine/collision/pick.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
-#include "engine/render/scene_graph.h"
 
 // ---------------------------------------------------------------------------------------------
 // World and frame

@@ -262,7 +262,6 @@ void Game::ShutDown() {
   music = nullptr;
   platform::ShutdownAudio();
   platform::CloseWindow();
-  g_world.gl_ready = false;
 }
 
 int RunGame(int argc, char** argv) {

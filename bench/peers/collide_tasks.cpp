@@ -27,6 +27,7 @@
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "engine/collision/col_entity.h"
+#include "engine/collision/coltree.h"
 #include "engine/engine.h"
 
 namespace peers {

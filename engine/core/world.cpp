@@ -163,8 +163,10 @@ void AdvanceAnimation(TEntity* e, float anim_speed) {
 
 }  // namespace
 
+bool HasGlContext() { return g_world.gl_ready && platform::WindowIsOpen(); }
+
 bool GlReady(const std::string& what) {
-  if (g_world.gl_ready) return true;
+  if (HasGlContext()) return true;
   platform::DebugLog("ERROR: Cannot " + what + " before Graphics3D");
   return false;
 }

@@ -1,10 +1,8 @@
 // Engine-wide state: the world lists, screen settings, ambient colour, antialiasing table and
 // the class-wide values of the other subsystems (transformed point, projected point, light
 // counters, last pick result). It all lives in the one object g_world; nothing else in the
-// engine keeps mutable file statics.
-//
-// TGlobal and TGlint2D group the world-wide functions: opening the window and the OpenGL state
-// (world.cpp), the frame calls UpdateWorld / RenderWorld, ClearWorld, and the 2D hand-over.
+// engine keeps mutable file statics. Internal to the engine: programs use the commands of
+// engine/engine.h; tests include this header when they look at the state itself.
 #pragma once
 
 #include <list>
@@ -12,6 +10,7 @@
 #include <unordered_set>
 
 #include "engine/core/entity.h"
+#include "engine/core/global.h"
 #include "engine/core/object.h"
 
 class TSceneGraph;
@@ -78,47 +77,19 @@ struct TWorld {
   int light_count = 0, light_limit = 8, light_cursor = 0;      // lights
   TPickResult picked;                                          // last pick
 
-  // True between Graphics3D and the window closing: OpenGL calls are allowed.
+  // Set by Graphics3D: OpenGL calls are allowed while the window it opened stays open
+  // (HasGlContext).
   bool gl_ready = false;
 };
 
 extern TWorld g_world;
 
+// True while an OpenGL context exists: after Graphics3D, until the window closes.
+bool HasGlContext();
 // False, with the debug-log line "ERROR: Cannot <what> before Graphics3D", while there is no
 // OpenGL context. Every command that draws or makes OpenGL objects asks this first, so that it
 // refuses cleanly instead of calling into OpenGL without a context.
 bool GlReady(const std::string& what);
-
-class TGlobal {
- public:
-  static int Graphics3D(int width, int height, int depth, int mode, int rate);
-  static int AntiAlias(int samples);
-  static int Wireframe(int enable);
-  static int AmbientLight(float red, float green, float blue);
-  static int ClearCollisions();                                        // collision/collisions.cpp
-  static int Collisions(int src_type, int dest_type, int method, int response);  // idem
-  static int ClearWorld(int entities, int brushes, int textures);
-  static int UpdateWorld(float anim_speed);
-  static int RenderWorld();
-  static int RenderWorldAA();
-  static int RenderCamera(TCamera* camera);                           // render/render.cpp
-  static int AutoFade(TCamera* camera, TMesh* mesh);                   // render/render.cpp
-  static int GraphicsInit();
-  static int EnableStates();
-  static int RenderListAdd(TMesh* mesh, std::list<TMesh*>& list);     // render/render.cpp
-  static int UpdateSprites(TCamera* camera, std::list<TMesh*>& list);  // mesh/sprite.cpp
-
-  // Selects the jitter table for a sample count; returns the number of passes, 0 for off
-  // (2 for a request of 1; 0 for unsupported counts).
-  static int AntiAliasPasses(int samples);
-};
-
-class TGlint2D {
- public:
-  static int Text(int x, int y, const std::string& text);
-  static int BeginFlat2D();
-  static int EndFlat2D();
-};
 
 // The collision pass, first step of UpdateWorld (collision/collisions.cpp).
 int UpdateCollisions();

@@ -289,7 +289,7 @@ float TSurface::TriangleNY(int tri_no) const { return FaceNormal(*this, tri_no, 
 float TSurface::TriangleNZ(int tri_no) const { return FaceNormal(*this, tri_no, 2); }
 
 int TSurface::UpdateVBO() {
-  if (!g_world.gl_ready || glGenBuffersARB == nullptr) return 0;
+  if (!HasGlContext() || glGenBuffersARB == nullptr) return 0;
   int bits = reset_vbo;
   if (vbo_id[0] == 0) {
     glGenBuffersARB(6, vbo_id);
@@ -341,7 +341,7 @@ int TSurface::UpdateVBO() {
 
 int TSurface::FreeVBO() {
   if (vbo_id[0] == 0) return 0;
-  if (g_world.gl_ready && glDeleteBuffersARB != nullptr) glDeleteBuffersARB(6, vbo_id);
+  if (HasGlContext() && glDeleteBuffersARB != nullptr) glDeleteBuffersARB(6, vbo_id);
   // The deleted names are forgotten: glGenBuffers may hand them to another surface, and two
   // surfaces must never share a buffer. The next upload makes new ones and sends everything.
   std::fill_n(vbo_id, 6, 0u);

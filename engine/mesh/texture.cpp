@@ -78,7 +78,7 @@ TTexture* TemplateOrListed(TTexture* tmpl) {
 
 void DeleteGlNames(const std::vector<unsigned>& names) {
   // Without a context (before Graphics3D, after the window closed) the names are gone already.
-  if (!g_world.gl_ready) return;
+  if (!HasGlContext()) return;
   for (unsigned name : names) {
     if (name != 0) glDeleteTextures(1, &name);
   }

@@ -4,8 +4,9 @@
 // the current directory is restored on every exit path.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "engine/model/model_error.h"
 
 class TEntity;
 class TMesh;
@@ -13,11 +14,6 @@ class TSurface;
 namespace platform {
 class ReadStream;
 }
-
-class TModelError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class TModel {
  public:

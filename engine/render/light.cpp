@@ -21,7 +21,7 @@ TLight* TLight::CreateLight(int type, TEntity* parent_entity) {
   // Set once per OpenGL light: the per-render Update leaves these alone. The OpenGL light may
   // have served a freed light of another type, so the cone and attenuation that type does not
   // use go back to OpenGL's defaults (a new point light must not keep a spot light's cone).
-  if (g_world.gl_ready) {
+  if (HasGlContext()) {
     const GLfloat white[4] = {1, 1, 1, 1};
     glEnable(id);
     glLightfv(id, GL_SPECULAR, white);
@@ -56,7 +56,7 @@ int TLight::FreeEntity() {
   g_world.all_lights.remove(this);
   if (g_world.light_count > 0) {
     g_world.light_count -= 1;
-    if (g_world.gl_ready) glDisable(static_cast<GLenum>(g_world.gl_light_ids[g_world.light_count]));
+    if (HasGlContext()) glDisable(static_cast<GLenum>(g_world.gl_light_ids[g_world.light_count]));
   }
   return TEntity::FreeEntity();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "tests/animation/arm_model.h"
 #include "tests/support/gl_fixture.h"

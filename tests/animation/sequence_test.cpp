@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "tests/animation/arm_model.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/pixmap.h"

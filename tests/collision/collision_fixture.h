@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 
 class CollisionWorldTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/collision/collision_fixture.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // last-result rules, EntityPick, EntityVisible and CameraPick.
 #include <cmath>
 
+#include "engine/core/world.h"
 #include "tests/collision/collision_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // functions; CreatePivot), each called through its free function and seen to reach its target.
 #include <cmath>
 
+#include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

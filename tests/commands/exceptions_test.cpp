@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // function and seen to reach its target.
 #include <algorithm>
 
+#include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // its free function and seen to reach the engine.
 #include <GL/glew.h>
 
+#include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {

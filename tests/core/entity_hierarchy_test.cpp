@@ -2,6 +2,7 @@
 // copying whole subtrees.
 #include <algorithm>
 
+#include "engine/core/world.h"
 #include "tests/core/world_fixture.h"
 
 namespace {

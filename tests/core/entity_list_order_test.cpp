@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 
 namespace {

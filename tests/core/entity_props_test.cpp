@@ -2,6 +2,7 @@
 // and the collision result readers.
 #include <algorithm>
 
+#include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/texture.h"
 #include "tests/core/world_fixture.h"

@@ -3,6 +3,7 @@
 // commands' check of their receiver.
 #include <cmath>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "tests/core/world_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/log.h"
 

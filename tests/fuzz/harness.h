@@ -12,6 +12,7 @@
 
 #include <sanitizer/common_interface_defs.h>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/image_codecs.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "game/game.h"
 #include "platform/platform.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/model/b3d.h"
 #include "tests/model/model_files.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/mesh/mesh_test_util.h"
+#include "engine/collision/coltree.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "tests/mesh/mesh_test_util.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 
 namespace {

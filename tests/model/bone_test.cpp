@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/model/bone.h"
 #include "tests/model/model_files.h"

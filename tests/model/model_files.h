@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/model/b3d.h"
 #include "platform/files.h"

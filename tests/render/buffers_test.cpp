@@ -1,6 +1,7 @@
 // Surfaces drawn from buffer objects (250 triangles and more) or client arrays: the threshold,
 // surfaces that grow or lose their vertices after an upload, and animated partner surfaces
 // that hold coordinates only.
+#include "engine/core/world.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

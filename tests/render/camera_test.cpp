@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Lights: handing out the eight OpenGL lights, their per-render parameters, hidden and freed
 // lights, copies, and a face lit by a directional light.
+#include "engine/core/world.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

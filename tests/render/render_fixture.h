@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/pixmap.h"
 #include "platform/window.h"

@@ -1,5 +1,7 @@
 // Scene graphs: cells over the x / z plane whose meshes every camera draws when near enough,
 // without culling or the hidden test.
+#include "engine/core/world.h"
+#include "engine/render/scene_graph.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/log.h"
 #include "platform/window.h"

@@ -1,5 +1,6 @@
 // Cube maps (faces in their table order, the file cache) and BackBufferToTex (which window
 // rows land in which texture rows, and the cube face it writes).
+#include "engine/core/world.h"
 #include "tests/texture/texture_fixture.h"
 
 namespace {

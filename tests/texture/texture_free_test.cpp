@@ -1,6 +1,7 @@
 // FreeTexture: out of the world list, OpenGL names deleted, image and frames gone, and brushes
 // that still hold the texture stay usable. The OpenGL names of textures that are simply let go,
 // and of every texture at ClearWorld. Sizes that would overflow.
+#include "engine/core/world.h"
 #include "tests/texture/texture_fixture.h"
 #include "tools/b3d/b3d_writer.h"
 

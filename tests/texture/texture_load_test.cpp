@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/core/world.h"
 #include "tests/texture/texture_fixture.h"
 
 namespace {

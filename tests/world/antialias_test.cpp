@@ -1,6 +1,7 @@
 // Antialiasing pass selection and the world state's start values (no window needed).
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 
 TEST(AntiAlias, SelectsTheJitterTable) {

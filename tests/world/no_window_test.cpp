@@ -3,6 +3,7 @@
 // in this program opens the window.
 #include <gtest/gtest.h>
 
+#include "engine/core/world.h"
 #include "engine/engine.h"
 #include "tests/support/gl_fixture.h"
 
