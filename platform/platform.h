@@ -3,7 +3,7 @@
 //   window.h   - application title, the window with its OpenGL context, presenting, close request
 //   draw2d.h   - 2D drawing over the OpenGL frame and text with a TrueType font
 //   input.h    - keyboard (virtual-key codes) and joystick port 0, with scripted injection
-//   audio.h    - channels and looping Ogg Vorbis sounds
+//   audio.h    - WAV and Ogg Vorbis sounds on channels with volume, pan and pitch; loopback
 //   pixmap.h   - pixel maps and image decoding (PNG, JPEG, BMP, TGA)
 //   stream.h   - little-endian binary read stream
 //   files.h    - file existence, current directory
