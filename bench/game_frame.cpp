@@ -23,7 +23,7 @@ Game& PlayingGame() {
   static std::unique_ptr<Game> game;
   if (!game) {
     if (chdir(STAY_ABOARD_ASSET_DIR) != 0) std::perror("chdir");
-    GameOptions options;
+    platform::RunOptions options;
     options.unpaced = true;
     options.seeded = true;
     options.seed = 7;

@@ -36,15 +36,15 @@ float winAngle(float planetRadius) {
                             57.29577951308232);
 }
 
-Game::Game(const GameOptions& options) : options_(options) {}
+Game::Game(const platform::RunOptions& options) : options_(options) {}
 
 Game::~Game() = default;
 
 void Game::StartUp() {
   platform::SetAppTitle("Stay Aboard!");
   Graphics3D(800, 600, 0, 2, 60);
-  platform::SetPacing(!options_.unpaced);
-  platform::SeedRnd(options_.seeded ? options_.seed : static_cast<std::uint32_t>(std::time(nullptr)));
+  std::string error;
+  if (!script_.Start(options_, error)) platform::Fatal(error);
 
   musicChannel = platform::AllocChannel();
   music = platform::LoadSound("TheCatsPajamas.OGG", platform::kSoundLoop);
@@ -69,17 +69,6 @@ void Game::StartUp() {
   PointEntity(light, level->centerPivot, 0);
   quit = 0;
   state = kTitle;
-
-  if (!options_.replay.empty()) {
-    std::string error;
-    if (!replay_.Load(options_.replay, error)) platform::Fatal(error);
-    replaying_ = true;
-    platform::SetInjectedInput(true);
-  }
-  if (!options_.record.empty()) {
-    recorder_ = std::make_unique<Recorder>();
-    if (!recorder_->Open(options_.record)) platform::Fatal("cannot write " + options_.record);
-  }
 }
 
 // The new-attempt construction: a fresh level and a fresh player.
@@ -96,19 +85,9 @@ void Game::NewAttempt() {
   thePlayer->setup();
 }
 
-void Game::FeedInput() {
-  if (replaying_) {
-    const InputState& next = replay_.StateAt(frameNumber_);
-    if (frameNumber_ == 1 || next != lastInjected_) ApplyInputState(lastInjected_, next);
-    lastInjected_ = next;
-  }
-  if (recorder_) recorder_->Frame(frameNumber_, CurrentRealInput());
-}
-
 bool Game::Frame() {
-  ++frameNumber_;
   platform::PollEvents();
-  FeedInput();
+  script_.BeginFrame();
 
   if (platform::AppTerminate() == 1) quit = 1;
   if (platform::KeyHit(kEscape) == 1) quit = 1;
@@ -128,14 +107,13 @@ bool Game::Frame() {
   EndFlat2D();
   if (state != before) {
     platform::DebugLog("game: state " + std::to_string(before) + " -> " + std::to_string(state) +
-                       " at frame " + std::to_string(frameNumber_) + ", " +
+                       " at frame " + std::to_string(script_.Frame()) + ", " +
                        clockText("time ", minutes, seconds));
   }
-  TakeScreenshots();
+  if (!script_.EndFrame()) quit = 1;
   platform::Flip();
   platform::Cls();
 
-  if (options_.frames > 0 && frameNumber_ >= options_.frames) quit = 1;
   return quit == 0;
 }
 
@@ -245,15 +223,6 @@ void Game::Restart() {
   NewAttempt();
 }
 
-void Game::TakeScreenshots() {
-  const auto& at = options_.screenshot_at;
-  if (std::find(at.begin(), at.end(), frameNumber_) == at.end()) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "/frame_%05d.png", frameNumber_);
-  const std::string path = options_.screenshot_dir + name;
-  if (platform::SaveScreenshot(path)) std::cerr << "screenshot: " << path << "\n";
-}
-
 void Game::ShutDown() {
   ClearWorld(1, 1, 1);
   level.reset();
@@ -265,14 +234,14 @@ void Game::ShutDown() {
 }
 
 int RunGame(int argc, char** argv) {
-  GameOptions options;
+  platform::RunOptions options;
   std::string error;
-  if (!ParseGameOptions(argc, argv, options, error)) {
-    std::cerr << "stay_aboard: " << error << "\n" << GameUsage();
+  if (!platform::ParseRunOptions(argc, argv, options, error)) {
+    std::cerr << "stay_aboard: " << error << "\n" << platform::RunUsage("stay_aboard");
     return 2;
   }
   if (options.help) {
-    std::cout << GameUsage();
+    std::cout << platform::RunUsage("stay_aboard");
     return 0;
   }
   try {

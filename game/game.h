@@ -7,10 +7,9 @@
 #include <string>
 
 #include "game/input_handler.h"
-#include "game/options.h"
 #include "game/planet.h"
 #include "game/player.h"
-#include "game/replay.h"
+#include "platform/run_script.h"
 
 class TCamera;
 class TLight;
@@ -31,7 +30,7 @@ float winAngle(float planetRadius);
 
 class Game {
  public:
-  explicit Game(const GameOptions& options);
+  explicit Game(const platform::RunOptions& options);
   ~Game();
 
   // Start-up: title, window, music, templates, camera, light, first level, input, player.
@@ -59,7 +58,7 @@ class Game {
   int musicChannel = 0;
   platform::Sound* music = nullptr;
 
-  int framesRun() const { return frameNumber_; }
+  int framesRun() const { return script_.Frame(); }
   // The playing state's logic without its drawing: input, level, player, camera, the fall and
   // win tests and the diagnostic line.
   void PlayStep();
@@ -75,15 +74,9 @@ class Game {
   void Title();
   void Playing();
   void EndScreen();
-  void FeedInput();
-  void TakeScreenshots();
 
-  GameOptions options_;
-  Replay replay_;
-  bool replaying_ = false;
-  InputState lastInjected_;
-  std::unique_ptr<Recorder> recorder_;
-  int frameNumber_ = 0;  // frames run since start-up, 1-based while a frame runs
+  platform::RunOptions options_;
+  platform::RunScript script_;
 };
 
 int RunGame(int argc, char** argv);

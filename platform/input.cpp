@@ -1,15 +1,17 @@
-// Keyboard and joystick state from SDL events, with scripted injection for replays and tests.
+// Keyboard, mouse and joystick state from SDL events, with scripted injection for replays and
+// tests.
 //
-// Two key tables are kept: the real one, fed by SDL events, and the injected one. While
-// injection is on the queries read the injected table and joystick; the real state keeps
-// being tracked so a recording can read it. A hit is a key going from up to down; SDL's
-// auto-repeat events are ignored, so holding a key counts once.
+// Two tables of each are kept: the real ones, fed by SDL events, and the injected ones. While
+// injection is on the queries read the injected tables and joystick; the real state keeps
+// being tracked so a recording can read it. A hit is a key or button going from up to down;
+// SDL's auto-repeat events are ignored, so holding a key counts once.
 #include "platform/input.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/input_keymap.h"
 #include "platform/log.h"
@@ -42,9 +44,48 @@ struct KeyTable {
   void ClearHits() { hits.fill(0); }
 };
 
+constexpr int kMouseButtons = 3;
+
+struct MouseTable {
+  int x = 0, y = 0;
+  unsigned buttons = 0;  // bit b - 1 for button b
+  std::array<int, kMouseButtons + 1> hits{};
+  int speed_x = 0, speed_y = 0, speed_z = 0;  // consumed by Mouse*Speed
+
+  void SetButtons(unsigned now) {
+    for (int b = 1; b <= kMouseButtons; ++b) {
+      const unsigned bit = 1u << (b - 1);
+      if ((now & bit) && !(buttons & bit)) ++hits[b];
+    }
+    buttons = now;
+  }
+  void Move(int dx, int dy, int wheel) {
+    speed_x += dx;
+    speed_y += dy;
+    speed_z += wheel;
+  }
+  void Flush() {
+    hits.fill(0);
+    speed_x = speed_y = speed_z = 0;
+  }
+};
+
+// SDL's button numbers (left 1, middle 2, right 3) to ours (left 1, right 2, middle 3).
+int MouseButtonForSdl(int sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return kMouseLeft;
+    case SDL_BUTTON_RIGHT: return kMouseRight;
+    case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+    default: return 0;
+  }
+}
+
 struct InputState {
   KeyTable real;
   KeyTable injected;
+  MouseTable real_mouse;
+  MouseTable injected_mouse;
+  int record_dx = 0, record_dy = 0, record_wheel = 0;  // real movement not yet read by RealMouse
   bool injecting = false;
   float injected_x = 0, injected_y = 0;
   unsigned injected_buttons = 0;
@@ -63,6 +104,13 @@ KeyTable& ActiveKeys() {
   InputState& s = State();
   return s.injecting ? s.injected : s.real;
 }
+
+MouseTable& ActiveMouse() {
+  InputState& s = State();
+  return s.injecting ? s.injected_mouse : s.real_mouse;
+}
+
+bool ValidButton(int button) { return button >= 1 && button <= kMouseButtons; }
 
 bool ValidKey(int vk, const char* caller) {
   if (vk >= 0 && vk < kKeyCount) return true;
@@ -100,7 +148,30 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) internal::NoteCloseRequest();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) internal::NoteWindowResized();
       break;
+    case SDL_MOUSEMOTION:
+      s.real_mouse.x = event.motion.x;
+      s.real_mouse.y = event.motion.y;
+      s.real_mouse.Move(event.motion.xrel, event.motion.yrel, 0);
+      s.record_dx += event.motion.xrel;
+      s.record_dy += event.motion.yrel;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (const int b = MouseButtonForSdl(event.button.button)) {
+        const unsigned bit = 1u << (b - 1);
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        s.real_mouse.SetButtons(down ? s.real_mouse.buttons | bit : s.real_mouse.buttons & ~bit);
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      const int notches =
+          event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      s.real_mouse.Move(0, 0, notches);
+      s.record_wheel += notches;
+      break;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (event.key.repeat) break;
@@ -184,9 +255,63 @@ int JoyDown(int button, int port) {
   return (bits >> button) & 1u ? 1 : 0;
 }
 
+int MouseX() { return ActiveMouse().x; }
+int MouseY() { return ActiveMouse().y; }
+
+int MouseXSpeed() { return std::exchange(ActiveMouse().speed_x, 0); }
+int MouseYSpeed() { return std::exchange(ActiveMouse().speed_y, 0); }
+int MouseZSpeed() { return std::exchange(ActiveMouse().speed_z, 0); }
+
+int MouseDown(int button) {
+  return ValidButton(button) && (ActiveMouse().buttons >> (button - 1) & 1u) ? 1 : 0;
+}
+
+int MouseHit(int button) {
+  if (!ValidButton(button)) return 0;
+  return std::exchange(ActiveMouse().hits[button], 0);
+}
+
+void FlushMouse() {
+  State().real_mouse.Flush();
+  State().injected_mouse.Flush();
+}
+
+void HideMouse() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void ShowMouse() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void MoveMouse(int x, int y) {
+  InputState& s = State();
+  MouseTable& mouse = ActiveMouse();
+  mouse.x = x;
+  mouse.y = y;
+  if (s.injecting) return;
+  if (SDL_Window* window = internal::CurrentSdlWindow()) {
+    // The window system reports the jump as a motion event: drain it here, so that it counts
+    // neither as speed nor in a recording.
+    SDL_WarpMouseInWindow(window, x, y);
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEMOTION);
+  }
+}
+
+void SetMouseRelative(bool on) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0) {
+    DebugLog(std::string("SetMouseRelative: ") + SDL_GetError());
+  }
+}
+
 void SetInjectedInput(bool on) {
   InputState& s = State();
-  if (on && !s.injecting) s.injected.ClearHits();
+  if (on && !s.injecting) {
+    s.injected.ClearHits();
+    s.injected_mouse.Flush();
+  }
   s.injecting = on;
 }
 
@@ -199,6 +324,25 @@ void InjectJoystick(float x, float y, unsigned buttons) {
   s.injected_x = std::clamp(x, -1.0f, 1.0f);
   s.injected_y = std::clamp(y, -1.0f, 1.0f);
   s.injected_buttons = buttons;
+}
+
+void InjectMouse(int x, int y, unsigned buttons) {
+  MouseTable& mouse = State().injected_mouse;
+  mouse.x = x;
+  mouse.y = y;
+  mouse.SetButtons(buttons & ((1u << kMouseButtons) - 1));
+}
+
+void InjectMouseMotion(int dx, int dy, int wheel) { State().injected_mouse.Move(dx, dy, wheel); }
+
+void RealMouse(int& x, int& y, unsigned& buttons, int& dx, int& dy, int& wheel) {
+  InputState& s = State();
+  x = s.real_mouse.x;
+  y = s.real_mouse.y;
+  buttons = s.real_mouse.buttons;
+  dx = std::exchange(s.record_dx, 0);
+  dy = std::exchange(s.record_dy, 0);
+  wheel = std::exchange(s.record_wheel, 0);
 }
 
 bool RealKeyDown(int vk) { return ValidKey(vk, "RealKeyDown") && State().real.down[vk]; }

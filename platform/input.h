@@ -1,7 +1,10 @@
-// Keyboard and joystick polling. Keys use the virtual-key codes of the common desktop
+// Keyboard, mouse and joystick polling. Keys use the virtual-key codes of the common desktop
 // convention (Escape 27, Space 32, Left 0x25, Up 0x26, Right 0x27, Down 0x28, '0'..'9' 48..57,
-// 'A'..'Z' 65..90, F1..F12 112..123 ...). Events are pumped by Flip and by PollEvents.
+// 'A'..'Z' 65..90, F1..F12 112..123 ...); platform/keys.h names them, and the mouse and
+// joystick buttons. Events are pumped by Flip and by PollEvents.
 #pragma once
+
+#include "platform/keys.h"
 
 namespace platform {
 
@@ -17,14 +20,40 @@ float JoyX(int port);
 float JoyY(int port);
 int JoyDown(int button, int port);  // buttons 0..31
 
-// Scripted input (replays and tests). While injection is on, real keyboard and joystick input
-// is ignored and these values are reported instead. Setting a key down that was up counts one hit.
+// The mouse, in window pixels from the top-left corner. Buttons are kMouseLeft (1), kMouseRight
+// (2) and kMouseMiddle (3).
+int MouseX();
+int MouseY();
+// Movement since the last call of the same function (so each reads 0 when called twice in a
+// row): pixels in x and y (right and down positive), wheel notches (away from the user positive).
+int MouseXSpeed();
+int MouseYSpeed();
+int MouseZSpeed();
+int MouseDown(int button);  // 1 while held
+int MouseHit(int button);   // presses since the last MouseHit of this button; reading clears it
+void FlushMouse();          // forgets the presses and the movement so far
+void HideMouse();           // the pointer is not drawn over the window
+void ShowMouse();
+void MoveMouse(int x, int y);  // puts the pointer there; the jump does not count as movement
+// Relative mode, for mouse-look: the pointer is hidden and held inside the window, and the
+// speeds report every movement, without limit at the window's edges. Off by default.
+void SetMouseRelative(bool on);
+
+// Scripted input (replays and tests). While injection is on, real keyboard, mouse and joystick
+// input is ignored and these values are reported instead. Setting a key or button down that was
+// up counts one hit.
 void SetInjectedInput(bool on);
 void InjectKey(int vk, bool down);
 void InjectJoystick(float x, float y, unsigned buttons);
+// Pointer position and held buttons (bit 0 = kMouseLeft, bit 1 = kMouseRight, bit 2 =
+// kMouseMiddle), and movement added to the speeds (as the real mouse would report it).
+void InjectMouse(int x, int y, unsigned buttons);
+void InjectMouseMotion(int dx, int dy, int wheel);
 
-// Snapshot of the physical state, for --record.
+// Snapshot of the physical state, for --record. RealMouse also hands over the movement since
+// its last call, without touching what the Mouse*Speed functions report.
 bool RealKeyDown(int vk);
 void RealJoystick(float& x, float& y, unsigned& buttons);
+void RealMouse(int& x, int& y, unsigned& buttons, int& dx, int& dy, int& wheel);
 
 }  // namespace platform

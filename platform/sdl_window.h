@@ -9,6 +9,7 @@ namespace internal {
 
 SDL_Window* CurrentSdlWindow();  // nullptr while no window is open
 void NoteCloseRequest();         // the user asked to close the window (or sent a quit signal)
+void NoteWindowResized();        // the window's size changed (the user, full screen, a resize)
 void ReleaseDrawResources();     // deletes the 2D module's OpenGL objects before the context goes
 
 }  // namespace internal

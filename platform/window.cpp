@@ -37,6 +37,14 @@ struct WindowState {
   bool pacing = true;
   bool hidden = false;
   bool close_requested = false;
+  bool resizable = false;
+  int windowed_width = 0, windowed_height = 0;  // to return to from full screen
+  // The clock: the real time of the last Flip, the last frame's length, and the simulated clock
+  // of SetFixedFrameTime.
+  std::int64_t last_flip_us = -1;
+  float frame_ms = 0;
+  float fixed_frame_ms = 0;
+  double simulated_ms = 0;
   float cls_rgb[3] = {0, 0, 0};
   FrameSchedule schedule;
 };
@@ -46,9 +54,27 @@ WindowState& State() {
   return *state;
 }
 
+// The program's start, for Millisecs: set during static initialisation, before main.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t NowUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now() - kProgramStart).count();
+}
+
+// The drawing area's size, read back from SDL after anything that may have changed it.
+void ReadSize(WindowState& s) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(s.window, &w, &h);
+  if (w > 0 && h > 0) {
+    s.width = w;
+    s.height = h;
+  }
 }
 
 void SetBufferAttributes(int depth, bool double_buffer, bool depth_buffer, bool accum) {
@@ -102,6 +128,9 @@ namespace internal {
 
 SDL_Window* CurrentSdlWindow() { return State().window; }
 void NoteCloseRequest() { State().close_requested = true; }
+void NoteWindowResized() {
+  if (State().window) ReadSize(State());
+}
 
 }  // namespace internal
 
@@ -132,8 +161,13 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   s.height = height;
   s.rate = rate;
   s.windowed = true;
+  s.windowed_width = width;
+  s.windowed_height = height;
   s.double_buffered = (flags & kBackBuffer) != 0;
-  Uint32 window_flags = SDL_WINDOW_OPENGL | (s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  // A desktop window can be resized by the user; a full-screen one keeps its display mode.
+  s.resizable = depth == 0;
+  Uint32 window_flags = SDL_WINDOW_OPENGL | (s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
+                        (s.resizable ? SDL_WINDOW_RESIZABLE : 0);
 
   const bool want_accum = (flags & kAccumBuffer) != 0;
   for (bool accum : {want_accum, false}) {
@@ -177,10 +211,67 @@ bool HasAccumBuffer() { return State().accum; }
 int WindowWidth() { return State().window ? State().width : 0; }
 int WindowHeight() { return State().window ? State().height : 0; }
 
+void ResizeWindow(int width, int height) {
+  WindowState& s = State();
+  if (!s.window || width <= 0 || height <= 0) return;
+  if (!s.windowed) {
+    DebugLog("ResizeWindow: the window is full screen; its windowed size will be " +
+             std::to_string(width) + " x " + std::to_string(height));
+  } else {
+    SDL_SetWindowSize(s.window, width, height);
+    // The window system may take a moment to confirm: the asked size counts from now on.
+    s.width = width;
+    s.height = height;
+  }
+  s.windowed_width = width;
+  s.windowed_height = height;
+}
+
+bool SetFullScreen(bool on) {
+  WindowState& s = State();
+  if (!s.window || on == !s.windowed) return !s.windowed;
+  if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    DebugLog(std::string("SetFullScreen: ") + SDL_GetError());
+    return !s.windowed;
+  }
+  s.windowed = !on;
+  if (!on) SDL_SetWindowSize(s.window, s.windowed_width, s.windowed_height);
+  ReadSize(s);
+  if (!on && (s.width != s.windowed_width || s.height != s.windowed_height)) {
+    s.width = s.windowed_width;  // confirmed by the window system's next size event
+    s.height = s.windowed_height;
+  }
+  return on;
+}
+
+bool IsFullScreen() { return State().window != nullptr && !State().windowed; }
+
+std::int64_t Millisecs() {
+  const WindowState& s = State();
+  if (s.fixed_frame_ms > 0) return static_cast<std::int64_t>(s.simulated_ms);
+  return NowUs() / 1000;
+}
+
+float FrameMillisecs() {
+  const WindowState& s = State();
+  return s.fixed_frame_ms > 0 ? s.fixed_frame_ms : s.frame_ms;
+}
+
+void SetFixedFrameTime(float ms) {
+  WindowState& s = State();
+  const bool starting = ms > 0 && !(s.fixed_frame_ms > 0);
+  s.fixed_frame_ms = ms > 0 ? ms : 0;
+  if (starting) s.simulated_ms = 0;
+}
+
 void SetPacing(bool on) { State().pacing = on; }
 
 void Flip() {
   WindowState& s = State();
+  const std::int64_t now_us = NowUs();
+  if (s.last_flip_us >= 0) s.frame_ms = static_cast<float>(now_us - s.last_flip_us) / 1000.0f;
+  s.last_flip_us = now_us;
+  if (s.fixed_frame_ms > 0) s.simulated_ms += s.fixed_frame_ms;
   PollEvents();
   if (!s.window) return;
   if (s.pacing && s.windowed && s.rate > 0) {

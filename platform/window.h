@@ -27,8 +27,16 @@ void SetHiddenWindow(bool hidden);
 void CloseWindow();
 bool WindowIsOpen();
 bool HasAccumBuffer();  // the context really has an accumulation buffer
+// The size of the window's drawing area in pixels; it follows the window when the user resizes
+// it (windowed windows can be resized) or it goes full screen. 0 without a window.
 int WindowWidth();
 int WindowHeight();
+// Sets the size of a windowed window, as if the user had dragged its border.
+void ResizeWindow(int width, int height);
+// Switches an open window to full screen at the desktop's resolution and back to the windowed
+// size it had. Returns the state it ends in (false when full screen was refused, logged).
+bool SetFullScreen(bool on);
+bool IsFullScreen();
 
 // Presenting. Flip waits for the next due time of the frame timer (when pacing is on and the
 // window was opened windowed with a non-zero rate), then swaps buffers. It also pumps window
@@ -36,6 +44,16 @@ int WindowHeight();
 void Flip();
 void Cls();
 void SetPacing(bool on);  // --unpaced turns it off
+
+// The clock: milliseconds since the program started, from a monotonic clock (never jumps with
+// the time of day), and the length of the last frame: the time between the last two Flips
+// (0 before the second Flip).
+std::int64_t Millisecs();
+float FrameMillisecs();
+// Replays and tests: while ms > 0 the clock is simulated, so that a program that moves by the
+// frame time runs the same every time. Each Flip then advances Millisecs by ms and
+// FrameMillisecs reads ms. 0 returns to the real clock.
+void SetFixedFrameTime(float ms);
 
 // 1 once after the user asked to close the window (cleared by reading), else 0.
 int AppTerminate();

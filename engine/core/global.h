@@ -24,6 +24,9 @@ class TGlobal {
   static int RenderCamera(TCamera* camera);                           // render/render.cpp
   static int AutoFade(TCamera* camera, TMesh* mesh);                   // render/render.cpp
   static int GraphicsInit();
+  // After the window changed size (the user, full screen): the screen size follows it, and so
+  // do the viewports of the cameras (RenderWorld and UpdateWorld call it first).
+  static void FollowWindowSize();
   static int EnableStates();
   static int RenderListAdd(TMesh* mesh, std::list<TMesh*>& list);     // render/render.cpp
   static int UpdateSprites(TCamera* camera, std::list<TMesh*>& list);  // mesh/sprite.cpp

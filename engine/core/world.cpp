@@ -292,7 +292,17 @@ int TGlobal::ClearWorld(int entities, int /*brushes: accepted, not used*/, int t
   return 0;
 }
 
+void TGlobal::FollowWindowSize() {
+  const int width = platform::WindowWidth(), height = platform::WindowHeight();
+  if (width <= 0 || height <= 0) return;
+  if (width == g_world.screen_width && height == g_world.screen_height) return;
+  g_world.screen_width = width;
+  g_world.screen_height = height;
+  for (TEntity* entity : g_world.all_cameras) entity->AsCamera()->FitWindow();
+}
+
 int TGlobal::UpdateWorld(float anim_speed) {
+  FollowWindowSize();
   UpdateCollisions();
   for (TEntity* entity : g_world.all_entities) {
     if (entity->anim != 0 && entity->anim_update == 1) AdvanceAnimation(entity, anim_speed);
@@ -302,6 +312,7 @@ int TGlobal::UpdateWorld(float anim_speed) {
 
 int TGlobal::RenderWorld() {
   if (!GlReady("call RenderWorld")) return 0;
+  FollowWindowSize();
   UpdateEntityMatrices();
   if (g_world.antialias_on) {
     if (platform::HasAccumBuffer()) return RenderWorldAA();

@@ -19,7 +19,7 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 TCamera* TCamera::CreateCamera(TEntity* parent_entity) {
   auto* camera = new TCamera;
-  camera->CameraViewport(0, 0, g_world.screen_width, g_world.screen_height);
+  camera->FitWindow();
   camera->class_name = "Camera";
   camera->AddToWorld(parent_entity);
   camera->EntityListAdd(g_world.all_cameras);
@@ -35,6 +35,8 @@ TEntity* TCamera::CopyEntity(TEntity* parent_entity) {
   copy->vy = vy;
   copy->vwidth = vwidth;
   copy->vheight = vheight;
+  copy->viewport_set = viewport_set;
+  copy->viewport_top = viewport_top;
   copy->cls_r = cls_r;
   copy->cls_g = cls_g;
   copy->cls_b = cls_b;
@@ -68,7 +70,18 @@ int TCamera::CameraViewport(int x, int y, int width, int height) {
   vy = g_world.screen_height - height - y;
   vwidth = width;
   vheight = height;
+  viewport_set = true;
+  viewport_top = y;
   return 0;
+}
+
+void TCamera::FitWindow() {
+  if (!viewport_set) {
+    vx = 0;
+    vwidth = g_world.screen_width;
+    vheight = g_world.screen_height;
+  }
+  vy = g_world.screen_height - vheight - (viewport_set ? viewport_top : 0);
 }
 
 int TCamera::CameraClsColor(float r, float g, float b) {

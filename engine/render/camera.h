@@ -12,6 +12,10 @@ class TCamera : public TEntity {
 
   int vx = 0, vy = 0;  // OpenGL window coordinates, y from the bottom
   int vwidth = 0, vheight = 0;
+  // Until the program sets a viewport, the camera fills the window and follows its size; a set
+  // viewport keeps its size and its distance from the window's top (viewport_top).
+  bool viewport_set = false;
+  int viewport_top = 0;
   float cls_r = 0, cls_g = 0, cls_b = 0;
   int cls_color = 1;
   int cls_zbuffer = 1;
@@ -31,6 +35,9 @@ class TCamera : public TEntity {
   int FreeEntity() override;
 
   static TCamera* CreateCamera(TEntity* parent);
+  // Fits the viewport to a window of the size in g_world: the whole window for a camera that
+  // follows it, the same rectangle measured from the top for one with a set viewport.
+  void FitWindow();
   int CameraViewport(int x, int y, int width, int height);
   int CameraClsColor(float r, float g, float b);
   int CameraClsMode(int cls_color, int cls_zbuffer);

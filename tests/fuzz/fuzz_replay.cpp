@@ -1,6 +1,6 @@
-// libFuzzer target: the game's two text parsers. The first byte chooses which: even (the corpus
-// uses 'r'), the rest is a replay for Replay::Parse; odd ('c'), it is a command line for
-// ParseGameOptions. What a parser accepts must hold to what it promises; a refusal must say why.
+// libFuzzer target: the two text parsers of scripted runs. The first byte chooses which: even
+// (the corpus uses 'r'), the rest is a replay for Replay::Parse; odd ('c'), it is a command line
+// for ParseRunOptions. What a parser accepts must hold to what it promises; a refusal must say why.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/options.h"
-#include "game/replay.h"
+#include "platform/replay.h"
+#include "platform/run_script.h"
 #include "tests/fuzz/harness.h"
 
 namespace {
+
+using platform::InputState;
+using platform::Replay;
 
 // Held keys are distinct key codes, ascending; the stick's axes lie in -1..1.
 void CheckState(const InputState& state) {
@@ -25,6 +28,7 @@ void CheckState(const InputState& state) {
   }
   FUZZ_CHECK(state.joy_x >= -1 && state.joy_x <= 1);
   FUZZ_CHECK(state.joy_y >= -1 && state.joy_y <= 1);
+  FUZZ_CHECK(state.mouse_buttons <= 7);
 }
 
 void FuzzReplay(const std::string& text) {
@@ -81,9 +85,9 @@ void FuzzCommandLine(const std::string& text) {
   const std::vector<std::string> args = SplitArguments(text);
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  GameOptions options;
+  platform::RunOptions options;
   std::string error;
-  if (!ParseGameOptions(static_cast<int>(argv.size()), argv.data(), options, error)) {
+  if (!platform::ParseRunOptions(static_cast<int>(argv.size()), argv.data(), options, error)) {
     FUZZ_CHECK(!error.empty());
     return;
   }

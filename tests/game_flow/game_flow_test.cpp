@@ -28,7 +28,7 @@ class GameFlow : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     replay_path_ = ::testing::TempDir() + "game_flow_" + info->name() + ".replay";
     std::ofstream(replay_path_) << replay_text;
-    GameOptions options;
+    platform::RunOptions options;
     options.unpaced = true;
     options.seeded = true;
     options.seed = 7;

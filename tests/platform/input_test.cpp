@@ -102,6 +102,78 @@ TEST_F(Injected, RealInputIsIgnoredWhileInjecting) {
   EXPECT_FALSE(platform::RealKeyDown(kSpace));
 }
 
+TEST_F(Injected, MousePositionButtonsAndMovement) {
+  platform::InjectMouse(0, 0, 0);
+  platform::FlushMouse();
+  platform::InjectMouse(120, 45, 1u << (platform::kMouseRight - 1));
+  EXPECT_EQ(platform::MouseX(), 120);
+  EXPECT_EQ(platform::MouseY(), 45);
+  EXPECT_EQ(platform::MouseDown(platform::kMouseRight), 1);
+  EXPECT_EQ(platform::MouseDown(platform::kMouseLeft), 0);
+  platform::InjectMouse(120, 45, 1u << (platform::kMouseRight - 1));  // still held: no new hit
+  EXPECT_EQ(platform::MouseHit(platform::kMouseRight), 1);
+  EXPECT_EQ(platform::MouseHit(platform::kMouseRight), 0);
+  for (int frame = 0; frame < 3; ++frame) platform::InjectMouseMotion(4, -2, 1);
+  EXPECT_EQ(platform::MouseXSpeed(), 12);
+  EXPECT_EQ(platform::MouseXSpeed(), 0);  // each read starts again
+  EXPECT_EQ(platform::MouseYSpeed(), -6);
+  EXPECT_EQ(platform::MouseZSpeed(), 3);
+  platform::InjectMouseMotion(5, 5, 5);
+  platform::InjectMouse(0, 0, 1);
+  platform::FlushMouse();
+  EXPECT_EQ(platform::MouseXSpeed(), 0);
+  EXPECT_EQ(platform::MouseHit(platform::kMouseLeft), 0);
+  for (int button : {0, 4, -1}) {
+    EXPECT_EQ(platform::MouseDown(button), 0);
+    EXPECT_EQ(platform::MouseHit(button), 0);
+  }
+}
+
+// Real mouse events: position, movement, buttons (SDL numbers its middle button 2, we 3) and
+// the wheel. A recording reads the movement without taking it from the program.
+TEST(Input, MouseEventsMoveClickAndScroll) {
+  platform::SetInjectedInput(false);
+  platform::PollEvents();
+  platform::FlushMouse();
+  int x, y, dx, dy, wheel;
+  unsigned buttons;
+  platform::RealMouse(x, y, buttons, dx, dy, wheel);  // starts the recording's count afresh
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = 300;
+  event.motion.y = 200;
+  event.motion.xrel = 7;
+  event.motion.yrel = -3;
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  event = SDL_Event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_MIDDLE;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  event = SDL_Event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = -2;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  // An event is seen by the first PollEvents (or Flip) after it arrives: a program reads it in
+  // the frame that follows.
+  platform::PollEvents();
+  EXPECT_EQ(platform::MouseX(), 300);
+  EXPECT_EQ(platform::MouseY(), 200);
+  EXPECT_EQ(platform::MouseDown(platform::kMouseMiddle), 1);
+  EXPECT_EQ(platform::MouseHit(platform::kMouseMiddle), 1);
+  platform::RealMouse(x, y, buttons, dx, dy, wheel);
+  EXPECT_EQ(std::vector<int>({x, y, static_cast<int>(buttons), dx, dy, wheel}),
+            std::vector<int>({300, 200, 4, 7, -3, -2}));
+  EXPECT_EQ(platform::MouseXSpeed(), 7);
+  EXPECT_EQ(platform::MouseYSpeed(), -3);
+  EXPECT_EQ(platform::MouseZSpeed(), -2);
+  event = SDL_Event{};
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.button = SDL_BUTTON_MIDDLE;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+  platform::PollEvents();
+  EXPECT_EQ(platform::MouseDown(platform::kMouseMiddle), 0);
+}
+
 TEST(Input, OutOfRangeKeyCodesReadAsUpWithALogLine) {
   std::vector<std::string> lines;
   platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/draw2d.h"
+#include "platform/input.h"
 #include "platform/text_cache.h"
 #include "platform/window.h"
 
@@ -279,6 +280,62 @@ TEST_F(Window2D, AccumulationBufferIsReportedAsTheContextHasIt) {
   GLint bits = 0;
   glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
   EXPECT_EQ(platform::HasAccumBuffer(), bits > 0);
+}
+
+TEST_F(Window2D, ResizeAndFullScreenChangeTheSizeAndComeBack) {
+  platform::ResizeWindow(640, 360);
+  EXPECT_EQ(platform::WindowWidth(), 640);
+  EXPECT_EQ(platform::WindowHeight(), 360);
+  platform::PollEvents();  // the window system's confirmation changes nothing
+  EXPECT_EQ(platform::WindowWidth(), 640);
+  if (platform::SetFullScreen(true)) {
+    EXPECT_TRUE(platform::IsFullScreen());
+    // The desktop of the virtual display the tests run on is 1024 x 768.
+    EXPECT_GE(platform::WindowWidth(), 640);
+    EXPECT_FALSE(platform::SetFullScreen(false));
+  }
+  EXPECT_FALSE(platform::IsFullScreen());
+  EXPECT_EQ(platform::WindowWidth(), 640);
+  EXPECT_EQ(platform::WindowHeight(), 360);
+  platform::ResizeWindow(kWidth, kHeight);
+  platform::PollEvents();
+  EXPECT_EQ(platform::WindowWidth(), kWidth);
+  EXPECT_EQ(platform::WindowHeight(), kHeight);
+}
+
+TEST_F(Window2D, MovingThePointerIsNotMouseMovement) {
+  platform::SetInjectedInput(false);
+  platform::PollEvents();
+  platform::MoveMouse(100, 80);
+  platform::PollEvents();
+  EXPECT_EQ(platform::MouseX(), 100);
+  EXPECT_EQ(platform::MouseY(), 80);
+  platform::MouseXSpeed();
+  platform::MouseYSpeed();
+  platform::MoveMouse(300, 280);
+  platform::PollEvents();
+  EXPECT_EQ(platform::MouseX(), 300);
+  EXPECT_EQ(platform::MouseXSpeed(), 0);
+  EXPECT_EQ(platform::MouseYSpeed(), 0);
+}
+
+TEST_F(Window2D, TheClockIsMonotonicAndCanBeFixedForReplays) {
+  platform::SetPacing(false);
+  const std::int64_t start = platform::Millisecs();
+  platform::Flip();
+  SDL_Delay(20);
+  platform::Flip();
+  EXPECT_GE(platform::FrameMillisecs(), 19.0f);
+  EXPECT_GE(platform::Millisecs() - start, 20);
+  // Fixed: every Flip is one frame of exactly the given length.
+  platform::SetFixedFrameTime(1000.0f / 60.0f);
+  const std::int64_t fixed_start = platform::Millisecs();
+  for (int frame = 0; frame < 60; ++frame) platform::Flip();
+  EXPECT_FLOAT_EQ(platform::FrameMillisecs(), 1000.0f / 60.0f);
+  EXPECT_NEAR(static_cast<double>(platform::Millisecs() - fixed_start), 1000.0, 1.0);
+  platform::SetFixedFrameTime(0);
+  EXPECT_GE(platform::Millisecs(), start + 20);
+  platform::SetPacing(true);
 }
 
 TEST_F(Window2D, FlipShowsTheFrameAndPumpsEvents) {

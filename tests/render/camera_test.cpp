@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "platform/input.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -54,6 +55,34 @@ TEST_F(CameraTest, ViewportQuarterDrawsAndClearsOnlyTheTopLeft) {
   EXPECT_TRUE(Px(390, 290).Near(0, 0, 255)) << Px(390, 290);
   EXPECT_TRUE(Px(410, 310).Near(0, 255, 0)) << Px(410, 310);  // outside: left alone
   EXPECT_TRUE(Px(600, 100).Near(0, 255, 0)) << Px(600, 100);
+}
+
+// When the window changes size, a camera that fills it follows (viewport and aspect); a camera
+// given its own viewport keeps its size and its place below the window's top.
+TEST_F(CameraTest, CamerasFollowTheWindowUnlessGivenAViewport) {
+  TCamera* full = MakeCamera(0, 0, 64);
+  TCamera* inset = MakeCamera(0, 255, 0);
+  CameraViewport(inset, 10, 20, 200, 100);
+  BrightCube(0, 0, 5, 255, 0, 0);
+  platform::ResizeWindow(640, 480);
+  platform::PollEvents();
+  RenderWorld();
+  EXPECT_EQ(g_world.screen_width, 640);
+  EXPECT_EQ(g_world.screen_height, 480);
+  EXPECT_EQ(std::vector<int>({full->vx, full->vy, full->vwidth, full->vheight}),
+            std::vector<int>({0, 0, 640, 480}));
+  EXPECT_EQ(std::vector<int>({inset->vx, inset->vy, inset->vwidth, inset->vheight}),
+            std::vector<int>({10, 480 - 20 - 100, 200, 100}));
+  // The projection keeps the horizontal field of view (zoom 1: 90 degrees) and square pixels.
+  EXPECT_NEAR(full->proj_mat[0], 1.0, 1e-6);
+  EXPECT_NEAR(full->proj_mat[5], 640.0 / 480.0, 1e-6);
+
+  platform::ResizeWindow(kWidth, kHeight);
+  platform::PollEvents();
+  RenderWorld();
+  EXPECT_EQ(full->vwidth, kWidth);
+  EXPECT_EQ(inset->vy, kHeight - 20 - 100);
+  EXPECT_TRUE(Centre().Near(255, 0, 0)) << Centre();
 }
 
 TEST_F(CameraTest, ZoomNarrowsTheFieldOfView) {

@@ -64,23 +64,23 @@ class ReplayWriter {
   explicit ReplayWriter(const std::string& path) : out_(path) {
     out_ << "# Made by tools/replaybot; replay with: stay_aboard --unpaced --seed 7 --replay FILE\n";
   }
-  void Frame(int frame, const InputState& state) {
+  void Frame(int frame, const platform::InputState& state) {
     if (frame != 1 && state == last_) return;
     last_ = state;
     out_ << frame;
-    for (int vk : state.keys) out_ << ' ' << KeyToken(vk);
+    for (int vk : state.keys) out_ << ' ' << platform::KeyToken(vk);
     out_ << '\n';
   }
 
  private:
   std::ofstream out_;
-  InputState last_;
+  platform::InputState last_;
 };
 
 // Steering: the keys whose direction, in the camera's screen axes, best matches the wanted
 // change of velocity over the surface.
-InputState Steer(Game& game, Vec wanted_velocity) {
-  InputState keys;
+platform::InputState Steer(Game& game, Vec wanted_velocity) {
+  platform::InputState keys;
   Vec now = Position(game.thePlayer->piv);
   Vec last{game.thePlayer->lastX, game.thePlayer->lasty, game.thePlayer->lastz};
   Vec change = wanted_velocity - (now - last);
@@ -111,7 +111,7 @@ struct Bot {
 
   // Follows the route: aims at the waypoint a little ahead of the nearest one, slower where
   // the route turns.
-  InputState FollowRoute() {
+  platform::InputState FollowRoute() {
     Vec centre = Position(game.level->centerPivot);
     Vec p = Unit(Position(game.thePlayer->piv) - centre);
     while (next + 1 < route.size() && AngleDeg(p, route[next]) < 6.0f) ++next;
@@ -131,7 +131,7 @@ struct Bot {
 };
 
 int Run(const std::string& mode, const std::string& out_path) {
-  GameOptions options;
+  platform::RunOptions options;
   options.unpaced = true;
   options.seeded = true;
   options.seed = 7;
@@ -145,12 +145,12 @@ int Run(const std::string& mode, const std::string& out_path) {
     return 1;
   }
 
-  InputState previous;
+  platform::InputState previous;
   int ended_at = 0;
   int restarts = 0;
   const int kGoal = mode == "win" ? kWon : kFellOff;
   for (int frame = 1; frame < 20000; ++frame) {
-    InputState keys;
+    platform::InputState keys;
     if (game.state == kTitle) {
       if (frame == 30) keys.keys = {kSpace};
     } else if (game.state == kPlaying && restarts == 0) {
@@ -174,10 +174,10 @@ int Run(const std::string& mode, const std::string& out_path) {
       }
     } else if (game.state == kPlaying && restarts > 0 && frame > ended_at + 150) {
       std::printf("replaybot: %s after %d frames, restarted at %d\n", mode.c_str(), ended_at, ended_at + 90);
-      writer.Frame(frame, InputState{});
+      writer.Frame(frame, platform::InputState{});
       return 0;
     }
-    ApplyInputState(previous, keys);
+    platform::ApplyInputState(previous, keys);
     writer.Frame(frame, keys);
     previous = keys;
     game.Frame();

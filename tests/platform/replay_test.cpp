@@ -1,35 +1,24 @@
-// The game's clock text, its run options and the replay format.
+// The run options every scripted program takes, and the replay format of its input.
 #include <gtest/gtest.h>
 
-#include "game/game.h"
-#include "game/options.h"
-#include "game/replay.h"
+#include <climits>
+#include <string>
+#include <vector>
 
-TEST(ClockText, ZeroPadsSecondsAndAlwaysPrefixesMinutesWithZero) {
-  struct Case {
-    int minutes, seconds;
-    const char* text;
-  } cases[] = {
-      {0, 5, "Time: 00:05"},   {0, 9, "Time: 00:09"},  {0, 10, "Time: 00:10"},
-      {12, 34, "Time: 012:34"}, {10, 0, "Time: 010:00"}, {1, 59, "Time: 01:59"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(clockText("Time: ", c.minutes, c.seconds), c.text);
-  EXPECT_EQ(clockText("you took: ", 0, 7), "you took: 00:07");
-}
+#include "platform/replay.h"
+#include "platform/run_script.h"
 
-TEST(WinAngle, IsTheConeAndCheeseWidthSeenFromTheCentre) {
-  // At the game's planet radius the cone touches the cheese within a few degrees.
-  EXPECT_NEAR(winAngle(1.5f), 6.46f, 0.05f);
-  EXPECT_GT(winAngle(1.0f), winAngle(1.5f));
-}
+namespace {
 
-TEST(GameOptions, ParsesEveryOption) {
-  const char* argv[] = {"stay_aboard", "--frames", "120", "--unpaced", "--seed", "42",
+using namespace platform;
+
+TEST(RunOptions, ParsesEveryOption) {
+  const char* argv[] = {"program", "--frames", "120", "--unpaced", "--seed", "42",
                         "--replay", "a.replay", "--record", "b.replay",
                         "--screenshot-at", "1,30,90", "--screenshot-dir", "/tmp/shots"};
-  GameOptions o;
+  RunOptions o;
   std::string error;
-  ASSERT_TRUE(ParseGameOptions(14, argv, o, error)) << error;
+  ASSERT_TRUE(ParseRunOptions(14, argv, o, error)) << error;
   EXPECT_EQ(o.frames, 120);
   EXPECT_TRUE(o.unpaced);
   EXPECT_TRUE(o.seeded);
@@ -40,11 +29,11 @@ TEST(GameOptions, ParsesEveryOption) {
   EXPECT_EQ(o.screenshot_dir, "/tmp/shots");
 }
 
-TEST(GameOptions, NoOptionsMeansPlainPlay) {
-  const char* argv[] = {"stay_aboard"};
-  GameOptions o;
+TEST(RunOptions, NoOptionsMeansPlainPlay) {
+  const char* argv[] = {"program"};
+  RunOptions o;
   std::string error;
-  ASSERT_TRUE(ParseGameOptions(1, argv, o, error));
+  ASSERT_TRUE(ParseRunOptions(1, argv, o, error));
   EXPECT_EQ(o.frames, -1);
   EXPECT_FALSE(o.unpaced);
   EXPECT_FALSE(o.seeded);
@@ -52,7 +41,7 @@ TEST(GameOptions, NoOptionsMeansPlainPlay) {
   EXPECT_TRUE(o.screenshot_at.empty());
 }
 
-TEST(GameOptions, RejectsBadValues) {
+TEST(RunOptions, RejectsBadValues) {
   const std::vector<std::vector<const char*>> bad = {
       {"x", "--frames"},         {"x", "--frames", "0"},        {"x", "--frames", "ten"},
       {"x", "--seed", "-1"},     {"x", "--screenshot-at", "3,a"}, {"x", "--bogus"},
@@ -61,18 +50,18 @@ TEST(GameOptions, RejectsBadValues) {
       {"x", "--frames", "99999999999999999999"}, {"x", "--seed", "4294967296"},
   };
   for (const auto& args : bad) {
-    GameOptions o;
+    RunOptions o;
     std::string error;
-    EXPECT_FALSE(ParseGameOptions(static_cast<int>(args.size()), args.data(), o, error)) << args[1];
+    EXPECT_FALSE(ParseRunOptions(static_cast<int>(args.size()), args.data(), o, error)) << args[1];
     EXPECT_FALSE(error.empty());
   }
 }
 
-TEST(GameOptions, TheLargestFrameNumbersAreKept) {
+TEST(RunOptions, TheLargestFrameNumbersAreKept) {
   const char* argv[] = {"x", "--frames", "2147483647", "--screenshot-at", "2147483647"};
-  GameOptions o;
+  RunOptions o;
   std::string error;
-  ASSERT_TRUE(ParseGameOptions(5, argv, o, error)) << error;
+  ASSERT_TRUE(ParseRunOptions(5, argv, o, error)) << error;
   EXPECT_EQ(o.frames, 2147483647);
   EXPECT_EQ(o.screenshot_at, std::vector<int>{2147483647});
 }
@@ -124,3 +113,61 @@ TEST(Replay, KeyTokensRoundTrip) {
     EXPECT_EQ(r.StateAt(1).keys, std::vector<int>{vk});
   }
 }
+
+TEST(Replay, MouseLinesAndOldFilesAlike) {
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(r.Parse("5 up\n10 mouse 400 300 1 move 3 -2\n12 space wheel -1\n14\n", error))
+      << error;
+  // Before any mouse token the pointer is at 0, 0 with nothing held or moving.
+  EXPECT_EQ(r.StateAt(5).mouse_x, 0);
+  EXPECT_EQ(r.StateAt(5).keys, std::vector<int>{0x26});
+  const InputState& pressed = r.StateAt(11);
+  EXPECT_EQ(pressed.mouse_x, 400);
+  EXPECT_EQ(pressed.mouse_y, 300);
+  EXPECT_EQ(pressed.mouse_buttons, 1u);
+  EXPECT_EQ(pressed.move_x, 3);
+  EXPECT_EQ(pressed.move_y, -2);
+  // A line without "mouse" keeps the pointer where it was, releases the buttons and stops it.
+  const InputState& later = r.StateAt(12);
+  EXPECT_EQ(later.mouse_x, 400);
+  EXPECT_EQ(later.mouse_buttons, 0u);
+  EXPECT_EQ(later.move_x, 0);
+  EXPECT_EQ(later.wheel, -1);
+  EXPECT_EQ(r.StateAt(14).wheel, 0);
+  for (const char* bad : {"1 mouse 1 2\n", "1 mouse 1 2 8\n", "1 move 1\n", "1 wheel\n",
+                          "1 mouse 99999999 0 0\n"}) {
+    EXPECT_FALSE(r.Parse(bad, error)) << bad;
+  }
+}
+
+// What a recording writes reads back as the same states, frame by frame.
+TEST(Replay, RecordingsReadBackAsTheSameStates) {
+  std::vector<InputState> frames(8);
+  frames[2].keys = {0x26};
+  frames[3].keys = {0x26};
+  frames[3].mouse_x = 120;
+  frames[3].mouse_y = 80;
+  frames[4] = frames[3];
+  frames[4].mouse_buttons = 2;
+  frames[4].move_x = -7;
+  frames[5] = frames[3];
+  frames[5].wheel = 2;
+  frames[5].joy_x = 0.5f;
+  frames[6] = frames[3];  // the pointer stays: the line leaves it out
+  frames[7].keys = {32};  // the pointer goes back to 0, 0
+  const std::string path = ::testing::TempDir() + "recording_round_trip.replay";
+  {
+    Recorder recorder;
+    ASSERT_TRUE(recorder.Open(path));
+    for (std::size_t f = 0; f < frames.size(); ++f) recorder.Frame(static_cast<int>(f + 1), frames[f]);
+  }
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(replay.Load(path, error)) << error;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    EXPECT_TRUE(replay.StateAt(static_cast<int>(f + 1)) == frames[f]) << "frame " << f + 1;
+  }
+}
+
+}  // namespace
