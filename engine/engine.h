@@ -39,6 +39,7 @@
 #include "engine/collision/pick.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/sound/sound3d.h"
 
 // ---------------------------------------------------------------------------------------------
 // World and frame
@@ -399,3 +400,21 @@ int PickedTriangle();                                          // returns the tr
 // -- Direction angles (TVector class functions) --
 float VectorYaw(float x, float y, float z);  // yaw that turns forward towards (x, y, z)
 float VectorPitch(float x, float y, float z);  // pitch of (x, y, z): -90 up, 90 down
+
+// ---------------------------------------------------------------------------------------------
+// Sound in the scene
+// ---------------------------------------------------------------------------------------------
+// Sounds are loaded and played with the platform's audio (platform/audio.h: LoadSound,
+// PlaySound, channels). These commands place them in the scene: one entity listens (usually
+// the camera), and a sound emitted from an entity follows it. Each UpdateWorld sets the
+// volume from the distance, the pan from the direction (a sound on the listener's left is in
+// the left ear) and the pitch from the Doppler effect of their speeds (343 units a second is
+// the speed of sound). ClearWorld stops them.
+
+// -- Listener and emitters (TSound3D class functions) --
+// A sound d units from the listener plays at full volume up to d = distance, then at
+// distance / (distance + rolloff x (d - distance)). doppler scales the pitch shift: 1 as in air,
+// 0 none. Without a listener, emitted sounds play centred at their own volume.
+int SoundListener(TEntity* listener, float distance, float rolloff, float doppler);  // set the listener
+// returns the channel playing sound from the entity at volume and pitch (0: none)
+int EmitSound(TEntity* entity, platform::Sound* sound, float volume, float pitch);

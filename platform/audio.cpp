@@ -213,6 +213,13 @@ bool ChannelPlaying(int channel) {
   return playing;
 }
 
+bool ChannelExists(int channel) {
+  AudioState& s = State();
+  if (!s.mixer || channel == 0) return false;
+  MixerLock lock(s);
+  return s.mixer->HasChannel(channel);
+}
+
 void OpenAudioLoopback(int rate) {
   ShutdownAudio();
   AudioState& s = State();

@@ -44,6 +44,9 @@ void StopChannel(int channel);    // fades out and ends the sound
 // True while a sound is on the channel that has neither ended nor been stopped; a paused
 // sound counts as playing.
 bool ChannelPlaying(int channel);
+// True when the audio output now open has the channel (channels go when ShutdownAudio closes
+// it, or a loopback replaces it).
+bool ChannelExists(int channel);
 
 // Audio without a device, for tests and recording: replaces any device with a mixer at rate
 // (samples per second) that only RenderAudio drives.

@@ -1,8 +1,9 @@
 // The engine's procedural command set in one list: one macro per row of the command table, that
-// is per target class and kind (class functions or methods), in the table's order.
-// ENGINE_COMMANDS(X) expands X(name) once per command: 208 in all. engine/engine.h declares
-// exactly these; tests/commands checks both, and the documentation generator checks its page
-// against this list.
+// is per target class and kind (class functions or methods), in the table's order, then the
+// rows added since. ENGINE_COMMANDS_TABLE(X) expands X(name) once per command of the table (208
+// in all), ENGINE_COMMANDS(X) once per command. engine/engine.h declares exactly these;
+// tests/commands checks both, and the documentation generator checks its page against this
+// list.
 #pragma once
 
 #define ENGINE_COMMANDS_WORLD(X)                                                                 \
@@ -86,7 +87,11 @@
 
 #define ENGINE_COMMANDS_VECTOR(X) X(VectorPitch) X(VectorYaw)
 
-#define ENGINE_COMMANDS(X)                                                                       \
+// Added beyond the table: sounds placed in the scene.
+#define ENGINE_COMMANDS_SOUND(X) X(SoundListener) X(EmitSound)
+
+// The command table.
+#define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
   ENGINE_COMMANDS_TFORM(X) ENGINE_COMMANDS_PIVOT(X) ENGINE_COMMANDS_MESH_CREATE(X)               \
   ENGINE_COMMANDS_MESH(X) ENGINE_COMMANDS_SURFACE(X) ENGINE_COMMANDS_BRUSH_CREATE(X)             \
@@ -94,3 +99,6 @@
   ENGINE_COMMANDS_SPRITE_CREATE(X) ENGINE_COMMANDS_SPRITE(X) ENGINE_COMMANDS_CAMERA_CREATE(X)    \
   ENGINE_COMMANDS_CAMERA(X) ENGINE_COMMANDS_PROJECTED(X) ENGINE_COMMANDS_LIGHT_CREATE(X)         \
   ENGINE_COMMANDS_LIGHT(X) ENGINE_COMMANDS_PICK(X) ENGINE_COMMANDS_VECTOR(X)
+
+// Every command: the table and what was added to it.
+#define ENGINE_COMMANDS(X) ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X)

@@ -281,6 +281,7 @@ int TGlobal::ClearWorld(int entities, int /*brushes: accepted, not used*/, int t
     g_world.pick_entities.clear();
     g_world.picked.entity = nullptr;
     g_world.picked.surface = nullptr;
+    TSound3D::Clear();  // the sounds of the freed entities end with them
   }
   if (textures != 0) {
     // Every texture gives up its image and OpenGL names, listed or held by brushes and the
@@ -307,6 +308,7 @@ int TGlobal::UpdateWorld(float anim_speed) {
   for (TEntity* entity : g_world.all_entities) {
     if (entity->anim != 0 && entity->anim_update == 1) AdvanceAnimation(entity, anim_speed);
   }
+  TSound3D::Update(platform::FrameMillisecs() / 1000.0f);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
 #include "engine/core/object.h"
+#include "engine/sound/sound3d.h"
 
 class TSceneGraph;
 class TTexture;
@@ -76,6 +77,7 @@ struct TWorld {
   float projected_x = 0, projected_y = 0, projected_z = 0;     // CameraProject
   int light_count = 0, light_limit = 8, light_cursor = 0;      // lights
   TPickResult picked;                                          // last pick
+  TSound3DState sound3d;                                       // listener and emitters
 
   // Set by Graphics3D: OpenGL calls are allowed while the window it opened stays open
   // (HasGlContext).

@@ -7,6 +7,7 @@
 #include "engine/model/b3d.h"
 #include "engine/model/loader_3ds.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ bool Is3dsPath(const std::string& file) {
 }  // namespace
 
 TMesh* TMesh::LoadAnimMesh(const std::string& file, TEntity* parent) {
-  if (!platform::FileExists(file)) return CreateCube(nullptr);
+  if (!platform::FileExists(file)) {
+    // A cube stands in for the missing model, as it always has; the log says why it is there.
+    platform::DebugLog("Cannot find model: " + file);
+    return CreateCube(nullptr);
+  }
   if (Is3dsPath(file)) return T3DSLoader::Load(file);
   return TModel::LoadAnimB3D(file, parent);
 }

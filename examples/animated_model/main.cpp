@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   CameraClsColor(camera, 40, 50, 70);
   PositionEntity(camera, 0, 2, -8, 0);
   TLight* light = CreateLight(1, nullptr);
-  RotateEntity(light, 30, 30, 0, 0);
+  RotateEntity(light, -30, 30, 0, 0);  // a negative pitch lowers the nose: it shines down
 
   Animate(arm, 1, 0.5f, wave, 0);
   for (int frame = 1;; ++frame) {

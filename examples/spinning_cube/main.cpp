@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   TCamera* camera = CreateCamera(nullptr);
   CameraClsColor(camera, 30, 40, 60);
   TLight* light = CreateLight(1, nullptr);
-  RotateEntity(light, 40, 30, 0, 0);
+  RotateEntity(light, -40, 30, 0, 0);  // a negative pitch lowers the nose: it shines down
   AmbientLight(70, 70, 80);
 
   for (int frame = 1;; ++frame) {

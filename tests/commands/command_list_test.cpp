@@ -1,7 +1,8 @@
 // The command list as a whole: command_list.h names the 208 commands of the command table,
-// group by group; each listed name is a command declared in engine.h (taking its address
-// fails to compile otherwise) and engine.h declares no other; and every command's signature
-// follows the forwarding rule against its target (checked at compile time).
+// group by group, and the commands added since; each listed name is a command declared in
+// engine.h (taking its address fails to compile otherwise) and engine.h declares no other; and
+// every command's signature follows the forwarding rule against its target (checked at compile
+// time).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,6 +94,7 @@ constexpr bool FollowsTheRule(std::string_view name) {
 #define FORWARD_TLIGHT(name) EXPECT_FORWARD(TLight, name)
 #define FORWARD_TPICK(name) EXPECT_FORWARD(TPick, name)
 #define FORWARD_TVECTOR(name) EXPECT_FORWARD(TVector, name)
+#define FORWARD_TSOUND3D(name) EXPECT_FORWARD(TSound3D, name)
 
 ENGINE_COMMANDS_WORLD(FORWARD_TGLOBAL)
 ENGINE_COMMANDS_2D(FORWARD_TGLINT2D)
@@ -115,6 +117,7 @@ ENGINE_COMMANDS_LIGHT_CREATE(FORWARD_TLIGHT)
 ENGINE_COMMANDS_LIGHT(FORWARD_TLIGHT)
 ENGINE_COMMANDS_PICK(FORWARD_TPICK)
 ENGINE_COMMANDS_VECTOR(FORWARD_TVECTOR)
+ENGINE_COMMANDS_SOUND(FORWARD_TSOUND3D)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);
@@ -208,7 +211,7 @@ TEST(CommandList, NamesTheTableGroupByGroup) {
 }
 
 TEST(CommandList, HasTheTable208DistinctCommandsEachDeclared) {
-  const std::vector<Command> all = GROUP(ENGINE_COMMANDS);
+  const std::vector<Command> all = GROUP(ENGINE_COMMANDS_TABLE);
   std::size_t table_size = 0;
   for (const auto& row : kTable) table_size += row.size();
   EXPECT_EQ(table_size, 208u);
