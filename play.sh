@@ -2,14 +2,35 @@
 # Builds the game (Release), generates its assets and runs it from the asset folder.
 # Without a display (no DISPLAY), it runs a scripted demo under a virtual X server and writes
 # screenshots instead, and says where they are.
+#   ./play.sh [game options]          Stay Aboard!
+#   ./play.sh --yard [yard options]   the example game of examples/yard
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 scripts/deps.sh
 
+if [ "${1:-}" = "--yard" ]; then
+  shift
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
+    -DSTAY_ABOARD_TESTS=OFF -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=ON >/dev/null
+  cmake --build build-release --target yard -j"$(nproc)"
+  YARD="$ROOT/build-release/examples/yard/yard"
+  if [ -n "${DISPLAY:-}" ]; then
+    exec "$YARD" "$@"
+  fi
+  SHOTS="$ROOT/build-release/screenshots"
+  mkdir -p "$SHOTS"
+  echo "No display: running the yard's scripted demo under Xvfb."
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$YARD" --unpaced --frames 400 --replay "$ROOT/examples/yard/yard.replay" \
+    --screenshot-at 100,365 --screenshot-dir "$SHOTS" >/dev/null 2>&1
+  echo "Screenshots in $SHOTS: frame_00100.png (walking), frame_00365.png (pointing at a crate)"
+  exit 0
+fi
+
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release \
-  -DSTAY_ABOARD_TESTS=OFF -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF >/dev/null
+  -DSTAY_ABOARD_TESTS=OFF -DSTAY_ABOARD_BENCH=OFF >/dev/null
 cmake --build build-release --target stay_aboard -j"$(nproc)"
 
 GAME="$ROOT/build-release/game/stay_aboard"

@@ -10,13 +10,13 @@ namespace platform {
 
 enum BlendMode { kSolidBlend = 1, kMaskBlend = 2, kAlphaBlend = 3, kLightBlend = 4, kShadeBlend = 5 };
 
-void SetScale(float x, float y);
-void GetScale(float& x, float& y);
+void SetScale(float x, float y);  // size factors for what is drawn next
+void GetScale(float& x, float& y);  // the size factors now
 void SetColor(int r, int g, int b);  // 0..255
 void SetAlpha(float alpha);          // 0..1
 void SetBlend(int mode);             // BlendMode
 void SetRotation(float degrees);  // clockwise on screen, about the drawn shape's (x, y) corner
-void SetClsColor(int r, int g, int b);
+void SetClsColor(int r, int g, int b);  // the colour Cls clears to, 0..255
 
 void DrawRect(float x, float y, float w, float h);        // filled, at the current scale
 void DrawText(const std::string& text, float x, float y);  // top-left corner at (x, y)

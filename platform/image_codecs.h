@@ -1,4 +1,5 @@
-// Internal to the image decoders: one entry point per file format and the limits they share.
+// Internal to the platform library: the image decoders, one entry point per file format, and
+// the limits they share.
 // Each decoder takes the whole file in memory, answers nullptr with a message in *error on any
 // fault, and produces top-down rows in the format closest to the file's own (so the caller can
 // judge "has alpha" on the source format).

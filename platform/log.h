@@ -6,7 +6,7 @@
 
 namespace platform {
 
-void DebugLog(const std::string& message);
+void DebugLog(const std::string& message);  // one line on standard error
 // Ends the program with a clear message (standard error, and a message box when a window is open).
 [[noreturn]] void Fatal(const std::string& message);
 // The message box waits for a click; unattended runs (tests) turn it off here or by setting the

@@ -11,7 +11,7 @@ namespace platform {
 
 enum class PixelFormat { kA8, kI8, kRGB888, kBGR888, kRGBA8888, kBGRA8888 };
 
-int BytesPerPixel(PixelFormat format);
+int BytesPerPixel(PixelFormat format);  // 1, 3 or 4
 bool FormatHasAlpha(PixelFormat format);  // RGBA, BGRA or alpha-only
 
 class Pixmap {
@@ -46,10 +46,11 @@ class Pixmap {
 // Decodes an image file (PNG, JPEG, BMP or TGA, chosen by content). Returns nullptr and sets
 // error when the file is missing, not an image, or malformed; never reads out of bounds.
 std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error = nullptr);
+// The same for a file's bytes in memory.
 std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,
                                      std::string* error = nullptr);
 // Writes an RGBA8888 or RGB888 pixmap as PNG / JPEG (used by tests and the asset generator).
 bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path);
-bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality);
+bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality);  // quality 0..100
 
 }  // namespace platform

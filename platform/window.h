@@ -16,7 +16,7 @@ enum WindowFlags : unsigned {
 
 // The application title becomes the caption of windows opened afterwards.
 void SetAppTitle(const std::string& title);
-const std::string& AppTitle();
+const std::string& AppTitle();  // the title set last
 
 // Opens the window and makes its OpenGL context current. depth 0 opens a desktop window;
 // a non-zero depth asks for full screen at that colour depth and refresh rate. Returns false
@@ -24,32 +24,32 @@ const std::string& AppTitle();
 bool OpenWindow(int width, int height, int depth, int rate, unsigned flags);
 // Windows opened afterwards start hidden (tests and screenshots under a virtual display).
 void SetHiddenWindow(bool hidden);
-void CloseWindow();
-bool WindowIsOpen();
+void CloseWindow();  // closes the window and its OpenGL context
+bool WindowIsOpen();  // whether a window is open
 bool HasAccumBuffer();  // the context really has an accumulation buffer
 // The size of the window's drawing area in pixels; it follows the window when the user resizes
 // it (windowed windows can be resized) or it goes full screen. 0 without a window.
 int WindowWidth();
-int WindowHeight();
+int WindowHeight();  // the drawing area's height, as WindowWidth
 // Sets the size of a windowed window, as if the user had dragged its border.
 void ResizeWindow(int width, int height);
 // Switches an open window to full screen at the desktop's resolution and back to the windowed
 // size it had. Returns the state it ends in (false when full screen was refused, logged).
 bool SetFullScreen(bool on);
-bool IsFullScreen();
+bool IsFullScreen();  // whether the window is full screen now
 
 // Presenting. Flip waits for the next due time of the frame timer (when pacing is on and the
 // window was opened windowed with a non-zero rate), then swaps buffers. It also pumps window
 // and input events. Cls clears the back buffer with the 2D clear colour (default black).
 void Flip();
-void Cls();
+void Cls();  // clears the back buffer with the 2D clear colour (SetClsColor)
 void SetPacing(bool on);  // --unpaced turns it off
 
 // The clock: milliseconds since the program started, from a monotonic clock (never jumps with
 // the time of day), and the length of the last frame: the time between the last two Flips
 // (0 before the second Flip).
 std::int64_t Millisecs();
-float FrameMillisecs();
+float FrameMillisecs();  // the last frame's length in milliseconds
 // Replays and tests: while ms > 0 the clock is simulated, so that a program that moves by the
 // frame time runs the same every time. Each Flip then advances Millisecs by ms and
 // FrameMillisecs reads ms. 0 returns to the real clock.

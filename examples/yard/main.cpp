@@ -1,0 +1,27 @@
+// The yard: walk, jump and collect the coins. See yard.h, and docs/tutorial.md for how it is
+// built.
+//
+//   yard [--frames N] [--unpaced] [--replay FILE] [--record FILE] [--screenshot-at F1,F2,...]
+//        [--screenshot-dir DIR]
+#include <iostream>
+
+#include "examples/yard/yard.h"
+
+int main(int argc, char** argv) {
+  platform::RunOptions options;
+  std::string error;
+  if (!platform::ParseRunOptions(argc, argv, options, error)) {
+    std::cerr << "yard: " << error << "\n" << platform::RunUsage("yard");
+    return 2;
+  }
+  if (options.help) {
+    std::cout << platform::RunUsage("yard");
+    return 0;
+  }
+  Yard yard(YARD_DATA_DIR, options);
+  yard.StartUp();
+  while (yard.Frame()) {
+  }
+  yard.ShutDown();
+  return 0;
+}
