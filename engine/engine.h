@@ -415,6 +415,7 @@ float VectorPitch(float x, float y, float z);  // pitch of (x, y, z): -90 up, 90
 // A sound d units from the listener plays at full volume up to d = distance, then at
 // distance / (distance + rolloff x (d - distance)). doppler scales the pitch shift: 1 as in air,
 // 0 none. Without a listener, emitted sounds play centred at their own volume.
-int SoundListener(TEntity* listener, float distance, float rolloff, float doppler);  // set the listener
+// set the listener
+int SoundListener(TEntity* listener, float distance, float rolloff, float doppler);
 // returns the channel playing sound from the entity at volume and pitch (0: none)
 int EmitSound(TEntity* entity, platform::Sound* sound, float volume, float pitch);
