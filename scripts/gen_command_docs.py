@@ -22,6 +22,8 @@ import pathlib
 import re
 import sys
 
+from doc_page import write_or_check
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 HEADER = ROOT / "engine" / "engine.h"
 COMMAND_LIST = ROOT / "engine" / "core" / "command_list.h"
@@ -233,15 +235,7 @@ def main():
         sys.exit(1)
 
     page, total = render(groups)
-    if "--check" in sys.argv[1:]:
-        if not OUT.exists() or OUT.read_text() != page:
-            print(f"{OUT.relative_to(ROOT)} is out of date: run {pathlib.Path(__file__).name}",
-                  file=sys.stderr)
-            sys.exit(1)
-        print(f"{OUT.relative_to(ROOT)} is up to date: {total} commands")
-        return
-    OUT.write_text(page)
-    print(f"wrote {OUT.relative_to(ROOT)}: {total} commands")
+    write_or_check(OUT, page, f"{total} commands", __file__)
 
 
 if __name__ == "__main__":

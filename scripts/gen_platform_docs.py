@@ -19,6 +19,8 @@ import pathlib
 import re
 import sys
 
+from doc_page import write_or_check
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 OUT = ROOT / "docs" / "platform.md"
 HEADERS = [
@@ -218,15 +220,7 @@ def main():
             print("without a description: " + entry, file=sys.stderr)
         sys.exit(1)
     page, count = render(sections)
-    if "--check" in sys.argv[1:]:
-        if not OUT.exists() or OUT.read_text() != page:
-            print(f"{OUT.relative_to(ROOT)} is out of date: run {pathlib.Path(__file__).name}",
-                  file=sys.stderr)
-            sys.exit(1)
-        print(f"{OUT.relative_to(ROOT)} is up to date: {count} entries")
-        return
-    OUT.write_text(page)
-    print(f"wrote {OUT.relative_to(ROOT)}: {count} entries")
+    write_or_check(OUT, page, f"{count} entries", __file__)
 
 
 if __name__ == "__main__":
