@@ -9,3 +9,13 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(VORBISENC IMPORTED_TARGET vorbisenc)
+
+# Model parsers, used header-only: the engine compiles their code itself (engine/model/gltf.cpp,
+# obj.cpp), so every build, the fuzz build included, instruments them like our own code.
+foreach(header tiny_gltf.h tiny_obj_loader.h nlohmann/json.hpp)
+  find_path(found_${header} ${header})
+  if(NOT found_${header})
+    message(FATAL_ERROR "${header} not found: install libtinygltf-dev, libtinyobjloader-dev and "
+      "nlohmann-json3-dev (scripts/deps.sh does)")
+  endif()
+endforeach()

@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libglew-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
   libpng-dev libjpeg-dev libogg-dev libvorbis-dev
+  libtinygltf-dev libtinyobjloader-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )

@@ -1,22 +1,28 @@
 // Loading a model file as a mesh: LoadAnimMesh keeps the file's hierarchy, LoadMesh bakes it
-// into one static mesh. The file's extension picks the reader (3DS or B3D).
+// into one static mesh. The file's extension, in any letter case, picks the reader: .3ds, .gltf
+// and .glb, .obj; anything else is read as B3D.
 #include <algorithm>
 #include <cctype>
 
 #include "engine/mesh/mesh.h"
 #include "engine/model/b3d.h"
+#include "engine/model/gltf.h"
 #include "engine/model/loader_3ds.h"
+#include "engine/model/obj.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
 namespace {
 
-bool Is3dsPath(const std::string& file) {
-  if (file.size() < 4) return false;
-  std::string ext = file.substr(file.size() - 4);
+// The extension after the last dot of the file name, in lower case ("" without one).
+std::string Extension(const std::string& file) {
+  const std::size_t dot = file.find_last_of('.');
+  const std::size_t slash = file.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = file.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".3ds";
+  return ext;
 }
 
 }  // namespace
@@ -27,7 +33,10 @@ TMesh* TMesh::LoadAnimMesh(const std::string& file, TEntity* parent) {
     platform::DebugLog("Cannot find model: " + file);
     return CreateCube(nullptr);
   }
-  if (Is3dsPath(file)) return T3DSLoader::Load(file);
+  const std::string ext = Extension(file);
+  if (ext == "3ds") return T3DSLoader::Load(file);
+  if (ext == "gltf" || ext == "glb") return TModelGltf::LoadAnimGltf(file, parent);
+  if (ext == "obj") return TModelObj::LoadObj(file, parent);
   return TModel::LoadAnimB3D(file, parent);
 }
 
