@@ -192,13 +192,16 @@ TPivot* CreatePivot(TEntity* parent);                          // entity with on
 // ---------------------------------------------------------------------------------------------
 
 // -- Making and loading meshes (TMesh class functions) --
+// The loaders read B3D, 3DS, glTF 2.0 (.gltf, .glb) and Wavefront OBJ, chosen by the file's
+// extension in any letter case (B3D for any other). A missing file gives a cube and the log line
+// "Cannot find model: <path>"; a malformed one throws TModelError naming the file.
 TMesh* CreateMesh(TEntity* parent);                            // mesh with no surfaces
 TMesh* CreateCube(TEntity* parent);                            // cube from -1 to 1 on each axis
 TMesh* CreateSphere(int segments, TEntity* parent);            // unit sphere, 2..100 segments
 TMesh* CreateCylinder(int segments, int solid, TEntity* parent);  // radius 1, y -1..1
 TMesh* CreateCone(int segments, int solid, TEntity* parent);   // apex at y = 1, base at y = -1
-TMesh* LoadMesh(const std::string& file, TEntity* parent);     // B3D/3DS model as one mesh
-TMesh* LoadAnimMesh(const std::string& file, TEntity* parent); // B3D/3DS model with its node tree
+TMesh* LoadMesh(const std::string& file, TEntity* parent);     // a model as one mesh
+TMesh* LoadAnimMesh(const std::string& file, TEntity* parent); // a model with its node tree
 
 // -- Editing meshes (TMesh methods) --
 TSurface* CreateSurface(TMesh* mesh, TBrush* brush);           // new surface with brush's settings
