@@ -25,7 +25,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/model/b3d.h"
 #include "platform/stream.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "engine/engine.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace peers {
 

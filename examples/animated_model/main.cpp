@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/pixmap.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "engine/engine.h"
 #include "platform/log.h"
 #include "tests/core/expect_near.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace anim_test {
 

@@ -1,5 +1,5 @@
 // The B3D chunk writer: lengths patched through nesting, and the byte layouts of its helpers.
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 #include <gtest/gtest.h>
 

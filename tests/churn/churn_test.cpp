@@ -20,7 +20,7 @@
 #include "platform/pixmap.h"
 #include "tests/animation/arm_model.h"
 #include "tests/support/gl_fixture.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tests/commands/command_fixture.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

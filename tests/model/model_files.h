@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/stream.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace model_test {
 

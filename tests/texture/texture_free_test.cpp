@@ -3,7 +3,7 @@
 // and of every texture at ClearWorld. Sizes that would overflow.
 #include "engine/core/world.h"
 #include "tests/texture/texture_fixture.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace {
 

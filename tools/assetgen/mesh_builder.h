@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/assetgen/vec3.h"
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 namespace assetgen {
 

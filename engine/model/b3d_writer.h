@@ -1,8 +1,9 @@
 // B3D chunk writer: builds a model file in memory as nested chunks (4-character tag, int length,
 // content) whose lengths are patched when each chunk closes. ChunkWriter knows only tags, ints,
 // floats and zero-terminated strings; the Write*/Begin* helpers below lay out the standard
-// chunks. Used by the asset generator and by tests that need hand-made model files, so the
-// helpers accept any vertex layout, brush ids and bone data, valid or not for a given reader.
+// chunks. The glTF reader writes the B3D file it loads with it; the asset generator, examples
+// and tests use it for hand-made model files, so the helpers accept any vertex layout, brush
+// ids and bone data, valid or not for a given reader.
 //
 // Coordinates are written as given: the engine reads them as its public left-handed space, where
 // a triangle (a, b, c) is front-facing on the side (b - a) x (c - a) points to.

@@ -1,4 +1,4 @@
-#include "tools/b3d/b3d_writer.h"
+#include "engine/model/b3d_writer.h"
 
 #include <cstring>
 #include <fstream>
