@@ -11,22 +11,24 @@
 
 namespace platform {
 
-bool ReadStream::Open(const std::string& path) {
-  Close();
-  if (FileType(path) != kRegularFile) return false;
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
+  if (FileType(path) != kRegularFile) return std::nullopt;
   std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return false;
+  if (!file) return std::nullopt;
   // One read of the whole file (a character-by-character copy cost a quarter of a model load).
   const std::streamoff size = file.tellg();
-  if (size < 0 || CheckedProduct({size}) < 0) return false;  // unreadable, or too large to hold
-  data_.resize(static_cast<std::size_t>(size));
+  if (size < 0 || CheckedProduct({size}) < 0) return std::nullopt;  // unreadable, or too large
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   file.seekg(0);
-  if (size > 0 && !file.read(reinterpret_cast<char*>(data_.data()), size)) {
-    data_.clear();
-    return false;
-  }
-  name_ = path;
-  open_ = true;
+  if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
+}
+
+bool ReadStream::Open(const std::string& path) {
+  Close();
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+  if (!bytes) return false;
+  OpenMemory(std::move(*bytes), path);
   return true;
 }
 
@@ -97,6 +99,18 @@ float ReadStream::ReadFloat() {
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
+}
+
+void ReadStream::ReadFloats(float* dst, std::int64_t count) {
+  Need(count < 0 || count > Size() ? -1 : 4 * count);
+  const std::uint8_t* b = data_.data() + pos_;
+  for (std::int64_t i = 0; i < count; ++i, b += 4) {
+    const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                            (static_cast<std::uint32_t>(b[2]) << 16) |
+                            (static_cast<std::uint32_t>(b[3]) << 24);
+    std::memcpy(&dst[i], &u, sizeof(float));
+  }
+  pos_ += 4 * count;
 }
 
 std::string ReadStream::ReadCString() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class ReadStream {
   std::int32_t ReadInt();
   float ReadFloat();
   void ReadBytes(void* dst, std::int64_t count);
+  // count floats at once, as count calls of ReadFloat would read them (one bounds check).
+  void ReadFloats(float* dst, std::int64_t count);
   // Bytes up to a zero byte (consumed); throws if the stream ends first.
   std::string ReadCString();
   const std::string& Name() const;
@@ -45,5 +48,8 @@ class ReadStream {
   bool open_ = false;
   std::string name_;
 };
+
+// The whole of a regular file; none when it cannot be read or is too large to hold.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
 
 }  // namespace platform

@@ -96,12 +96,19 @@ long OurTriangles(TEntity* entity) {
   return n;
 }
 
-// Faces of every mesh instance in the node tree (a mesh shared by two nodes counts twice, as
-// our LoadMesh bakes it twice).
+// Triangles of every mesh instance in the node tree (a mesh shared by two nodes counts twice, as
+// our LoadMesh bakes it twice). Without post-processing assimp keeps an OBJ face of n corners
+// as one polygon: it counts as the n - 2 triangles our reader cuts it into; lines and points
+// count for none.
 long AssimpTriangles(const aiScene* scene, const aiNode* node) {
   if (scene == nullptr || node == nullptr) return 0;
   long n = 0;
-  for (unsigned i = 0; i < node->mNumMeshes; ++i) n += scene->mMeshes[node->mMeshes[i]]->mNumFaces;
+  for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+    const aiMesh* mesh = scene->mMeshes[node->mMeshes[i]];
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      n += std::max(0L, static_cast<long>(mesh->mFaces[f].mNumIndices) - 2);
+    }
+  }
   for (unsigned i = 0; i < node->mNumChildren; ++i) n += AssimpTriangles(scene, node->mChildren[i]);
   return n;
 }
@@ -234,6 +241,13 @@ void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>
                                 std::to_string(std::filesystem::file_size(big) / 1024) + " KB)",
                   {big}, true, rows);
   std::filesystem::remove(big);
+
+  // Today's formats against assimp (Irrlicht reads no glTF; its OBJ reader is compared too).
+  const std::string data = STAY_ABOARD_TESTDATA_DIR;
+  loaders.Compare(settings, "load glTF 2CylinderEngine.glb (115 surfaces, 121 496 triangles)",
+                  {data + "/gltf/2CylinderEngine.glb"}, true, rows);
+  loaders.Compare(settings, "load OBJ WusonOBJ.obj and spider.obj",
+                  {data + "/obj/WusonOBJ.obj", data + "/obj/spider.obj"}, false, rows);
 
   const std::vector<std::string> files = Files3ds(paths.dir_3ds);
   if (files.empty()) {

@@ -137,10 +137,12 @@ void Slice(std::vector<float>& dst, const std::vector<float>& src, int first, in
 
 class B3DReader {
  public:
-  B3DReader(platform::ReadStream& stream, const std::string& file, TEntity* parent)
+  B3DReader(platform::ReadStream& stream, const std::string& file, TEntity* parent,
+            const TModel::TexturePixmaps* pixmaps)
       : s_(stream),
         file_(file),
         parent_arg_(parent),
+        pixmaps_(pixmaps),
         budget_(kBudgetPerFileByte * stream.Size() + kBudgetSlack) {}
 
   TEntity* Read();
@@ -178,6 +180,7 @@ class B3DReader {
   platform::ReadStream& s_;
   const std::string& file_;
   TEntity* parent_arg_;
+  const TModel::TexturePixmaps* pixmaps_;
 
   std::vector<Ref<TTexture>> textures_;
   std::vector<Ref<TBrush>> brushes_;
@@ -314,7 +317,14 @@ void B3DReader::ReadTexs() {
     tmpl->u_scale = x_scale;
     tmpl->v_scale = y_scale;
     tmpl->angle = rotation * kDegreesPerRadian;
-    textures_.push_back(TTexture::LoadTexture(name, flags, tmpl));
+    // A name the caller handed a pixel map for is not looked up as a file.
+    PixmapPtr given;
+    if (pixmaps_ != nullptr) {
+      const auto it = pixmaps_->find(name);
+      if (it != pixmaps_->end()) given = it->second;
+    }
+    textures_.push_back(given ? TTexture::LoadTextureFromPixmap(given, flags, tmpl)
+                              : TTexture::LoadTexture(name, flags, tmpl));
   }
 }
 
@@ -438,23 +448,35 @@ void B3DReader::ReadVrts() {
     WarnOnce("tc_size", "texture-coordinate components beyond the third (" +
                             std::to_string(tc_size) + " per set)");
   }
+  // A vertex whose floats are all in the file is read at once; near the end of a truncated
+  // file, and for layouts of unusual size, float by float, so that the read fails where it did.
+  constexpr std::int64_t kMaxWholeVertex = 64;
+  const std::int64_t tc_floats =
+      tc_sets > 0 && tc_size > 0 ? std::int64_t{tc_sets} * tc_size : 0;
+  const std::int64_t per_vertex = 3 + (flags & 1 ? 3 : 0) + (flags & 2 ? 4 : 0) + tc_floats;
+  float whole[kMaxWholeVertex];
   while (MoreEntries(s_)) {
-    const float x = s_.ReadFloat(), y = s_.ReadFloat(), z = s_.ReadFloat();
+    const bool at_once =
+        per_vertex <= kMaxWholeVertex && s_.Size() - s_.Pos() >= 4 * per_vertex;
+    if (at_once) s_.ReadFloats(whole, per_vertex);
+    int next = 0;
+    auto read = [&] { return at_once ? whole[next++] : s_.ReadFloat(); };
+    const float x = read(), y = read(), z = read();
     if (flags & 1) {
-      nx_ = s_.ReadFloat();
-      ny_ = s_.ReadFloat();
-      nz_ = s_.ReadFloat();
+      nx_ = read();
+      ny_ = read();
+      nz_ = read();
     }
     if (flags & 2) {
-      red_ = s_.ReadFloat() * 255.0f;
-      green_ = s_.ReadFloat() * 255.0f;
-      blue_ = s_.ReadFloat() * 255.0f;
-      alpha_ = s_.ReadFloat();
+      red_ = read() * 255.0f;
+      green_ = read() * 255.0f;
+      blue_ = read() * 255.0f;
+      alpha_ = read();
     }
     float set_uv[2][2] = {{0, 0}, {0, 0}};
     for (int set = 0; set < tc_sets && tc_size > 0; ++set) {
       for (int k = 1; k <= tc_size; ++k) {
-        const float f = s_.ReadFloat();
+        const float f = read();
         if (k == 1) u_ = f;
         if (k == 2) v_ = f;
         if (k == 3) w_ = f;
@@ -465,13 +487,21 @@ void B3DReader::ReadVrts() {
       }
     }
     store_.count += 1;
-    store_.coords.insert(store_.coords.end(), {x, y, -z});
-    store_.norm.insert(store_.norm.end(), {nx_, ny_, -nz_});
+    store_.coords.push_back(x);
+    store_.coords.push_back(y);
+    store_.coords.push_back(-z);
+    store_.norm.push_back(nx_);
+    store_.norm.push_back(ny_);
+    store_.norm.push_back(-nz_);
     // Colours go through the 0..255 form VertexColor takes, as the surface stores them.
-    store_.col.insert(store_.col.end(),
-                      {red_ / 255.0f, green_ / 255.0f, blue_ / 255.0f, alpha_});
-    store_.tex0.insert(store_.tex0.end(), {set_uv[0][0], set_uv[0][1]});
-    store_.tex1.insert(store_.tex1.end(), {set_uv[1][0], set_uv[1][1]});
+    store_.col.push_back(red_ / 255.0f);
+    store_.col.push_back(green_ / 255.0f);
+    store_.col.push_back(blue_ / 255.0f);
+    store_.col.push_back(alpha_);
+    for (int k = 0; k < 2; ++k) {
+      store_.tex0.push_back(set_uv[0][k]);
+      store_.tex1.push_back(set_uv[1][k]);
+    }
   }
   // Read vertex by vertex, the store is bounded by the file itself; it still counts towards
   // the load's total (its arrays may hold up to twice their size).
@@ -746,13 +776,13 @@ TMesh* TModel::LoadAnimB3D(const std::string& file, TEntity* parent) {
 }
 
 TMesh* TModel::LoadAnimB3DFromStream(platform::ReadStream& stream, const std::string& file,
-                                     TEntity* parent) {
+                                     TEntity* parent, const TexturePixmaps* pixmaps) {
   platform::DirGuard restore_dir;
   // Texture names resolve against the model's folder.
   const std::size_t sep = file.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) platform::ChangeDir(file.substr(0, sep));
 
-  B3DReader reader(stream, file, parent);
+  B3DReader reader(stream, file, parent, pixmaps);
   TEntity* root = nullptr;
   try {
     root = reader.Read();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace b3d {
 
@@ -20,7 +21,7 @@ void WriteQuat(ChunkWriter& out, const Quat& q) {
 }
 
 void WriteFloats(ChunkWriter& out, const float* values, int count) {
-  for (int i = 0; i < count; ++i) out.Float(values[i]);
+  out.Floats(values, static_cast<std::size_t>(count));
 }
 
 void CheckSize(const std::vector<float>& values, std::size_t expected, const char* what) {
@@ -47,16 +48,28 @@ void ChunkWriter::End() {
   PutLE32(bytes_.data() + at, static_cast<std::uint32_t>(bytes_.size() - at - 4));
 }
 
-void ChunkWriter::Int(std::int32_t value) {
-  std::uint8_t le[4];
-  PutLE32(le, static_cast<std::uint32_t>(value));
-  Raw(le, 4);
+void ChunkWriter::Int(std::int32_t value) { Ints(&value, 1); }
+
+void ChunkWriter::Float(float value) { Floats(&value, 1); }
+
+// Whole arrays at once: models hold hundreds of thousands of values, and a library call per
+// value would cost more than the rest of the writing.
+void ChunkWriter::Ints(const std::int32_t* values, std::size_t count) {
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + 4 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    PutLE32(bytes_.data() + at + 4 * i, static_cast<std::uint32_t>(values[i]));
+  }
 }
 
-void ChunkWriter::Float(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  Int(static_cast<std::int32_t>(bits));
+void ChunkWriter::Floats(const float* values, std::size_t count) {
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + 4 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &values[i], 4);
+    PutLE32(bytes_.data() + at + 4 * i, bits);
+  }
 }
 
 void ChunkWriter::String(const std::string& text) { Raw(text.c_str(), text.size() + 1); }
@@ -66,9 +79,21 @@ void ChunkWriter::Raw(const void* data, std::size_t size) {
   bytes_.insert(bytes_.end(), p, p + size);
 }
 
+void ChunkWriter::Insert(std::size_t at, const std::vector<std::uint8_t>& bytes) {
+  if (at > bytes_.size() || (!open_.empty() && open_.back() + 4 > at)) {
+    throw std::logic_error("ChunkWriter::Insert inside a chunk opened after the offset");
+  }
+  bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+}
+
 const std::vector<std::uint8_t>& ChunkWriter::Bytes() const {
   if (!open_.empty()) throw std::logic_error("ChunkWriter: a chunk is still open");
   return bytes_;
+}
+
+std::vector<std::uint8_t> ChunkWriter::Take() {
+  Bytes();
+  return std::move(bytes_);
 }
 
 bool ChunkWriter::Save(const std::string& path) const {
@@ -144,6 +169,7 @@ void WriteVrts(ChunkWriter& out, const VertexBlock& v) {
   out.Int(v.flags);
   out.Int(v.tc_sets);
   out.Int(v.tc_size);
+  out.Reserve(n * 4 * (3 + (normals ? 3 : 0) + (colors ? 4 : 0) + per_vertex_tc));
   for (std::size_t i = 0; i < n; ++i) {
     WriteFloats(out, &v.positions[3 * i], 3);
     if (normals) WriteFloats(out, &v.normals[3 * i], 3);
@@ -157,7 +183,7 @@ void WriteTris(ChunkWriter& out, std::int32_t brush_id, const std::vector<std::i
   if (indices.size() % 3 != 0) throw std::invalid_argument("TRIS: indices not in threes");
   out.Begin("TRIS");
   out.Int(brush_id);
-  for (std::int32_t index : indices) out.Int(index);
+  out.Ints(indices.data(), indices.size());
   out.End();
 }
 

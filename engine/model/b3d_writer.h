@@ -9,6 +9,7 @@
 // a triangle (a, b, c) is front-facing on the side (b - a) x (c - a) points to.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,14 +24,30 @@ class ChunkWriter {
   // Closes the innermost open chunk and patches its length (bytes of content after the length).
   void End();
   int Depth() const { return static_cast<int>(open_.size()); }
+  std::size_t Size() const { return bytes_.size(); }
 
   void Int(std::int32_t value);
   void Float(float value);
+  void Ints(const std::int32_t* values, std::size_t count);
+  void Floats(const float* values, std::size_t count);
   void String(const std::string& text);  // the bytes, then a zero byte
   void Raw(const void* data, std::size_t size);
+  // Puts bytes in at an earlier offset, inside every open chunk (throws std::logic_error when a
+  // chunk opened after that offset is still open).
+  void Insert(std::size_t at, const std::vector<std::uint8_t>& bytes);
+
+  // Room for size more bytes, so that a long run of small writes does not reallocate. Grows
+  // at least twofold, so that many calls stay linear in the file's size.
+  void Reserve(std::size_t size) {
+    if (bytes_.capacity() - bytes_.size() < size) {
+      bytes_.reserve(std::max(bytes_.size() + size, 2 * bytes_.capacity()));
+    }
+  }
 
   // The file so far. Every chunk must be closed (throws std::logic_error otherwise).
   const std::vector<std::uint8_t>& Bytes() const;
+  // The file, moved out of the writer, which is left empty. Throws as Bytes() does.
+  std::vector<std::uint8_t> Take();
   // Writes Bytes() to path; false when the file cannot be written.
   bool Save(const std::string& path) const;
 

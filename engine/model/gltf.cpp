@@ -1,7 +1,64 @@
 #include "engine/model/gltf.h"
 
-#include "engine/model/model_error.h"
+#include <optional>
+#include <set>
 
-TMesh* TModelGltf::LoadAnimGltf(const std::string& file, TEntity* /*parent*/) {
-  throw TModelError(file + ": glTF files are not read yet");
+#include "engine/mesh/mesh.h"
+#include "engine/model/b3d.h"
+#include "engine/model/gltf_convert.h"
+#include "engine/model/gltf_document.h"
+#include "engine/model/model_error.h"
+#include "platform/log.h"
+#include "platform/stream.h"
+
+namespace {
+
+std::size_t LastSeparator(const std::string& file) { return file.find_last_of("/\\"); }
+
+std::string Folder(const std::string& file) {
+  const std::size_t sep = LastSeparator(file);
+  if (sep == std::string::npos) return "";
+  return sep == 0 ? "/" : file.substr(0, sep);
+}
+
+// The file name without folder and extension.
+std::string Stem(const std::string& file) {
+  const std::size_t sep = LastSeparator(file);
+  const std::string name = sep == std::string::npos ? file : file.substr(sep + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+}  // namespace
+
+TMesh* TModelGltf::LoadAnimGltf(const std::string& file, TEntity* parent) {
+  // A path that is no readable file gives none, as it does for B3D files.
+  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(file);
+  if (!bytes) return nullptr;
+  return LoadAnimGltfFromMemory(*bytes, file, parent, true);
+}
+
+TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes,
+                                          const std::string& file, TEntity* parent,
+                                          bool external_files) {
+  std::set<std::string> warned;
+  gltf::LoadContext context{Folder(file), external_files,
+                            [&](const std::string& kind, const std::string& message) {
+                              if (warned.insert(kind).second) {
+                                platform::DebugLog(file + ": " + message);
+                              }
+                            }};
+  gltf::Conversion conversion;
+  try {
+    const gltf::Document doc = gltf::ReadDocument(bytes, context.folder, external_files);
+    conversion = gltf::Convert(doc, Stem(file), context);
+  } catch (const gltf::Error& e) {
+    throw TModelError(file + ": " + e.what());
+  }
+  platform::ReadStream stream;
+  stream.OpenMemory(std::move(conversion.b3d), file);
+  TMesh* root = TModel::LoadAnimB3DFromStream(stream, file, parent, &conversion.pixmaps);
+  if (root != nullptr) {
+    for (const auto& [first, last] : conversion.sequences) root->ExtractAnimSeq(first, last, 0);
+  }
+  return root;
 }

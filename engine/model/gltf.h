@@ -1,9 +1,16 @@
 // TModelGltf: the glTF 2.0 reader (.gltf with external or embedded buffers and images, and
 // binary .glb). LoadAnimMesh keeps the file's node tree; LoadMesh collapses it. Malformed files
 // end the load with a TModelError naming the file.
+//
+// The document is turned into a B3D file in memory that the B3D reader loads
+// (gltf_convert.cpp says how), so a glTF model's entities, surfaces, brushes, bones and keys
+// are made, limited and freed on failure the way a B3D model's are. An animated model gets one
+// animation sequence per glTF animation, in file order (sequence 0 is the whole timeline).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TEntity;
 class TMesh;
@@ -12,4 +19,10 @@ class TModelGltf {
  public:
   // The root of the loaded tree, a mesh with the file's scene under it.
   static TMesh* LoadAnimGltf(const std::string& file, TEntity* parent);
+  // The same for a file's bytes in memory (the fuzz target's entry). `file` names the model in
+  // errors and its folder is where external buffers and images are read; with external_files
+  // false none is read. Binary glTF is told from JSON by its header, whatever the extension.
+  static TMesh* LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes,
+                                       const std::string& file, TEntity* parent,
+                                       bool external_files);
 };

@@ -1,0 +1,499 @@
+// The glTF document: container, JSON check and tinygltf. tinygltf is compiled here, header-only,
+// without its image codecs (images are decoded by the platform's decoders) and without its
+// default file access (which expands paths through the shell's word expansion).
+//
+// What tinygltf leaves unchecked is checked first, by the project's own code:
+// - the binary container: tinygltf lets the BIN chunk run 8 bytes past the declared length;
+// - the JSON: one pass (nlohmann's SAX parser, no document built) that rejects bad syntax,
+//   nesting beyond kMaxJsonDepth (tinygltf copies "extras" recursively), properties of the
+//   wrong type (tinygltf skips them silently: a "primitives" object gives a mesh with none),
+//   and image buffer views outside their buffer (tinygltf forms a pointer at the view's offset
+//   before any check).
+// Accessors against their buffers, indices, node graphs and numbers are checked where they are
+// read (gltf_accessor.cpp, gltf_convert.cpp).
+#include <fstream>  // before tinygltf: its writer uses file streams even with TINYGLTF_NO_FS
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
+#include "engine/model/gltf_document.h"
+
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/stream.h"
+
+namespace gltf {
+
+void Fail(const std::string& what) { throw Error(what); }
+
+namespace {
+
+constexpr int kMaxJsonDepth = 64;
+
+// ---- binary container ----
+
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Checks the header, the JSON chunk and the optional BIN chunk against the declared length and
+// the bytes there are. Returns the declared length; json is set to the JSON chunk.
+std::uint32_t CheckContainer(const std::vector<std::uint8_t>& b, const char*& json,
+                             std::size_t& json_size) {
+  constexpr std::uint32_t kJson = 0x4E4F534A, kHeader = 20;
+  if (b.size() < kHeader) Fail("binary glTF shorter than its header");
+  if (Le32(&b[4]) != 2) Fail("binary glTF version " + std::to_string(Le32(&b[4])) + " (2 is read)");
+  const std::uint32_t length = Le32(&b[8]);
+  if (length > b.size()) {
+    Fail("binary glTF of " + std::to_string(length) + " bytes in a file of " +
+         std::to_string(b.size()));
+  }
+  const std::uint64_t json_end = std::uint64_t{kHeader} + Le32(&b[12]);
+  if (Le32(&b[16]) != kJson || json_end == kHeader || json_end > length) {
+    Fail("binary glTF without a JSON chunk inside its length");
+  }
+  if (json_end < length && (json_end + 8 > length || json_end + 8 + Le32(&b[json_end]) > length)) {
+    Fail("binary glTF chunk runs past the end");
+  }
+  json = reinterpret_cast<const char*>(b.data() + kHeader);
+  json_size = static_cast<std::size_t>(json_end - kHeader);
+  return length;
+}
+
+// ---- JSON check ----
+
+enum class Type { kAny, kObject, kArray, kString, kNumber, kUint, kBool };
+
+const char* TypeName(Type t) {
+  switch (t) {
+    case Type::kObject:
+      return "an object";
+    case Type::kArray:
+      return "an array";
+    case Type::kString:
+      return "a string";
+    case Type::kNumber:
+      return "a number";
+    case Type::kUint:
+      return "an unsigned integer";
+    case Type::kBool:
+      return "true or false";
+    default:
+      return "anything";
+  }
+}
+
+// The type of a property, and of the members or elements of an object or array.
+struct Rule {
+  Type type;
+  Type elements = Type::kAny;
+};
+
+// The properties of the core glTF 2.0 format that the reader or tinygltf uses, by path: member
+// names joined with '/', '*' standing for any array index. "extensions" objects (anywhere)
+// hold objects; what is inside those, and "extras", is not checked.
+const std::unordered_map<std::string, Rule>& Rules() {
+  static const std::unordered_map<std::string, Rule> rules = [] {
+    using T = Type;
+    std::unordered_map<std::string, Rule> r = {
+        {"asset", {T::kObject}},
+        {"asset/version", {T::kString}},
+        {"asset/minVersion", {T::kString}},
+        {"scene", {T::kUint}},
+        {"extensionsUsed", {T::kArray, T::kString}},
+        {"extensionsRequired", {T::kArray, T::kString}},
+        {"scenes/*/nodes", {T::kArray, T::kUint}},
+        {"nodes/*/children", {T::kArray, T::kUint}},
+        {"nodes/*/mesh", {T::kUint}},
+        {"nodes/*/skin", {T::kUint}},
+        {"nodes/*/camera", {T::kUint}},
+        {"nodes/*/matrix", {T::kArray, T::kNumber}},
+        {"nodes/*/translation", {T::kArray, T::kNumber}},
+        {"nodes/*/rotation", {T::kArray, T::kNumber}},
+        {"nodes/*/scale", {T::kArray, T::kNumber}},
+        {"nodes/*/weights", {T::kArray, T::kNumber}},
+        {"meshes/*/primitives", {T::kArray, T::kObject}},
+        {"meshes/*/primitives/*/attributes", {T::kObject, T::kUint}},
+        {"meshes/*/primitives/*/indices", {T::kUint}},
+        {"meshes/*/primitives/*/material", {T::kUint}},
+        {"meshes/*/primitives/*/mode", {T::kUint}},
+        {"meshes/*/primitives/*/targets", {T::kArray, T::kObject}},
+        {"meshes/*/primitives/*/targets/*", {T::kObject, T::kUint}},
+        {"meshes/*/weights", {T::kArray, T::kNumber}},
+        {"materials/*/pbrMetallicRoughness", {T::kObject}},
+        {"materials/*/pbrMetallicRoughness/baseColorFactor", {T::kArray, T::kNumber}},
+        {"materials/*/pbrMetallicRoughness/metallicFactor", {T::kNumber}},
+        {"materials/*/pbrMetallicRoughness/roughnessFactor", {T::kNumber}},
+        {"materials/*/emissiveFactor", {T::kArray, T::kNumber}},
+        {"materials/*/alphaMode", {T::kString}},
+        {"materials/*/alphaCutoff", {T::kNumber}},
+        {"materials/*/doubleSided", {T::kBool}},
+        {"textures/*/sampler", {T::kUint}},
+        {"textures/*/source", {T::kUint}},
+        {"images/*/uri", {T::kString}},
+        {"images/*/mimeType", {T::kString}},
+        {"images/*/bufferView", {T::kUint}},
+        {"samplers/*/magFilter", {T::kUint}},
+        {"samplers/*/minFilter", {T::kUint}},
+        {"samplers/*/wrapS", {T::kUint}},
+        {"samplers/*/wrapT", {T::kUint}},
+        {"skins/*/inverseBindMatrices", {T::kUint}},
+        {"skins/*/skeleton", {T::kUint}},
+        {"skins/*/joints", {T::kArray, T::kUint}},
+        {"animations/*/channels", {T::kArray, T::kObject}},
+        {"animations/*/channels/*/sampler", {T::kUint}},
+        {"animations/*/channels/*/target", {T::kObject}},
+        {"animations/*/channels/*/target/node", {T::kUint}},
+        {"animations/*/channels/*/target/path", {T::kString}},
+        {"animations/*/samplers", {T::kArray, T::kObject}},
+        {"animations/*/samplers/*/input", {T::kUint}},
+        {"animations/*/samplers/*/output", {T::kUint}},
+        {"animations/*/samplers/*/interpolation", {T::kString}},
+        {"accessors/*/bufferView", {T::kUint}},
+        {"accessors/*/byteOffset", {T::kUint}},
+        {"accessors/*/componentType", {T::kUint}},
+        {"accessors/*/normalized", {T::kBool}},
+        {"accessors/*/count", {T::kUint}},
+        {"accessors/*/type", {T::kString}},
+        {"accessors/*/max", {T::kArray, T::kNumber}},
+        {"accessors/*/min", {T::kArray, T::kNumber}},
+        {"accessors/*/sparse", {T::kObject}},
+        {"accessors/*/sparse/count", {T::kUint}},
+        {"accessors/*/sparse/indices", {T::kObject}},
+        {"accessors/*/sparse/indices/bufferView", {T::kUint}},
+        {"accessors/*/sparse/indices/byteOffset", {T::kUint}},
+        {"accessors/*/sparse/indices/componentType", {T::kUint}},
+        {"accessors/*/sparse/values", {T::kObject}},
+        {"accessors/*/sparse/values/bufferView", {T::kUint}},
+        {"accessors/*/sparse/values/byteOffset", {T::kUint}},
+        {"bufferViews/*/buffer", {T::kUint}},
+        {"bufferViews/*/byteOffset", {T::kUint}},
+        {"bufferViews/*/byteLength", {T::kUint}},
+        {"bufferViews/*/byteStride", {T::kUint}},
+        {"bufferViews/*/target", {T::kUint}},
+        {"buffers/*/uri", {T::kString}},
+        {"buffers/*/byteLength", {T::kUint}},
+    };
+    // The top-level arrays hold objects, each of which may have a name.
+    for (const char* list :
+         {"accessors", "animations", "buffers", "bufferViews", "cameras", "images", "materials",
+          "meshes", "nodes", "samplers", "scenes", "skins", "textures"}) {
+      r[list] = {T::kArray, T::kObject};
+      r[std::string(list) + "/*/name"] = {T::kString};
+    }
+    for (const char* info :
+         {"pbrMetallicRoughness/baseColorTexture", "pbrMetallicRoughness/metallicRoughnessTexture",
+          "normalTexture", "occlusionTexture", "emissiveTexture"}) {
+      const std::string base = std::string("materials/*/") + info;
+      r[base] = {T::kObject};
+      r[base + "/index"] = {T::kUint};
+      r[base + "/texCoord"] = {T::kUint};
+      r[base + "/scale"] = {T::kNumber};
+      r[base + "/strength"] = {T::kNumber};
+    }
+    return r;
+  }();
+  return rules;
+}
+
+// Buffer-view numbers gathered by the check, by the index of the object they belong to.
+struct Numbers {
+  std::vector<std::uint64_t> value;
+  std::vector<bool> present;
+  void Set(std::size_t index, std::uint64_t v) {
+    if (index >= value.size()) {
+      value.resize(index + 1, 0);
+      present.resize(index + 1, false);
+    }
+    value[index] = v;
+    present[index] = true;
+  }
+  bool Get(std::size_t index, std::uint64_t& v) const {
+    if (index >= value.size() || !present[index]) return false;
+    v = value[index];
+    return true;
+  }
+  void Clear() {
+    value.clear();
+    present.clear();
+  }
+};
+
+// The SAX handler of the check. The path of the current value is kept twice: as a pattern
+// ("meshes/*/primitives") for the rules and as frames (keys and indices) for messages.
+class JsonCheck {
+ public:
+  using json = nlohmann::json;
+
+  bool null() { return Value(Kind::kNull); }
+  bool boolean(bool) { return Value(Kind::kBool); }
+  bool number_integer(json::number_integer_t) { return Value(Kind::kInt); }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (!Value(Kind::kUint)) return false;
+    Record(v);
+    return true;
+  }
+  bool number_float(json::number_float_t, const json::string_t&) { return Value(Kind::kFloat); }
+  bool string(json::string_t&) { return Value(Kind::kString); }
+  bool binary(json::binary_t&) { return Value(Kind::kString); }
+  bool start_object(std::size_t) { return Value(Kind::kObject) && Push(false); }
+  bool end_object() { return Pop(); }
+  bool start_array(std::size_t) { return Value(Kind::kArray) && Push(true); }
+  bool end_array() { return Pop(); }
+  bool key(json::string_t& k) {
+    frames_.back().key = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    // nlohmann's messages start with "[json.exception.parse_error.101] parse error at ...".
+    const std::string what = e.what();
+    const std::size_t at = what.find("] ");
+    error = "JSON " + (at == std::string::npos ? what : what.substr(at + 2));
+    return false;
+  }
+
+  // Image buffer views that leave their buffer: tinygltf would form a pointer past it.
+  void CheckImageViews() {
+    for (std::size_t i = 0; i < image_view_.present.size(); ++i) {
+      std::uint64_t view = 0, buffer = 0, offset = 0, length = 0, size = 0;
+      // A missing buffer, view length or buffer length fails tinygltf's own parse.
+      if (!image_view_.Get(i, view) || !view_buffer_.Get(view, buffer) ||
+          !view_length_.Get(view, length) || !buffer_length_.Get(buffer, size)) {
+        continue;
+      }
+      view_offset_.Get(view, offset);
+      if (offset > size || length > size - offset) {
+        Fail("image " + std::to_string(i) + ": buffer view " + std::to_string(view) +
+             " runs past the end of buffer " + std::to_string(buffer));
+      }
+    }
+  }
+
+  std::string error;
+
+ private:
+  enum class Kind { kNull, kBool, kInt, kUint, kFloat, kString, kObject, kArray };
+
+  struct Frame {
+    bool array;
+    std::size_t pattern_length;  // of the container's own pattern
+    Type elements;
+    std::size_t count = 0;  // array: elements so far
+    std::string key;        // object: the current member
+  };
+
+  static bool Fits(Type want, Kind got) {
+    switch (want) {
+      case Type::kAny:
+        return true;
+      case Type::kObject:
+        return got == Kind::kObject;
+      case Type::kArray:
+        return got == Kind::kArray;
+      case Type::kString:
+        return got == Kind::kString;
+      case Type::kNumber:
+        return got == Kind::kInt || got == Kind::kUint || got == Kind::kFloat;
+      case Type::kUint:
+        return got == Kind::kUint;
+      case Type::kBool:
+        return got == Kind::kBool;
+    }
+    return false;
+  }
+
+  // Places a value in its container (pattern and frame) and checks its type.
+  bool Value(Kind kind) {
+    Type want = Type::kObject;  // the document itself
+    rule_ = {Type::kAny};
+    if (!frames_.empty()) {
+      Frame& f = frames_.back();
+      pattern_.resize(f.pattern_length);
+      if (f.pattern_length > 0) pattern_ += '/';
+      pattern_ += f.array ? std::string("*") : f.key;
+      if (f.array) ++f.count;
+      const auto& rules = Rules();
+      const auto it = rules.find(pattern_);
+      if (it != rules.end()) {
+        rule_ = it->second;
+      } else if (!f.array && f.key == "extensions") {
+        rule_ = {Type::kObject, Type::kObject};
+      } else {
+        rule_ = {f.elements};
+      }
+      want = rule_.type;
+    }
+    if (Fits(want, kind)) return true;
+    error = Where() + " should be " + TypeName(want);
+    return false;
+  }
+
+  bool Push(bool array) {
+    if (static_cast<int>(frames_.size()) >= kMaxJsonDepth) {
+      error = "JSON nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+      return false;
+    }
+    if (frames_.size() == 1 && array) {
+      // A top-level array given twice: tinygltf reads the last one.
+      if (pattern_ == "images") image_view_.Clear();
+      if (pattern_ == "bufferViews") {
+        view_buffer_.Clear();
+        view_offset_.Clear();
+        view_length_.Clear();
+      }
+      if (pattern_ == "buffers") buffer_length_.Clear();
+    }
+    frames_.push_back({array, pattern_.size(), rule_.elements, 0, {}});
+    return true;
+  }
+
+  bool Pop() {
+    frames_.pop_back();
+    return true;
+  }
+
+  // Keeps the numbers the image-view check needs.
+  void Record(std::uint64_t v) {
+    if (frames_.size() != 3 || !frames_[1].array) return;
+    const std::size_t index = frames_[1].count - 1;
+    const std::string& top = frames_[0].key;
+    const std::string& member = frames_[2].key;
+    if (top == "images" && member == "bufferView") image_view_.Set(index, v);
+    if (top == "bufferViews" && member == "buffer") view_buffer_.Set(index, v);
+    if (top == "bufferViews" && member == "byteOffset") view_offset_.Set(index, v);
+    if (top == "bufferViews" && member == "byteLength") view_length_.Set(index, v);
+    if (top == "buffers" && member == "byteLength") buffer_length_.Set(index, v);
+  }
+
+  // The current value's place, as "meshes[0].primitives".
+  std::string Where() const {
+    std::string where;
+    for (const Frame& f : frames_) {
+      if (f.array) {
+        where += "[" + std::to_string(f.count - 1) + "]";
+      } else {
+        where += (where.empty() ? "" : ".") + f.key;
+      }
+    }
+    return where.empty() ? "the document" : where;
+  }
+
+  std::vector<Frame> frames_;
+  std::string pattern_;
+  Rule rule_{Type::kAny};
+  Numbers image_view_, view_buffer_, view_offset_, view_length_, buffer_length_;
+};
+
+void CheckJson(const char* text, std::size_t size) {
+  JsonCheck check;
+  nlohmann::json::sax_parse(text, text + size, &check);
+  if (!check.error.empty()) Fail(check.error);
+  check.CheckImageViews();
+}
+
+// ---- tinygltf callbacks ----
+
+// Keeps an image's encoded bytes when tinygltf holds them in a vector of its own (a data
+// URI). For an image in a buffer view the pointer is not used: the view is read later with
+// its bounds checked.
+bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                    const unsigned char* bytes, int size, void*) {
+  if (image->bufferView < 0 && bytes != nullptr && size > 0) {
+    image->image.assign(bytes, bytes + size);
+  }
+  return true;
+}
+
+// External files (buffers; images are left to the reader): read from the model's folder, or
+// refused when the load may not read files.
+struct FileAccess {
+  bool allowed;
+  std::int64_t bytes_read = 0;
+};
+
+bool FileExists(const std::string& path, void* user) {
+  return static_cast<FileAccess*>(user)->allowed &&
+         platform::FileType(path) == platform::kRegularFile;
+}
+
+std::string ExpandFilePath(const std::string& path, void*) { return path; }
+
+bool ReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
+                   void* user) {
+  auto* access = static_cast<FileAccess*>(user);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (access->allowed) bytes = platform::ReadWholeFile(path);
+  if (!bytes) {
+    if (err) *err += "cannot read " + path + "\n";
+    return false;
+  }
+  *out = std::move(*bytes);
+  access->bytes_read += static_cast<std::int64_t>(out->size());
+  return true;
+}
+
+bool WriteWholeFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+  return false;
+}
+
+// tinygltf's messages, one per line, as one line.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += "; ";
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == ';')) line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+                      bool external_files) {
+  const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+  const char* json = reinterpret_cast<const char*>(bytes.data());
+  std::size_t json_size = bytes.size();
+  std::uint32_t glb_length = 0;
+  if (binary) glb_length = CheckContainer(bytes, json, json_size);
+  if (json_size > std::numeric_limits<unsigned>::max()) Fail("JSON text over 4 GiB");
+  CheckJson(json, json_size);
+
+  tinygltf::TinyGLTF loader;
+  loader.SetImageLoader(KeepImageBytes, nullptr);
+  FileAccess access{external_files};
+  loader.SetFsCallbacks({FileExists, ExpandFilePath, ReadWholeFile, WriteWholeFile, &access});
+  Document doc;
+  std::string err, warn;
+  bool ok = false;
+  try {
+    ok = binary ? loader.LoadBinaryFromMemory(&doc.model, &err, &warn, bytes.data(), glb_length,
+                                              folder)
+                : loader.LoadASCIIFromString(&doc.model, &err, &warn, json,
+                                             static_cast<unsigned>(json_size), folder);
+  } catch (const std::exception& e) {
+    Fail(std::string("glTF parse: ") + e.what());
+  }
+  if (!ok || !err.empty()) Fail(OneLine(err.empty() ? "not a glTF document" : err));
+  doc.input_bytes = static_cast<std::int64_t>(bytes.size()) + access.bytes_read;
+  for (tinygltf::Image& image : doc.model.images) {
+    if (image.bufferView < 0 && image.image.empty()) {
+      image.uri = tinygltf::dlib::urldecode(image.uri);
+    }
+  }
+  return doc;
+}
+
+}  // namespace gltf

@@ -1,0 +1,36 @@
+// Reading a glTF 2.0 document for TModelGltf: the binary container (.glb) or the JSON text
+// (.gltf) checked by the project's own code, then parsed by tinygltf into its model with every
+// buffer loaded. Internal to the glTF reader (gltf*.cpp).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <tiny_gltf.h>
+
+namespace gltf {
+
+// A fault in the file; the reader turns it into a TModelError naming the file.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void Fail(const std::string& what);
+
+struct Document {
+  tinygltf::Model model;
+  // Bytes read for the model: the file and its external buffers (the load's memory budget).
+  std::int64_t input_bytes = 0;
+};
+
+// Parses a document: binary when it starts with the "glTF" header, else JSON. folder is where
+// external buffers are looked for; with external_files false none is read (a buffer that names
+// one fails the load). Images are not decoded: those in data URIs keep their encoded bytes in
+// Image::image, those in buffer views and external files stay where they are (an external
+// image's uri is percent-decoded).
+Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& folder,
+                      bool external_files);
+
+}  // namespace gltf
