@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,35 +36,110 @@ constexpr int kGridMeshes = 8;
 constexpr int kGridX = 100, kGridY = 125;
 
 // One grid mesh: (kGridX + 1) x (kGridY + 1) vertices on a gentle wave, two triangles a quad.
+struct Grid {
+  std::vector<float> positions, normals, tex_coords;
+  std::vector<std::int32_t> tris;
+};
+
+Grid MakeGrid(int which) {
+  Grid g;
+  for (int j = 0; j <= kGridY; ++j) {
+    for (int i = 0; i <= kGridX; ++i) {
+      const float u = static_cast<float>(i) / kGridX, w = static_cast<float>(j) / kGridY;
+      const float height = 0.3f * std::sin(11 * u + static_cast<float>(which)) * std::cos(7 * w);
+      g.positions.insert(g.positions.end(), {10 * u, height, 12 * w});
+      g.normals.insert(g.normals.end(), {0, 1, 0});
+      g.tex_coords.insert(g.tex_coords.end(), {u, w});
+    }
+  }
+  for (int j = 0; j < kGridY; ++j) {
+    for (int i = 0; i < kGridX; ++i) {
+      const int a = j * (kGridX + 1) + i, b = a + 1, c = a + kGridX + 1, d = c + 1;
+      g.tris.insert(g.tris.end(), {a, c, b, b, c, d});
+    }
+  }
+  return g;
+}
+
 void WriteGridMesh(b3d::ChunkWriter& out, int which) {
   b3d::NodeEntry node;
   node.name = "grid" + std::to_string(which);
   node.position = {0, 0, 3.0f * static_cast<float>(which)};
   b3d::BeginNode(out, node);
   b3d::BeginMesh(out, 0);
+  Grid g = MakeGrid(which);
   b3d::VertexBlock v;
   v.flags = b3d::kVertexNormals;
   v.tc_sets = 1;
-  for (int j = 0; j <= kGridY; ++j) {
-    for (int i = 0; i <= kGridX; ++i) {
-      const float u = static_cast<float>(i) / kGridX, w = static_cast<float>(j) / kGridY;
-      const float height = 0.3f * std::sin(11 * u + static_cast<float>(which)) * std::cos(7 * w);
-      v.positions.insert(v.positions.end(), {10 * u, height, 12 * w});
-      v.normals.insert(v.normals.end(), {0, 1, 0});
-      v.tex_coords.insert(v.tex_coords.end(), {u, w});
-    }
-  }
+  v.positions = std::move(g.positions);
+  v.normals = std::move(g.normals);
+  v.tex_coords = std::move(g.tex_coords);
   b3d::WriteVrts(out, v);
-  std::vector<std::int32_t> tris;
-  for (int j = 0; j < kGridY; ++j) {
-    for (int i = 0; i < kGridX; ++i) {
-      const int a = j * (kGridX + 1) + i, b = a + 1, c = a + kGridX + 1, d = c + 1;
-      tris.insert(tris.end(), {a, c, b, b, c, d});
-    }
-  }
-  b3d::WriteTris(out, 0, tris);
+  b3d::WriteTris(out, 0, g.tris);
   out.End();  // MESH
   out.End();  // NODE
+}
+
+// The same grids as a binary glTF file: a root node holding one node per grid, each grid a mesh
+// of one primitive (positions, normals, one coordinate set, 32-bit indices).
+std::string WriteBigGlb() {
+  std::vector<std::uint8_t> bin;
+  std::string views, accessors, meshes, nodes;
+  int view = 0;
+  auto add = [&](const void* data, std::size_t bytes, int component, const char* type,
+                 std::size_t count) {
+    const std::size_t offset = bin.size();
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bin.insert(bin.end(), p, p + bytes);
+    views += std::string(view > 0 ? "," : "") + "{\"buffer\":0,\"byteOffset\":" +
+             std::to_string(offset) + ",\"byteLength\":" + std::to_string(bytes) + "}";
+    accessors += std::string(view > 0 ? "," : "") + "{\"bufferView\":" + std::to_string(view) +
+                 ",\"componentType\":" + std::to_string(component) + ",\"count\":" +
+                 std::to_string(count) + ",\"type\":\"" + type + "\"}";
+    return view++;
+  };
+  std::string children;
+  for (int m = 0; m < kGridMeshes; ++m) {
+    const Grid g = MakeGrid(m);
+    const std::size_t n = g.positions.size() / 3;
+    const int pos = add(g.positions.data(), 4 * g.positions.size(), 5126, "VEC3", n);
+    const int nrm = add(g.normals.data(), 4 * g.normals.size(), 5126, "VEC3", n);
+    const int uv = add(g.tex_coords.data(), 4 * g.tex_coords.size(), 5126, "VEC2", n);
+    const int idx = add(g.tris.data(), 4 * g.tris.size(), 5125, "SCALAR", g.tris.size());
+    meshes += std::string(m > 0 ? "," : "") + "{\"primitives\":[{\"attributes\":{\"POSITION\":" +
+              std::to_string(pos) + ",\"NORMAL\":" + std::to_string(nrm) +
+              ",\"TEXCOORD_0\":" + std::to_string(uv) + "},\"indices\":" + std::to_string(idx) +
+              "}]}";
+    nodes += ",{\"name\":\"grid" + std::to_string(m) + "\",\"mesh\":" + std::to_string(m) +
+             ",\"translation\":[0,0," + std::to_string(3 * m) + "]}";
+    children += std::string(m > 0 ? "," : "") + std::to_string(m + 1);
+  }
+  std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+                     "\"nodes\":[{\"name\":\"root\",\"children\":[" + children + "]}" + nodes +
+                     "],\"meshes\":[" + meshes + "],\"buffers\":[{\"byteLength\":" +
+                     std::to_string(bin.size()) + "}],\"bufferViews\":[" + views +
+                     "],\"accessors\":[" + accessors + "]}";
+  while (json.size() % 4 != 0) json += ' ';
+  while (bin.size() % 4 != 0) bin.push_back(0);
+  std::vector<std::uint8_t> glb;
+  auto put = [&glb](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) glb.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  glb.insert(glb.end(), {'g', 'l', 'T', 'F'});
+  put(2);
+  put(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+  put(static_cast<std::uint32_t>(json.size()));
+  put(0x4E4F534A);  // "JSON"
+  glb.insert(glb.end(), json.begin(), json.end());
+  put(static_cast<std::uint32_t>(bin.size()));
+  put(0x004E4942);  // "BIN"
+  glb.insert(glb.end(), bin.begin(), bin.end());
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "bench_peers_200k.glb").string();
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
+  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return path;
 }
 
 std::string WriteBigB3D() {
@@ -243,8 +319,13 @@ void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>
   std::filesystem::remove(big);
 
   // Today's formats against assimp (Irrlicht reads no glTF; its OBJ reader is compared too).
+  const std::string glb = WriteBigGlb();
+  loaders.Compare(settings, "load the 200 000 triangles as binary glTF (" +
+                                std::to_string(std::filesystem::file_size(glb) / 1024) + " KB)",
+                  {glb}, true, rows);
+  std::filesystem::remove(glb);
   const std::string data = STAY_ABOARD_TESTDATA_DIR;
-  loaders.Compare(settings, "load glTF 2CylinderEngine.glb (115 surfaces, 121 496 triangles)",
+  loaders.Compare(settings, "load glTF 2CylinderEngine.glb (29 meshes used by 67 nodes)",
                   {data + "/gltf/2CylinderEngine.glb"}, true, rows);
   loaders.Compare(settings, "load OBJ WusonOBJ.obj and spider.obj",
                   {data + "/obj/WusonOBJ.obj", data + "/obj/spider.obj"}, false, rows);
