@@ -47,23 +47,17 @@ void ReadStream::Close() {
   name_.clear();
 }
 
-bool ReadStream::IsOpen() const { return open_; }
-std::int64_t ReadStream::Pos() const { return pos_; }
-std::int64_t ReadStream::Size() const { return static_cast<std::int64_t>(data_.size()); }
-bool ReadStream::Eof() const { return pos_ >= Size(); }
 const std::string& ReadStream::Name() const { return name_; }
 
 void ReadStream::Seek(std::int64_t pos) {
   pos_ = pos < 0 ? 0 : (pos > Size() ? Size() : pos);
 }
 
-void ReadStream::Need(std::int64_t count) const {
+void ReadStream::Fail(std::int64_t count) const {
   if (!open_) throw StreamError("Read from a stream that is not open");
-  if (count < 0 || count > Size() - pos_) {
-    throw StreamError("Unexpected end of stream in " + name_ + " (reading " +
-                      std::to_string(count) + " bytes at offset " + std::to_string(pos_) +
-                      " of " + std::to_string(Size()) + ")");
-  }
+  throw StreamError("Unexpected end of stream in " + name_ + " (reading " +
+                    std::to_string(count) + " bytes at offset " + std::to_string(pos_) + " of " +
+                    std::to_string(Size()) + ")");
 }
 
 void ReadStream::ReadBytes(void* dst, std::int64_t count) {
@@ -83,31 +77,11 @@ std::uint16_t ReadStream::ReadShort() {
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
-std::int32_t ReadStream::ReadInt() {
-  std::uint8_t b[4];
-  ReadBytes(b, 4);
-  const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                          (static_cast<std::uint32_t>(b[2]) << 16) |
-                          (static_cast<std::uint32_t>(b[3]) << 24);
-  std::int32_t value;
-  std::memcpy(&value, &u, sizeof value);
-  return value;
-}
-
-float ReadStream::ReadFloat() {
-  const std::int32_t bits = ReadInt();
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void ReadStream::ReadFloats(float* dst, std::int64_t count) {
   Need(count < 0 || count > Size() ? -1 : 4 * count);
   const std::uint8_t* b = data_.data() + pos_;
   for (std::int64_t i = 0; i < count; ++i, b += 4) {
-    const std::uint32_t u = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                            (static_cast<std::uint32_t>(b[2]) << 16) |
-                            (static_cast<std::uint32_t>(b[3]) << 24);
+    const std::uint32_t u = Le32(b);
     std::memcpy(&dst[i], &u, sizeof(float));
   }
   pos_ += 4 * count;

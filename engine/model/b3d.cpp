@@ -80,13 +80,7 @@ bool IsKnown(std::uint32_t code) {
 
 // The next four bytes as a tag code without consuming them; kNoTag when fewer remain.
 std::uint32_t PeekCode(platform::ReadStream& s) {
-  if (s.Size() - s.Pos() < 4) return kNoTag;
-  const std::int64_t pos = s.Pos();
-  std::uint8_t b[4];
-  s.ReadBytes(b, 4);
-  s.Seek(pos);
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return s.Size() - s.Pos() < 4 ? kNoTag : s.PeekU32();
 }
 
 // The known tag that follows, or kNoTag.
@@ -103,6 +97,14 @@ struct VertexStore {
   int count = 0;
   bool has_normals = false;
   std::vector<float> coords, norm, col, tex0, tex1;
+
+  void Reserve(std::size_t vertices) {
+    coords.reserve(3 * vertices);
+    norm.reserve(3 * vertices);
+    col.reserve(4 * vertices);
+    tex0.reserve(2 * vertices);
+    tex1.reserve(2 * vertices);
+  }
 
   void Clear() {
     count = 0;
@@ -154,7 +156,7 @@ class B3DReader {
   void ReadBrus();
   void ReadNode();
   void ReadMesh();
-  void ReadVrts();
+  void ReadVrts(int length);
   void ReadTris();
   void ReadAnim();
   void ReadBone();
@@ -238,6 +240,7 @@ TEntity* B3DReader::Read() {
   const int version = s_.ReadInt();
   if (version / 100 > 0) throw TModelError("Invalid b3d file version");
 
+  int length = 0;  // of the last chunk read
   while (!s_.Eof()) {
     const std::uint32_t code = PeekCode(s_);
     if (IsKnown(code)) {
@@ -245,7 +248,7 @@ TEntity* B3DReader::Read() {
       tag_ = code;
       std::uint8_t tag_bytes[4];
       s_.ReadBytes(tag_bytes, 4);
-      const int length = s_.ReadInt();
+      length = s_.ReadInt();
       if (tag_ == kNODE) EnterNode(length);
     } else {
       tag_ = kNoTag;
@@ -256,7 +259,7 @@ TEntity* B3DReader::Read() {
       case kBRUS: ReadBrus(); break;
       case kNODE: ReadNode(); break;
       case kMESH: ReadMesh(); break;
-      case kVRTS: ReadVrts(); break;
+      case kVRTS: ReadVrts(length); break;
       case kTRIS: ReadTris(); break;
       case kANIM: ReadAnim(); break;
       case kBONE: ReadBone(); break;
@@ -438,7 +441,7 @@ void B3DReader::ReadMesh() {
   mesh_ = CreateNodeMesh();
 }
 
-void B3DReader::ReadVrts() {
+void B3DReader::ReadVrts(int length) {
   store_.Clear();
   const int flags = s_.ReadInt();
   const int tc_sets = s_.ReadInt();
@@ -455,6 +458,11 @@ void B3DReader::ReadVrts() {
       tc_sets > 0 && tc_size > 0 ? std::int64_t{tc_sets} * tc_size : 0;
   const std::int64_t per_vertex = 3 + (flags & 1 ? 3 : 0) + (flags & 2 ? 4 : 0) + tc_floats;
   float whole[kMaxWholeVertex];
+  // The chunk's length, where the file still holds that much, says how many vertices to expect.
+  const std::int64_t expected =
+      std::clamp<std::int64_t>(std::int64_t{length} - 12, 0, s_.Size() - s_.Pos()) /
+      (4 * std::min(per_vertex, kMaxWholeVertex));
+  store_.Reserve(static_cast<std::size_t>(expected));
   while (MoreEntries(s_)) {
     const bool at_once =
         per_vertex <= kMaxWholeVertex && s_.Size() - s_.Pos() >= 4 * per_vertex;
@@ -580,7 +588,9 @@ void B3DReader::ReadTris() {
     }
     pending_min_ = new_min;
     pending_max_ = new_max;
-    pending_.insert(pending_.end(), {a, b, c});
+    pending_.push_back(a);
+    pending_.push_back(b);
+    pending_.push_back(c);
   }
   if (mesh_ == nullptr) return;
 

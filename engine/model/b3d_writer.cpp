@@ -13,6 +13,16 @@ void PutLE32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// count floats as little-endian bytes at `at`; returns the byte after them.
+std::uint8_t* PutFloats(std::uint8_t* at, const float* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, at += 4) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &values[i], 4);
+    PutLE32(at, bits);
+  }
+  return at;
+}
+
 void WriteQuat(ChunkWriter& out, const Quat& q) {
   out.Float(q.w);
   out.Float(q.x);
@@ -55,21 +65,19 @@ void ChunkWriter::Float(float value) { Floats(&value, 1); }
 // Whole arrays at once: models hold hundreds of thousands of values, and a library call per
 // value would cost more than the rest of the writing.
 void ChunkWriter::Ints(const std::int32_t* values, std::size_t count) {
-  const std::size_t at = bytes_.size();
-  bytes_.resize(at + 4 * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    PutLE32(bytes_.data() + at + 4 * i, static_cast<std::uint32_t>(values[i]));
-  }
+  std::uint8_t* at = Append(4 * count);
+  for (std::size_t i = 0; i < count; ++i) PutLE32(at + 4 * i, static_cast<std::uint32_t>(values[i]));
 }
 
 void ChunkWriter::Floats(const float* values, std::size_t count) {
+  PutFloats(Append(4 * count), values, count);
+}
+
+std::uint8_t* ChunkWriter::Append(std::size_t size) {
+  Reserve(size);
   const std::size_t at = bytes_.size();
-  bytes_.resize(at + 4 * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &values[i], 4);
-    PutLE32(bytes_.data() + at + 4 * i, bits);
-  }
+  bytes_.resize(at + size);
+  return bytes_.data() + at;
 }
 
 void ChunkWriter::String(const std::string& text) { Raw(text.c_str(), text.size() + 1); }
@@ -169,12 +177,14 @@ void WriteVrts(ChunkWriter& out, const VertexBlock& v) {
   out.Int(v.flags);
   out.Int(v.tc_sets);
   out.Int(v.tc_size);
-  out.Reserve(n * 4 * (3 + (normals ? 3 : 0) + (colors ? 4 : 0) + per_vertex_tc));
+  // Interleaved in place, with one growth of the file for the whole block.
+  std::uint8_t* at =
+      out.Append(n * 4 * (3 + (normals ? 3 : 0) + (colors ? 4 : 0) + per_vertex_tc));
   for (std::size_t i = 0; i < n; ++i) {
-    WriteFloats(out, &v.positions[3 * i], 3);
-    if (normals) WriteFloats(out, &v.normals[3 * i], 3);
-    if (colors) WriteFloats(out, &v.colors[4 * i], 4);
-    if (per_vertex_tc > 0) WriteFloats(out, &v.tex_coords[per_vertex_tc * i], static_cast<int>(per_vertex_tc));
+    at = PutFloats(at, &v.positions[3 * i], 3);
+    if (normals) at = PutFloats(at, &v.normals[3 * i], 3);
+    if (colors) at = PutFloats(at, &v.colors[4 * i], 4);
+    if (per_vertex_tc > 0) at = PutFloats(at, &v.tex_coords[per_vertex_tc * i], per_vertex_tc);
   }
   out.End();
 }

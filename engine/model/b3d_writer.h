@@ -32,6 +32,8 @@ class ChunkWriter {
   void Floats(const float* values, std::size_t count);
   void String(const std::string& text);  // the bytes, then a zero byte
   void Raw(const void* data, std::size_t size);
+  // size new bytes at the end, to be filled in place (valid until the next write).
+  std::uint8_t* Append(std::size_t size);
   // Puts bytes in at an earlier offset, inside every open chunk (throws std::logic_error when a
   // chunk opened after that offset is still open).
   void Insert(std::size_t at, const std::vector<std::uint8_t>& bytes);

@@ -328,6 +328,12 @@ struct Clip {
 
 // ---- B3D geometry ----
 
+// Room for `more` elements, growing at least twofold so that many calls stay linear.
+template <typename T>
+void ReserveMore(std::vector<T>& v, std::size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 // The vertices and triangles of one B3D MESH chunk. Each primitive becomes surfaces of at most
 // 65536 vertices; surfaces that follow each other with the same material get twin brushes so
 // the reader keeps them apart.
@@ -358,6 +364,11 @@ class MeshChunk {
     std::vector<int> slot(p.count, -1);  // store index of a primitive vertex in this group
     std::vector<std::uint32_t> used;
     std::vector<std::int32_t> tris;
+    tris.reserve(p.tris.size());
+    ReserveMore(block_.positions, 3 * p.count);
+    if (layout_.normals) ReserveMore(block_.normals, 3 * p.count);
+    if (layout_.colors) ReserveMore(block_.colors, 4 * p.count);
+    ReserveMore(block_.tex_coords, 2 * static_cast<std::size_t>(layout_.uv_sets) * p.count);
     for (std::size_t t = 0; t + 2 < p.tris.size(); t += 3) {
       const std::uint32_t a = p.tris[t], b = p.tris[t + 1], c = p.tris[t + 2];
       const std::size_t fresh =
@@ -373,11 +384,9 @@ class MeshChunk {
         used.push_back(v);
       }
       // Reversed corners keep the front outside in the mirrored space.
-      if (mirrored) {
-        tris.insert(tris.end(), {slot[a], slot[b], slot[c]});
-      } else {
-        tris.insert(tris.end(), {slot[a], slot[c], slot[b]});
-      }
+      tris.push_back(slot[a]);
+      tris.push_back(slot[mirrored ? b : c]);
+      tris.push_back(slot[mirrored ? c : b]);
     }
     Close(p.material, colors, tris);
   }
@@ -404,11 +413,13 @@ class MeshChunk {
   int Append(const Primitive& p, std::size_t v, const std::array<float, 4>& base, int rigid_bone,
              const std::vector<int>* joint_bones) {
     const int index = block_.Count();
-    const std::array<float, 3> pos = Engine(Vec3{p.pos[3 * v], p.pos[3 * v + 1], p.pos[3 * v + 2]});
-    block_.positions.insert(block_.positions.end(), pos.begin(), pos.end());
+    for (float f : Engine(Vec3{p.pos[3 * v], p.pos[3 * v + 1], p.pos[3 * v + 2]})) {
+      block_.positions.push_back(f);
+    }
     if (layout_.normals) {
-      const std::array<float, 3> n = Engine(Vec3{p.nrm[3 * v], p.nrm[3 * v + 1], p.nrm[3 * v + 2]});
-      block_.normals.insert(block_.normals.end(), n.begin(), n.end());
+      for (float f : Engine(Vec3{p.nrm[3 * v], p.nrm[3 * v + 1], p.nrm[3 * v + 2]})) {
+        block_.normals.push_back(f);
+      }
     }
     if (layout_.colors) {
       for (int c = 0; c < 4; ++c) {
