@@ -30,6 +30,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "engine/model/gltf_space.h"
@@ -505,6 +506,8 @@ class Converter {
   std::vector<int> bone_;      // bone number (from 0) by node, animated models
   std::vector<double> scale_;  // rest scale above each node, baked into translations
   std::map<int, Skin> skins_;
+  // Decoded primitives of static nodes by mesh and primitive; none for those not drawn.
+  std::map<std::pair<int, int>, std::optional<Primitive>> static_primitives_;
   std::vector<Clip> clips_;
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> channels_of_;  // by node
 };
@@ -775,10 +778,16 @@ void Converter::WriteStaticNode(int node) {
   if (n.mesh >= 0) {
     const bool mirrored = Det3(graph_.world[static_cast<std::size_t>(node)]) < 0;
     for (std::size_t i = 0; i < MeshOf(node).primitives.size(); ++i) {
-      Primitive p;
-      if (ReadPrimitive(n.mesh, static_cast<int>(i), false, p)) {
-        geometry.Add(p, mirrored, -1, nullptr);
+      // A mesh used by several nodes is decoded once; each node still gets its own surfaces.
+      const auto key = std::make_pair(n.mesh, static_cast<int>(i));
+      auto it = static_primitives_.find(key);
+      if (it == static_primitives_.end()) {
+        Primitive p;
+        std::optional<Primitive> drawn;
+        if (ReadPrimitive(n.mesh, static_cast<int>(i), false, p)) drawn = std::move(p);
+        it = static_primitives_.emplace(key, std::move(drawn)).first;
       }
+      if (it->second) geometry.Add(*it->second, mirrored, -1, nullptr);
     }
   }
   geometry.Write(body_);
