@@ -98,12 +98,13 @@ struct VertexStore {
   bool has_normals = false;
   std::vector<float> coords, norm, col, tex0, tex1;
 
-  void Reserve(std::size_t vertices) {
-    coords.reserve(3 * vertices);
-    norm.reserve(3 * vertices);
-    col.reserve(4 * vertices);
-    tex0.reserve(2 * vertices);
-    tex1.reserve(2 * vertices);
+  // Arrays for this many vertices (count is not changed).
+  void Resize(std::size_t vertices) {
+    coords.resize(3 * vertices);
+    norm.resize(3 * vertices);
+    col.resize(4 * vertices);
+    tex0.resize(2 * vertices);
+    tex1.resize(2 * vertices);
   }
 
   void Clear() {
@@ -462,7 +463,9 @@ void B3DReader::ReadVrts(int length) {
   const std::int64_t expected =
       std::clamp<std::int64_t>(std::int64_t{length} - 12, 0, s_.Size() - s_.Pos()) /
       (4 * std::min(per_vertex, kMaxWholeVertex));
-  store_.Reserve(static_cast<std::size_t>(expected));
+  // The arrays are sized ahead and written in place (doubling when a file holds more).
+  std::size_t room = static_cast<std::size_t>(expected);
+  store_.Resize(room);
   while (MoreEntries(s_)) {
     const bool at_once =
         per_vertex <= kMaxWholeVertex && s_.Size() - s_.Pos() >= 4 * per_vertex;
@@ -494,23 +497,32 @@ void B3DReader::ReadVrts(int length) {
         set_uv[set][1] = v_;
       }
     }
+    const auto v = static_cast<std::size_t>(store_.count);
+    if (v == room) {
+      room = std::max<std::size_t>(2 * room, 64);
+      store_.Resize(room);
+    }
     store_.count += 1;
-    store_.coords.push_back(x);
-    store_.coords.push_back(y);
-    store_.coords.push_back(-z);
-    store_.norm.push_back(nx_);
-    store_.norm.push_back(ny_);
-    store_.norm.push_back(-nz_);
+    float* coords = &store_.coords[3 * v];
+    coords[0] = x;
+    coords[1] = y;
+    coords[2] = -z;
+    float* norm = &store_.norm[3 * v];
+    norm[0] = nx_;
+    norm[1] = ny_;
+    norm[2] = -nz_;
     // Colours go through the 0..255 form VertexColor takes, as the surface stores them.
-    store_.col.push_back(red_ / 255.0f);
-    store_.col.push_back(green_ / 255.0f);
-    store_.col.push_back(blue_ / 255.0f);
-    store_.col.push_back(alpha_);
+    float* col = &store_.col[4 * v];
+    col[0] = red_ / 255.0f;
+    col[1] = green_ / 255.0f;
+    col[2] = blue_ / 255.0f;
+    col[3] = alpha_;
     for (int k = 0; k < 2; ++k) {
-      store_.tex0.push_back(set_uv[0][k]);
-      store_.tex1.push_back(set_uv[1][k]);
+      store_.tex0[2 * v + k] = set_uv[0][k];
+      store_.tex1[2 * v + k] = set_uv[1][k];
     }
   }
+  store_.Resize(static_cast<std::size_t>(store_.count));
   // Read vertex by vertex, the store is bounded by the file itself; it still counts towards
   // the load's total (its arrays may hold up to twice their size).
   Charge("vertices", 2 * std::int64_t{store_.count}, kVertexBytes);
