@@ -24,35 +24,19 @@ class ReadStream {
   // Wraps bytes held in memory; name is used in error messages.
   void OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name);
   void Close();
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const;
 
-  // The small accessors and reads are inline: loaders call them for every value of a file.
-  std::int64_t Pos() const { return pos_; }
-  std::int64_t Size() const { return static_cast<std::int64_t>(data_.size()); }
+  std::int64_t Pos() const;
+  std::int64_t Size() const;
   void Seek(std::int64_t pos);  // clamped to 0 .. Size()
-  bool Eof() const { return pos_ >= Size(); }
+  bool Eof() const;
 
   std::uint8_t ReadByte();
   std::uint16_t ReadShort();
-  std::int32_t ReadInt() {
-    Need(4);
-    const std::uint32_t u = Le32(data_.data() + pos_);
-    pos_ += 4;
-    std::int32_t value;
-    std::memcpy(&value, &u, sizeof value);
-    return value;
-  }
+  std::int32_t ReadInt();
+  float ReadFloat();
   // The next four bytes as a little-endian number, without consuming them.
-  std::uint32_t PeekU32() const {
-    Need(4);
-    return Le32(data_.data() + pos_);
-  }
-  float ReadFloat() {
-    const std::int32_t bits = ReadInt();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
+  std::uint32_t PeekU32() const;
   void ReadBytes(void* dst, std::int64_t count);
   // count floats at once, as count calls of ReadFloat would read them (one bounds check).
   void ReadFloats(float* dst, std::int64_t count);
@@ -61,19 +45,50 @@ class ReadStream {
   const std::string& Name() const;
 
  private:
-  void Need(std::int64_t count) const {
-    if (!open_ || count < 0 || count > Size() - pos_) Fail(count);
-  }
+  void Need(std::int64_t count) const;
   [[noreturn]] void Fail(std::int64_t count) const;
-  static std::uint32_t Le32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  }
+  static std::uint32_t Le32(const std::uint8_t* b);
   std::vector<std::uint8_t> data_;
   std::int64_t pos_ = 0;
   bool open_ = false;
   std::string name_;
 };
+
+// The small accessors and reads are inline: loaders call them for every value of a file.
+inline bool ReadStream::IsOpen() const { return open_; }
+inline std::int64_t ReadStream::Pos() const { return pos_; }
+inline std::int64_t ReadStream::Size() const { return static_cast<std::int64_t>(data_.size()); }
+inline bool ReadStream::Eof() const { return pos_ >= Size(); }
+
+inline void ReadStream::Need(std::int64_t count) const {
+  if (!open_ || count < 0 || count > Size() - pos_) Fail(count);
+}
+
+inline std::uint32_t ReadStream::Le32(const std::uint8_t* b) {
+  return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+         (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+inline std::int32_t ReadStream::ReadInt() {
+  Need(4);
+  const std::uint32_t u = Le32(data_.data() + pos_);
+  pos_ += 4;
+  std::int32_t value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
+
+inline float ReadStream::ReadFloat() {
+  const std::int32_t bits = ReadInt();
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+inline std::uint32_t ReadStream::PeekU32() const {
+  Need(4);
+  return Le32(data_.data() + pos_);
+}
 
 // The whole of a regular file; none when it cannot be read or is too large to hold.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);

@@ -13,7 +13,9 @@ What it reads, header by header (HEADERS below, in that order):
   a comment block followed by a blank line, not by a declaration: a note, printed as text
   an enum                             its names, with the comment above it
   a class or struct                   its public part, as written, in a code block
-Everything in `namespace internal` and after `private:` is left out.
+Everything in `namespace internal` and after `private:` is left out, and so are inline
+definitions of members (`inline T Class::f(...) {...}`) with the comment right above them: they
+are how a class works, not what it offers.
 """
 import pathlib
 import re
@@ -109,6 +111,15 @@ def parse(header, title):
         if stripped.startswith("//"):
             pending.append(comment_text(stripped))
             i += 1
+            continue
+        if re.match(r"^inline\s[^(]*\w::~?\w+\(", stripped):
+            pending = []
+            depth = 0
+            while i < len(lines):
+                depth += lines[i].count("{") - lines[i].count("}")
+                i += 1
+                if depth == 0 and "}" in lines[i - 1]:
+                    break
             continue
         if not stripped:
             if pending:
