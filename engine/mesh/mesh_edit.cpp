@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/collision/coltree.h"
 #include "engine/mesh/brush.h"
@@ -13,21 +15,62 @@
 
 namespace {
 
+// Whether the arrays of s hold all of its vertices and triangles, so they can be copied whole.
+bool HoldsAll(const TSurface& s) {
+  const auto nv = static_cast<std::size_t>(s.no_verts);
+  return s.vert_coords.size() >= nv * 3 && s.vert_norm.size() >= nv * 3 &&
+         s.vert_tex_coords0.size() >= nv * 2 && s.vert_tex_coords1.size() >= nv * 2 &&
+         s.vert_col.size() >= nv * 4 &&
+         s.tris.size() >= static_cast<std::size_t>(s.no_tris) * 3;
+}
+
+// Copies the first n entries of from onto to at entry `at`. The vectors may be the same one
+// (the ranges do not overlap: at is at least n).
+void CopyEntries(const std::vector<float>& from, std::vector<float>& to, std::size_t at,
+                 std::size_t n) {
+  std::copy_n(from.data(), n, to.data() + at);
+}
+
 // Appends every vertex and triangle of src to dst, triangle corners shifted by offset. Counts
 // are taken first, so src may be dst itself.
 void AppendGeometry(TSurface* src, TSurface* dst, int offset) {
   const int nv = src->no_verts, nt = src->no_tris;
-  for (int i = 0; i < nv; ++i) {
-    const int v = dst->AddVertex(src->VertexX(i), src->VertexY(i), src->VertexZ(i),
-                                 src->VertexU(i, 0), src->VertexV(i, 0), src->VertexW(i, 0));
-    dst->VertexColor(v, src->VertexRed(i), src->VertexGreen(i), src->VertexBlue(i),
-                     src->VertexAlpha(i));
-    dst->VertexNormal(v, src->VertexNX(i), src->VertexNY(i), src->VertexNZ(i));
-    dst->VertexTexCoords(v, src->VertexU(i, 1), src->VertexV(i, 1), src->VertexW(i, 1), 1);
-  }
-  for (int t = 0; t < nt; ++t) {
-    dst->AddTriangle(offset + src->TriangleVertex(t, 0), offset + src->TriangleVertex(t, 1),
-                     offset + src->TriangleVertex(t, 2));
+  if (nv >= 0 && nt >= 0 && HoldsAll(*src)) {
+    const auto v0 = static_cast<std::size_t>(dst->no_verts);
+    const auto t0 = static_cast<std::size_t>(dst->no_tris);
+    dst->Extend(nv, nt);
+    const auto n = static_cast<std::size_t>(nv);
+    CopyEntries(src->vert_coords, dst->vert_coords, v0 * 3, n * 3);
+    CopyEntries(src->vert_norm, dst->vert_norm, v0 * 3, n * 3);
+    CopyEntries(src->vert_tex_coords0, dst->vert_tex_coords0, v0 * 2, n * 2);
+    CopyEntries(src->vert_tex_coords1, dst->vert_tex_coords1, v0 * 2, n * 2);
+    // Red, green and blue go through the 0..255 form of VertexRed and VertexColor, so the
+    // copy holds what the per-vertex commands would give.
+    const float* col = src->vert_col.data();
+    float* out = dst->vert_col.data() + v0 * 4;
+    for (std::size_t i = 0; i < n * 4; ++i) {
+      out[i] = i % 4 == 3 ? col[i] : col[i] * 255.0f / 255.0f;
+    }
+    // An index keeps its low 16 bits, as AddTriangle keeps it.
+    const std::uint16_t* from = src->tris.data();
+    std::uint16_t* to = dst->tris.data() + t0 * 3;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nt) * 3; ++i) {
+      to[i] = static_cast<std::uint16_t>(offset + from[i]);
+    }
+  } else {
+    // A surface with short arrays: the accessors read what is missing as 0.
+    for (int i = 0; i < nv; ++i) {
+      const int v = dst->AddVertex(src->VertexX(i), src->VertexY(i), src->VertexZ(i),
+                                   src->VertexU(i, 0), src->VertexV(i, 0), src->VertexW(i, 0));
+      dst->VertexColor(v, src->VertexRed(i), src->VertexGreen(i), src->VertexBlue(i),
+                       src->VertexAlpha(i));
+      dst->VertexNormal(v, src->VertexNX(i), src->VertexNY(i), src->VertexNZ(i));
+      dst->VertexTexCoords(v, src->VertexU(i, 1), src->VertexV(i, 1), src->VertexW(i, 1), 1);
+    }
+    for (int t = 0; t < nt; ++t) {
+      dst->AddTriangle(offset + src->TriangleVertex(t, 0), offset + src->TriangleVertex(t, 1),
+                       offset + src->TriangleVertex(t, 2));
+    }
   }
   dst->reset_vbo = -1;
 }
@@ -40,6 +83,8 @@ void TransformRow(const TMatrix& m, float* p, bool translate) {
     p[j] = g[0][j] * x + g[1][j] * y + g[2][j] * z + (translate ? g[3][j] : 0.0f);
   }
 }
+
+constexpr std::int64_t kMaxSurfaceVertices = 65536;
 
 }  // namespace
 
@@ -55,7 +100,12 @@ int TMesh::AddMesh(TMesh* target) {
     TSurface* dst = nullptr;
     for (std::size_t i = 0; i < candidates && dst == nullptr; ++i) {
       TSurface* t = (*target->surf_list)[i];
-      if (t && TBrush::CompareBrushes(match, t->brush) == 1) dst = t;
+      // A surface indexes its vertices with 16 bits: one that would pass 65536 is left, and
+      // a fresh surface takes the rest.
+      if (t && TBrush::CompareBrushes(match, t->brush) == 1 &&
+          std::int64_t{t->no_verts} + s->no_verts <= kMaxSurfaceVertices) {
+        dst = t;
+      }
     }
     if (dst != nullptr) {
       AppendGeometry(s, dst, dst->no_verts);

@@ -102,21 +102,7 @@ int TSurface::ClearSurface(int clear_verts, int clear_tris) {
 }
 
 int TSurface::AddVertex(float x, float y, float z, float u, float v, float /*w*/) {
-  no_verts += 1;
-  // The arrays can be shorter than vert_array_size says (emptied by ClearSurface, or filled
-  // by a loader), so the sizes are checked as well as the capacity.
-  const std::size_t need = no_verts;
-  if (no_verts >= vert_array_size || vert_coords.size() < need * 3 ||
-      vert_norm.size() < need * 3 || vert_tex_coords0.size() < need * 2 ||
-      vert_tex_coords1.size() < need * 2 || vert_col.size() < need * 4) {
-    vert_array_size = GrownSize(vert_array_size, no_verts);
-    const std::size_t n = vert_array_size;
-    vert_coords.resize(n * 3);
-    vert_norm.resize(n * 3);
-    vert_tex_coords0.resize(n * 2);
-    vert_tex_coords1.resize(n * 2);
-    vert_col.resize(n * 4);
-  }
+  Extend(1, 0);
   const int i = no_verts - 1;
   float* c = &vert_coords[i * 3];
   c[0] = x;
@@ -129,11 +115,7 @@ int TSurface::AddVertex(float x, float y, float z, float u, float v, float /*w*/
 }
 
 int TSurface::AddTriangle(int v0, int v1, int v2) {
-  no_tris += 1;
-  if (no_tris >= tri_array_size || tris.size() < static_cast<std::size_t>(no_tris) * 3) {
-    tri_array_size = GrownSize(tri_array_size, no_tris);
-    tris.resize(static_cast<std::size_t>(tri_array_size) * 3);
-  }
+  Extend(0, 1);
   const int t = no_tris - 1;
   // Stored corners reversed; an index keeps its low 16 bits.
   tris[t * 3] = static_cast<std::uint16_t>(v2);
@@ -141,6 +123,33 @@ int TSurface::AddTriangle(int v0, int v1, int v2) {
   tris[t * 3 + 2] = static_cast<std::uint16_t>(v0);
   reset_vbo |= kVboCoords | kVboTexCoords | kVboTris;
   return no_tris;
+}
+
+void TSurface::Extend(int verts, int triangles) {
+  // The arrays can be shorter than vert_array_size says (emptied by ClearSurface, or filled
+  // by a loader), so the sizes are checked as well as the capacity.
+  if (verts > 0) {
+    no_verts += verts;
+    const std::size_t nv = no_verts;
+    if (no_verts >= vert_array_size || vert_coords.size() < nv * 3 ||
+        vert_norm.size() < nv * 3 || vert_tex_coords0.size() < nv * 2 ||
+        vert_tex_coords1.size() < nv * 2 || vert_col.size() < nv * 4) {
+      vert_array_size = GrownSize(vert_array_size, no_verts);
+      const std::size_t n = vert_array_size;
+      vert_coords.resize(n * 3);
+      vert_norm.resize(n * 3);
+      vert_tex_coords0.resize(n * 2);
+      vert_tex_coords1.resize(n * 2);
+      vert_col.resize(n * 4);
+    }
+  }
+  if (triangles > 0) {
+    no_tris += triangles;
+    if (no_tris >= tri_array_size || tris.size() < static_cast<std::size_t>(no_tris) * 3) {
+      tri_array_size = GrownSize(tri_array_size, no_tris);
+      tris.resize(static_cast<std::size_t>(tri_array_size) * 3);
+    }
+  }
 }
 
 int TSurface::CountVertices() const { return no_verts; }

@@ -57,6 +57,9 @@ class TSurface : public TObject {
   int ClearSurface(int clear_verts, int clear_tris);
   int AddVertex(float x, float y, float z, float u, float v, float w);
   int AddTriangle(int v0, int v1, int v2);
+  // Counts `verts` more vertices and `triangles` more triangles, sizing the arrays as that many
+  // AddVertex and AddTriangle calls would; the caller writes the new entries.
+  void Extend(int verts, int triangles);
   int CountVertices() const;
   int CountTriangles() const;
   int VertexCoords(int vid, float x, float y, float z);

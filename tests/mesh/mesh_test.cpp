@@ -146,6 +146,36 @@ TEST_F(MeshOpsTest, AddMeshMergesByBrushWithOffsetCorners) {
   EXPECT_NE(GetSurface(b, 2)->brush.get(), GetSurface(a, 1)->brush.get());
 }
 
+// Surfaces index vertices with 16 bits, so merging stops short of 65536 vertices a surface:
+// the third strip of 30 000 vertices starts a fresh surface instead of wrapping its corners.
+TEST_F(MeshOpsTest, AddMeshStartsANewSurfaceBeforeSixteenBitsRunOut) {
+  constexpr int kStrip = 30000;
+  TMesh* strip = CreateMesh(nullptr);
+  TSurface* src = CreateSurface(strip, nullptr);
+  for (int v = 0; v < kStrip; ++v) {
+    AddVertex(src, static_cast<float>(v), static_cast<float>(v % 2), 0, 0, 0, 0);
+  }
+  for (int v = 0; v + 2 < kStrip; ++v) AddTriangle(src, v, v + 1, v + 2);
+  TMesh* target = CreateMesh(nullptr);
+  for (int k = 0; k < 3; ++k) {
+    AddMesh(strip, target);
+    PositionMesh(strip, 0, 0, 1);
+  }
+  ASSERT_EQ(CountSurfaces(target), 2);
+  TSurface* first = GetSurface(target, 1);
+  TSurface* second = GetSurface(target, 2);
+  EXPECT_EQ(CountVertices(first), 2 * kStrip);
+  EXPECT_EQ(CountVertices(second), kStrip);
+  // Every corner of the last triangle of each surface names the vertex it was given.
+  const int last = kStrip - 3;
+  const int corner = TriangleVertex(first, CountTriangles(first) - 1, 2);
+  EXPECT_EQ(corner, kStrip + last + 2);
+  EXPECT_EQ(VertexX(first, corner), static_cast<float>(last + 2));
+  EXPECT_EQ(VertexZ(first, corner), 1.0f);
+  EXPECT_EQ(TriangleVertex(second, CountTriangles(second) - 1, 2), last + 2);
+  EXPECT_EQ(VertexZ(second, last + 2), 2.0f);
+}
+
 TEST_F(MeshOpsTest, AddMeshOntoItselfDoublesEverySurface) {
   TMesh* m = MultiColouredMesh(3);
   AddMesh(m, m);
