@@ -191,22 +191,3 @@ int TMesh::CopyBonesList(TEntity* entity, std::vector<Link<TBone>>& bone_list, i
   return 0;
 }
 
-TMesh* TMesh::CollapseAnimMesh(TMesh* target) {
-  // A bare mesh: in no world list and without a parent; the caller decides its fate.
-  if (target == nullptr) target = new TMesh;
-  TransformMesh(mat);
-  AddMesh(target);
-  return CollapseChildren(this, target);
-}
-
-TMesh* TMesh::CollapseChildren(TEntity* entity, TMesh* target) {
-  if (entity == nullptr) return target;
-  for (TEntity* child : entity->child_list) {
-    if (TMesh* mesh = child->AsMesh()) {
-      mesh->TransformMesh(mesh->mat);
-      mesh->AddMesh(target);
-    }
-    target = CollapseChildren(child, target);
-  }
-  return target;
-}

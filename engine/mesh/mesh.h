@@ -68,8 +68,9 @@ class TMesh : public TEntity {
   int CountVertices() const;
   int CountTriangles() const;
   static int CopyBonesList(TEntity* entity, std::vector<Link<TBone>>& bones, int& count);
+  // Bakes this mesh and every mesh under it, each in its global place, into target (a new
+  // bare mesh when none) and returns it. mesh_edit.cpp.
   TMesh* CollapseAnimMesh(TMesh* target);
-  static TMesh* CollapseChildren(TEntity* entity, TMesh* target);
   int TransformMesh(const TMatrix& matrix);
   int GetBounds();
   int Alpha();  // render/render.cpp

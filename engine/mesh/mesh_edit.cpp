@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -86,37 +87,111 @@ void TransformRow(const TMatrix& m, float* p, bool translate) {
 
 constexpr std::int64_t kMaxSurfaceVertices = 65536;
 
+// A merge of meshes into a target mesh, planned before any vertex is copied so that each
+// target surface is sized once for all it receives. Add chooses, mesh by mesh, the target
+// surface each surface joins (making new ones as it goes); AppendNext then copies the meshes'
+// surfaces, one mesh a call, in the order they were added.
+class MergePlan {
+ public:
+  explicit MergePlan(TMesh* target) : target_(target) {
+    for (const Ref<TSurface>& t : *target->surf_list) {
+      if (t) planned_[t.get()] = {t->no_verts, t->no_tris};
+    }
+  }
+
+  // A surface joins the first target surface, of those there were before this mesh, with an
+  // equal brush and room for it: a surface indexes its vertices with 16 bits, so one that
+  // would pass 65536 is left. Otherwise a fresh surface with a copy of the brush takes it.
+  void Add(TMesh* mesh) {
+    const SurfaceList sources = *mesh->surf_list;  // target may be mesh itself
+    const std::size_t candidates = target_->surf_list->size();
+    for (const Ref<TSurface>& s : sources) {
+      if (!s) continue;
+      TBrush* match = s->brush ? s->brush.get() : mesh->brush.get();
+      TSurface* dst = nullptr;
+      for (std::size_t i = 0; i < candidates && dst == nullptr; ++i) {
+        TSurface* t = (*target_->surf_list)[i];
+        if (t && TBrush::CompareBrushes(match, t->brush) == 1 &&
+            planned_[t].first + s->no_verts <= kMaxSurfaceVertices) {
+          dst = t;
+        }
+      }
+      if (dst == nullptr) {
+        dst = target_->CreateSurface(nullptr);
+        if (match != nullptr) dst->brush = match->Copy();
+      }
+      planned_[dst].first += s->no_verts;
+      planned_[dst].second += s->no_tris;
+      steps_.push_back({s, dst});
+    }
+    ends_.push_back(steps_.size());
+  }
+
+  // Sizes every target surface for what it will hold.
+  void Reserve() {
+    for (const auto& [surface, counts] : planned_) {
+      surface->Reserve(static_cast<int>(std::min<std::int64_t>(counts.first, INT32_MAX)),
+                       static_cast<int>(std::min<std::int64_t>(counts.second, INT32_MAX)));
+    }
+  }
+
+  // Copies the surfaces of the next mesh given to Add into their target surfaces.
+  void AppendNext() {
+    if (next_mesh_ >= ends_.size()) return;
+    for (; next_step_ < ends_[next_mesh_]; ++next_step_) {
+      const Step& step = steps_[next_step_];
+      AppendGeometry(step.src, step.dst, step.dst->no_verts);
+    }
+    ++next_mesh_;
+  }
+
+ private:
+  struct Step {
+    Ref<TSurface> src;
+    TSurface* dst;
+  };
+  TMesh* target_;
+  std::map<TSurface*, std::pair<std::int64_t, std::int64_t>> planned_;  // vertices, triangles
+  std::vector<Step> steps_;
+  std::vector<std::size_t> ends_;  // by mesh added: the end of its steps
+  std::size_t next_mesh_ = 0, next_step_ = 0;
+};
+
+// Every mesh of the tree under entity, parents before children, into out.
+void CollectMeshes(TEntity* entity, std::vector<TMesh*>& out) {
+  for (TEntity* child : entity->child_list) {
+    if (TMesh* mesh = child->AsMesh()) out.push_back(mesh);
+    CollectMeshes(child, out);
+  }
+}
+
 }  // namespace
 
 int TMesh::AddMesh(TMesh* target) {
   if (target == nullptr) return 0;
-  // Snapshots: with target == this, surfaces this call creates are neither sources nor
-  // merge candidates.
-  const SurfaceList sources = *surf_list;
-  const std::size_t candidates = target->surf_list->size();
-  for (const Ref<TSurface>& s : sources) {
-    if (!s) continue;
-    TBrush* match = s->brush ? s->brush.get() : brush.get();
-    TSurface* dst = nullptr;
-    for (std::size_t i = 0; i < candidates && dst == nullptr; ++i) {
-      TSurface* t = (*target->surf_list)[i];
-      // A surface indexes its vertices with 16 bits: one that would pass 65536 is left, and
-      // a fresh surface takes the rest.
-      if (t && TBrush::CompareBrushes(match, t->brush) == 1 &&
-          std::int64_t{t->no_verts} + s->no_verts <= kMaxSurfaceVertices) {
-        dst = t;
-      }
-    }
-    if (dst != nullptr) {
-      AppendGeometry(s, dst, dst->no_verts);
-    } else {
-      dst = target->CreateSurface(nullptr);
-      AppendGeometry(s, dst, 0);
-      if (match != nullptr) dst->brush = match->Copy();
-    }
-  }
+  MergePlan plan(target);
+  plan.Add(this);
+  plan.Reserve();
+  plan.AppendNext();
   target->MarkGeometryChanged();
   return 0;
+}
+
+TMesh* TMesh::CollapseAnimMesh(TMesh* target) {
+  // A bare mesh: in no world list and without a parent; the caller decides its fate.
+  if (target == nullptr) target = new TMesh;
+  std::vector<TMesh*> meshes{this};
+  CollectMeshes(this, meshes);
+  MergePlan plan(target);
+  for (TMesh* mesh : meshes) plan.Add(mesh);
+  plan.Reserve();
+  // Each mesh is baked into its place (its global matrix) and appended.
+  for (TMesh* mesh : meshes) {
+    mesh->TransformMesh(mesh->mat);
+    plan.AppendNext();
+  }
+  target->MarkGeometryChanged();
+  return target;
 }
 
 int TMesh::FlipMesh() {

@@ -126,15 +126,20 @@ int TSurface::AddTriangle(int v0, int v1, int v2) {
 }
 
 void TSurface::Extend(int verts, int triangles) {
+  if (verts > 0) no_verts += verts;
+  if (triangles > 0) no_tris += triangles;
+  Reserve(verts > 0 ? no_verts : 0, triangles > 0 ? no_tris : 0);
+}
+
+void TSurface::Reserve(int verts, int triangles) {
   // The arrays can be shorter than vert_array_size says (emptied by ClearSurface, or filled
   // by a loader), so the sizes are checked as well as the capacity.
   if (verts > 0) {
-    no_verts += verts;
-    const std::size_t nv = no_verts;
-    if (no_verts >= vert_array_size || vert_coords.size() < nv * 3 ||
-        vert_norm.size() < nv * 3 || vert_tex_coords0.size() < nv * 2 ||
-        vert_tex_coords1.size() < nv * 2 || vert_col.size() < nv * 4) {
-      vert_array_size = GrownSize(vert_array_size, no_verts);
+    const std::size_t nv = verts;
+    if (verts >= vert_array_size || vert_coords.size() < nv * 3 || vert_norm.size() < nv * 3 ||
+        vert_tex_coords0.size() < nv * 2 || vert_tex_coords1.size() < nv * 2 ||
+        vert_col.size() < nv * 4) {
+      vert_array_size = GrownSize(vert_array_size, verts);
       const std::size_t n = vert_array_size;
       vert_coords.resize(n * 3);
       vert_norm.resize(n * 3);
@@ -143,12 +148,10 @@ void TSurface::Extend(int verts, int triangles) {
       vert_col.resize(n * 4);
     }
   }
-  if (triangles > 0) {
-    no_tris += triangles;
-    if (no_tris >= tri_array_size || tris.size() < static_cast<std::size_t>(no_tris) * 3) {
-      tri_array_size = GrownSize(tri_array_size, no_tris);
-      tris.resize(static_cast<std::size_t>(tri_array_size) * 3);
-    }
+  if (triangles > 0 &&
+      (triangles >= tri_array_size || tris.size() < static_cast<std::size_t>(triangles) * 3)) {
+    tri_array_size = GrownSize(tri_array_size, triangles);
+    tris.resize(static_cast<std::size_t>(tri_array_size) * 3);
   }
 }
 

@@ -60,6 +60,9 @@ class TSurface : public TObject {
   // Counts `verts` more vertices and `triangles` more triangles, sizing the arrays as that many
   // AddVertex and AddTriangle calls would; the caller writes the new entries.
   void Extend(int verts, int triangles);
+  // Sizes the arrays, as AddVertex and AddTriangle would, for `verts` vertices and `triangles`
+  // triangles in all, so that adding up to that many grows them no further. Counts stay.
+  void Reserve(int verts, int triangles);
   int CountVertices() const;
   int CountTriangles() const;
   int VertexCoords(int vid, float x, float y, float z);

@@ -44,6 +44,7 @@ namespace {
 constexpr int kMaxDepth = 100;
 // A surface addresses its vertices with 16-bit indices.
 constexpr int kMaxSurfaceVerts = 65536;
+constexpr std::size_t kMaxGivenVertexFloats = 64;
 constexpr float kDegreesPerRadian = 57.29577951308232f;
 
 // The load's memory budget. Real models need two to eight times their file size (a vertex of
@@ -138,15 +139,33 @@ void Slice(std::vector<float>& dst, const std::vector<float>& src, int first, in
   dst.resize(dst.size() + per, 0.0f);
 }
 
+// Bytes the given geometry would take as VRTS and TRIS chunks, so that a load with geometry
+// beside its file has the budget the whole file would give.
+std::int64_t FileBytes(const std::vector<TModel::MeshGeometry>* meshes) {
+  if (meshes == nullptr) return 0;
+  std::int64_t bytes = 0;
+  for (const TModel::MeshGeometry& g : *meshes) {
+    const b3d::VertexBlock& v = g.vertices;
+    bytes += 20 + 4 * static_cast<std::int64_t>(v.positions.size() + v.normals.size() +
+                                                 v.colors.size() + v.tex_coords.size());
+    for (const auto& tris : g.triangles) {
+      bytes += 12 + 4 * static_cast<std::int64_t>(tris.second.size());
+    }
+  }
+  return bytes;
+}
+
 class B3DReader {
  public:
   B3DReader(platform::ReadStream& stream, const std::string& file, TEntity* parent,
-            const TModel::TexturePixmaps* pixmaps)
+            const TModel::TexturePixmaps* pixmaps,
+            const std::vector<TModel::MeshGeometry>* meshes)
       : s_(stream),
         file_(file),
         parent_arg_(parent),
         pixmaps_(pixmaps),
-        budget_(kBudgetPerFileByte * stream.Size() + kBudgetSlack) {}
+        meshes_(meshes),
+        budget_(kBudgetPerFileByte * (stream.Size() + FileBytes(meshes)) + kBudgetSlack) {}
 
   TEntity* Read();
   // Frees every entity this load created (after a failure).
@@ -159,6 +178,19 @@ class B3DReader {
   void ReadMesh();
   void ReadVrts(int length);
   void ReadTris();
+  // The vertex store and surfaces of a MESH chunk from the geometry the caller gave.
+  void TakeGivenGeometry(const TModel::MeshGeometry& g);
+  // A VRTS chunk's vertices go into the store: BeginVertices, then StoreVertex with a reader
+  // of each vertex's floats, then EndVertices.
+  void BeginVertices(int flags, int tc_sets, int tc_size, std::int64_t expected);
+  template <class ReadFloat>
+  void StoreVertex(ReadFloat read);
+  void EndVertices();
+  // A TRIS chunk: StartTriangles (after_tris when the chunk before was one too), AddCorners
+  // per triangle, EndTriangles (more_follow when a TRIS chunk comes next).
+  void StartTriangles(int brush_id, bool after_tris);
+  void AddCorners(int a, int b, int c);
+  void EndTriangles(int brush_id, bool more_follow);
   void ReadAnim();
   void ReadBone();
   void ReadKeys();
@@ -184,6 +216,8 @@ class B3DReader {
   const std::string& file_;
   TEntity* parent_arg_;
   const TModel::TexturePixmaps* pixmaps_;
+  const std::vector<TModel::MeshGeometry>* meshes_;
+  std::size_t next_mesh_ = 0;
 
   std::vector<Ref<TTexture>> textures_;
   std::vector<Ref<TBrush>> brushes_;
@@ -205,6 +239,9 @@ class B3DReader {
   std::vector<TEntity*> top_level_;
 
   VertexStore store_;
+  // The layout of the vertices being stored, and room for how many.
+  int vertex_flags_ = 0, tc_sets_ = 0, tc_size_ = 0;
+  std::size_t room_ = 0;
   TSurface* surf_ = nullptr;
   int surf_brush_id_ = -1;
   int master_brush_id_ = -1;
@@ -440,18 +477,50 @@ TMesh* B3DReader::CreateNodeMesh() {
 void B3DReader::ReadMesh() {
   master_brush_id_ = s_.ReadInt();
   mesh_ = CreateNodeMesh();
+  if (meshes_ == nullptr) return;
+  if (next_mesh_ >= meshes_->size()) Fail("a mesh without the geometry given for it");
+  TakeGivenGeometry((*meshes_)[next_mesh_++]);
+}
+
+void B3DReader::TakeGivenGeometry(const TModel::MeshGeometry& g) {
+  const b3d::VertexBlock& v = g.vertices;
+  const std::size_t n = static_cast<std::size_t>(v.Count());
+  if (n == 0) return;
+  const bool normals = (v.flags & 1) != 0, colors = (v.flags & 2) != 0;
+  const std::size_t tc = v.tc_sets > 0 && v.tc_size > 0
+                             ? static_cast<std::size_t>(v.tc_sets) * v.tc_size
+                             : 0;
+  if (3 + (normals ? 3 : 0) + (colors ? 4 : 0) + tc > kMaxGivenVertexFloats ||
+      (normals && v.normals.size() < 3 * n) || (colors && v.colors.size() < 4 * n) ||
+      v.tex_coords.size() < tc * n) {
+    Fail("given vertices of the wrong layout");
+  }
+  BeginVertices(v.flags, v.tc_sets, v.tc_size, static_cast<std::int64_t>(n));
+  float whole[kMaxGivenVertexFloats];
+  for (std::size_t i = 0; i < n; ++i) {
+    // The floats of vertex i in the order a VRTS chunk holds them.
+    float* at = std::copy_n(&v.positions[3 * i], 3, whole);
+    if (normals) at = std::copy_n(&v.normals[3 * i], 3, at);
+    if (colors) at = std::copy_n(&v.colors[4 * i], 4, at);
+    if (tc > 0) std::copy_n(&v.tex_coords[tc * i], tc, at);
+    int next = 0;
+    StoreVertex([&] { return whole[next++]; });
+  }
+  EndVertices();
+  for (std::size_t k = 0; k < g.triangles.size(); ++k) {
+    const auto& [brush_id, corners] = g.triangles[k];
+    StartTriangles(brush_id, k > 0);
+    for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+      AddCorners(corners[t], corners[t + 1], corners[t + 2]);
+    }
+    EndTriangles(brush_id, k + 1 < g.triangles.size());
+  }
 }
 
 void B3DReader::ReadVrts(int length) {
-  store_.Clear();
   const int flags = s_.ReadInt();
   const int tc_sets = s_.ReadInt();
   const int tc_size = s_.ReadInt();
-  store_.has_normals = (flags & 1) != 0;
-  if (tc_size > 3) {
-    WarnOnce("tc_size", "texture-coordinate components beyond the third (" +
-                            std::to_string(tc_size) + " per set)");
-  }
   // A vertex whose floats are all in the file is read at once; near the end of a truncated
   // file, and for layouts of unusual size, float by float, so that the read fails where it did.
   constexpr std::int64_t kMaxWholeVertex = 64;
@@ -463,65 +532,87 @@ void B3DReader::ReadVrts(int length) {
   const std::int64_t expected =
       std::clamp<std::int64_t>(std::int64_t{length} - 12, 0, s_.Size() - s_.Pos()) /
       (4 * std::min(per_vertex, kMaxWholeVertex));
-  // The arrays are sized ahead and written in place (doubling when a file holds more).
-  std::size_t room = static_cast<std::size_t>(expected);
-  store_.Resize(room);
+  BeginVertices(flags, tc_sets, tc_size, expected);
   while (MoreEntries(s_)) {
     const bool at_once =
         per_vertex <= kMaxWholeVertex && s_.Size() - s_.Pos() >= 4 * per_vertex;
     if (at_once) s_.ReadFloats(whole, per_vertex);
     int next = 0;
-    auto read = [&] { return at_once ? whole[next++] : s_.ReadFloat(); };
-    const float x = read(), y = read(), z = read();
-    if (flags & 1) {
-      nx_ = read();
-      ny_ = read();
-      nz_ = read();
+    StoreVertex([&] { return at_once ? whole[next++] : s_.ReadFloat(); });
+  }
+  EndVertices();
+}
+
+void B3DReader::BeginVertices(int flags, int tc_sets, int tc_size, std::int64_t expected) {
+  store_.Clear();
+  store_.has_normals = (flags & 1) != 0;
+  vertex_flags_ = flags;
+  tc_sets_ = tc_sets;
+  tc_size_ = tc_size;
+  if (tc_size > 3) {
+    WarnOnce("tc_size", "texture-coordinate components beyond the third (" +
+                            std::to_string(tc_size) + " per set)");
+  }
+  // The arrays are sized ahead and written in place (doubling when a file holds more).
+  room_ = static_cast<std::size_t>(expected);
+  store_.Resize(room_);
+}
+
+template <class ReadFloat>
+void B3DReader::StoreVertex(ReadFloat read) {
+  const int flags = vertex_flags_;
+  const float x = read(), y = read(), z = read();
+  if (flags & 1) {
+    nx_ = read();
+    ny_ = read();
+    nz_ = read();
+  }
+  if (flags & 2) {
+    red_ = read() * 255.0f;
+    green_ = read() * 255.0f;
+    blue_ = read() * 255.0f;
+    alpha_ = read();
+  }
+  float set_uv[2][2] = {{0, 0}, {0, 0}};
+  for (int set = 0; set < tc_sets_ && tc_size_ > 0; ++set) {
+    for (int k = 1; k <= tc_size_; ++k) {
+      const float f = read();
+      if (k == 1) u_ = f;
+      if (k == 2) v_ = f;
+      if (k == 3) w_ = f;
     }
-    if (flags & 2) {
-      red_ = read() * 255.0f;
-      green_ = read() * 255.0f;
-      blue_ = read() * 255.0f;
-      alpha_ = read();
-    }
-    float set_uv[2][2] = {{0, 0}, {0, 0}};
-    for (int set = 0; set < tc_sets && tc_size > 0; ++set) {
-      for (int k = 1; k <= tc_size; ++k) {
-        const float f = read();
-        if (k == 1) u_ = f;
-        if (k == 2) v_ = f;
-        if (k == 3) w_ = f;
-      }
-      if (set < 2) {
-        set_uv[set][0] = u_;
-        set_uv[set][1] = v_;
-      }
-    }
-    const auto v = static_cast<std::size_t>(store_.count);
-    if (v == room) {
-      room = std::max<std::size_t>(2 * room, 64);
-      store_.Resize(room);
-    }
-    store_.count += 1;
-    float* coords = &store_.coords[3 * v];
-    coords[0] = x;
-    coords[1] = y;
-    coords[2] = -z;
-    float* norm = &store_.norm[3 * v];
-    norm[0] = nx_;
-    norm[1] = ny_;
-    norm[2] = -nz_;
-    // Colours go through the 0..255 form VertexColor takes, as the surface stores them.
-    float* col = &store_.col[4 * v];
-    col[0] = red_ / 255.0f;
-    col[1] = green_ / 255.0f;
-    col[2] = blue_ / 255.0f;
-    col[3] = alpha_;
-    for (int k = 0; k < 2; ++k) {
-      store_.tex0[2 * v + k] = set_uv[0][k];
-      store_.tex1[2 * v + k] = set_uv[1][k];
+    if (set < 2) {
+      set_uv[set][0] = u_;
+      set_uv[set][1] = v_;
     }
   }
+  const auto v = static_cast<std::size_t>(store_.count);
+  if (v == room_) {
+    room_ = std::max<std::size_t>(2 * room_, 64);
+    store_.Resize(room_);
+  }
+  store_.count += 1;
+  float* coords = &store_.coords[3 * v];
+  coords[0] = x;
+  coords[1] = y;
+  coords[2] = -z;
+  float* norm = &store_.norm[3 * v];
+  norm[0] = nx_;
+  norm[1] = ny_;
+  norm[2] = -nz_;
+  // Colours go through the 0..255 form VertexColor takes, as the surface stores them.
+  float* col = &store_.col[4 * v];
+  col[0] = red_ / 255.0f;
+  col[1] = green_ / 255.0f;
+  col[2] = blue_ / 255.0f;
+  col[3] = alpha_;
+  for (int k = 0; k < 2; ++k) {
+    store_.tex0[2 * v + k] = set_uv[0][k];
+    store_.tex1[2 * v + k] = set_uv[1][k];
+  }
+}
+
+void B3DReader::EndVertices() {
   store_.Resize(static_cast<std::size_t>(store_.count));
   // Read vertex by vertex, the store is bounded by the file itself; it still counts towards
   // the load's total (its arrays may hold up to twice their size).
@@ -575,40 +666,51 @@ void B3DReader::FinishSurface() {
 
 void B3DReader::ReadTris() {
   const int brush_id = s_.ReadInt();
+  StartTriangles(brush_id, prev_tag_ == kTRIS);
+  while (MoreEntries(s_)) {
+    const int a = s_.ReadInt(), b = s_.ReadInt(), c = s_.ReadInt();
+    AddCorners(a, b, c);
+  }
+  EndTriangles(brush_id, NextTag(s_) == kTRIS);
+}
+
+void B3DReader::StartTriangles(int brush_id, bool after_tris) {
   if (mesh_ == nullptr) {
     WarnOnce("tris outside mesh", "triangles outside a mesh");
-  } else if (prev_tag_ != kTRIS || brush_id != surf_brush_id_ || surf_ == nullptr) {
-    if (prev_tag_ == kTRIS) FinishSurface();
+  } else if (!after_tris || brush_id != surf_brush_id_ || surf_ == nullptr) {
+    if (after_tris) FinishSurface();
     surf_ = mesh_->CreateSurface(nullptr);
     surf_brush_id_ = brush_id;
     pending_.clear();
   }
-  while (MoreEntries(s_)) {
-    const int a = s_.ReadInt(), b = s_.ReadInt(), c = s_.ReadInt();
-    if (surf_ == nullptr) continue;
-    const int lo = std::min({a, b, c}), hi = std::max({a, b, c});
-    if (lo < 0 || hi >= store_.count) {
-      WarnOnce("vertex index", "triangle with vertex index " +
-                                   std::to_string(lo < 0 ? lo : hi) + " out of range");
-      continue;
-    }
-    const int new_min = pending_.empty() ? lo : std::min(pending_min_, lo);
-    const int new_max = pending_.empty() ? hi : std::max(pending_max_, hi);
-    if (new_max - new_min + 1 > kMaxSurfaceVerts) {
-      WarnOnce("surface span", "triangle spanning more than 65536 vertices of one surface");
-      continue;
-    }
-    pending_min_ = new_min;
-    pending_max_ = new_max;
-    pending_.push_back(a);
-    pending_.push_back(b);
-    pending_.push_back(c);
-  }
-  if (mesh_ == nullptr) return;
+}
 
+void B3DReader::AddCorners(int a, int b, int c) {
+  if (surf_ == nullptr) return;
+  const int lo = std::min({a, b, c}), hi = std::max({a, b, c});
+  if (lo < 0 || hi >= store_.count) {
+    WarnOnce("vertex index", "triangle with vertex index " + std::to_string(lo < 0 ? lo : hi) +
+                                 " out of range");
+    return;
+  }
+  const int new_min = pending_.empty() ? lo : std::min(pending_min_, lo);
+  const int new_max = pending_.empty() ? hi : std::max(pending_max_, hi);
+  if (new_max - new_min + 1 > kMaxSurfaceVerts) {
+    WarnOnce("surface span", "triangle spanning more than 65536 vertices of one surface");
+    return;
+  }
+  pending_min_ = new_min;
+  pending_max_ = new_max;
+  pending_.push_back(a);
+  pending_.push_back(b);
+  pending_.push_back(c);
+}
+
+void B3DReader::EndTriangles(int brush_id, bool more_follow) {
+  if (mesh_ == nullptr) return;
   if (TBrush* master = BrushAt(master_brush_id_)) mesh_->PaintEntity(master);
   if (TBrush* brush = BrushAt(brush_id)) surf_->PaintSurface(brush);
-  if (NextTag(s_) != kTRIS) {
+  if (!more_follow) {
     FinishSurface();
     if (!store_.has_normals) mesh_->UpdateNormals();
   }
@@ -798,13 +900,14 @@ TMesh* TModel::LoadAnimB3D(const std::string& file, TEntity* parent) {
 }
 
 TMesh* TModel::LoadAnimB3DFromStream(platform::ReadStream& stream, const std::string& file,
-                                     TEntity* parent, const TexturePixmaps* pixmaps) {
+                                     TEntity* parent, const TexturePixmaps* pixmaps,
+                                     const std::vector<MeshGeometry>* meshes) {
   platform::DirGuard restore_dir;
   // Texture names resolve against the model's folder.
   const std::size_t sep = file.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) platform::ChangeDir(file.substr(0, sep));
 
-  B3DReader reader(stream, file, parent, pixmaps);
+  B3DReader reader(stream, file, parent, pixmaps, meshes);
   TEntity* root = nullptr;
   try {
     root = reader.Read();

@@ -4,10 +4,14 @@
 // the current directory is restored on every exit path.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/model/b3d_writer.h"
 #include "engine/model/model_error.h"
 
 class TEntity;
@@ -24,9 +28,19 @@ class TModel {
   // made from that pixel map instead of a file (the glTF reader hands over its images so).
   using TexturePixmaps = std::map<std::string, std::shared_ptr<platform::Pixmap>>;
 
+  // The geometry of one MESH chunk, handed over beside a file whose MESH chunks hold none: the
+  // vertices its VRTS chunk would hold and, per TRIS chunk, the brush id and the corners.
+  // Spares a writer (the glTF reader) encoding geometry only for the reader to decode it.
+  struct MeshGeometry {
+    b3d::VertexBlock vertices;
+    std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> triangles;
+  };
+
   static TMesh* LoadAnimB3D(const std::string& file, TEntity* parent);
+  // With meshes, the k-th MESH chunk of the file takes meshes[k] as its vertices and triangles.
   static TMesh* LoadAnimB3DFromStream(platform::ReadStream& stream, const std::string& file,
-                                      TEntity* parent, const TexturePixmaps* pixmaps = nullptr);
+                                      TEntity* parent, const TexturePixmaps* pixmaps = nullptr,
+                                      const std::vector<MeshGeometry>* meshes = nullptr);
   static int TrimVerts(TSurface* surf);
   static std::string b3dReadString(platform::ReadStream& stream);
   static std::string ReadTag(platform::ReadStream& stream);

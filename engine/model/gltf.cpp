@@ -56,7 +56,8 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
   }
   platform::ReadStream stream;
   stream.OpenMemory(std::move(conversion.b3d), file);
-  TMesh* root = TModel::LoadAnimB3DFromStream(stream, file, parent, &conversion.pixmaps);
+  TMesh* root = TModel::LoadAnimB3DFromStream(stream, file, parent, &conversion.pixmaps,
+                                               &conversion.meshes);
   if (root != nullptr) {
     for (const auto& [first, last] : conversion.sequences) root->ExtractAnimSeq(first, last, 0);
   }

@@ -392,13 +392,15 @@ class MeshChunk {
     Close(p.material, colors, tris);
   }
 
-  void Write(b3d::ChunkWriter& out) const {
+  // Writes an empty MESH chunk and hands its vertices and triangles to the reader beside the
+  // file, in chunk order (the chunk's VRTS and TRIS chunks, unwritten). Done once.
+  void Write(b3d::ChunkWriter& out, std::vector<TModel::MeshGeometry>& meshes) {
     b3d::BeginMesh(out, -1);
-    if (block_.Count() > 0) {
-      b3d::WriteVrts(out, block_);
-      for (const Group& g : groups_) b3d::WriteTris(out, g.brush, g.tris);
-    }
     out.End();
+    TModel::MeshGeometry g;
+    g.vertices = std::move(block_);
+    for (Group& group : groups_) g.triangles.emplace_back(group.brush, std::move(group.tris));
+    meshes.push_back(std::move(g));
   }
 
   const std::vector<b3d::BoneWeight>& Weights(int bone) const {
@@ -503,6 +505,7 @@ class Converter {
   Materials materials_;
   const SceneGraph graph_;
   b3d::ChunkWriter body_;
+  std::vector<TModel::MeshGeometry> meshes_;  // the geometry of body_'s MESH chunks
   std::vector<int> bone_;      // bone number (from 0) by node, animated models
   std::vector<double> scale_;  // rest scale above each node, baked into translations
   std::map<int, Skin> skins_;
@@ -790,7 +793,7 @@ void Converter::WriteStaticNode(int node) {
       if (it->second) geometry.Add(*it->second, mirrored, -1, nullptr);
     }
   }
-  geometry.Write(body_);
+  geometry.Write(body_, meshes_);
   for (int child : n.children) WriteStaticNode(child);
   body_.End();
 }
@@ -827,7 +830,7 @@ void Converter::WriteAnimatedScene() {
       }
     }
   }
-  geometry.Write(body_);
+  geometry.Write(body_, meshes_);
   const int last = clips_.empty() ? 0 : clips_.back().first + clips_.back().frames;
   b3d::WriteAnim(body_, 0, last, static_cast<float>(kFramesPerSecond));
   for (int root : graph_.roots) WriteBone(root, geometry);
@@ -896,10 +899,8 @@ Conversion Converter::Run(const std::string& root_name) {
   bone_.assign(model_.nodes.size(), -1);
   scale_.assign(model_.nodes.size(), 1);
 
-  // The file is written in one buffer, grown once for a model about twice the input's size
-  // (its meshes used by several nodes are written once for each). The materials, known only
-  // once the geometry is written, go in before the nodes at the end.
-  body_.Reserve(2 * static_cast<std::size_t>(budget_.InputBytes()));
+  // The file holds no geometry (that goes beside it), so it is small. The materials, known only
+  // once the geometry is converted, go in before the nodes at the end.
   b3d::BeginFile(body_);
   const std::size_t materials_at = body_.Size();
   b3d::NodeEntry root;
@@ -911,7 +912,8 @@ Conversion Converter::Run(const std::string& root_name) {
   if (Animated()) {
     WriteAnimatedScene();
   } else {
-    MeshChunk(Layout{}, context_, materials_, budget_, 0).Write(body_);  // the root: an empty mesh
+    // The root: an empty mesh.
+    MeshChunk(Layout{}, context_, materials_, budget_, 0).Write(body_, meshes_);
     for (int node : graph_.roots) WriteStaticNode(node);
   }
   body_.End();
@@ -923,6 +925,7 @@ Conversion Converter::Run(const std::string& root_name) {
 
   Conversion result;
   result.b3d = body_.Take();
+  result.meshes = std::move(meshes_);
   result.pixmaps = materials_.TakePixmaps();
   if (Animated()) {
     for (const Clip& clip : clips_) {

@@ -1,6 +1,6 @@
-// A glTF document turned into a B3D file in memory, which the B3D reader then loads, so that
-// glTF models get the engine's node entities, surfaces, brushes, bones, keys and sequences the
-// way B3D models do. Internal to the glTF reader.
+// A glTF document turned into a B3D file in memory, its geometry handed over beside it, which
+// the B3D reader then loads, so that glTF models get the engine's node entities, surfaces,
+// brushes, bones, keys and sequences the way B3D models do. Internal to the glTF reader.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ namespace gltf {
 
 struct Conversion {
   std::vector<std::uint8_t> b3d;
+  std::vector<TModel::MeshGeometry> meshes;  // the geometry of the B3D file's MESH chunks
   TModel::TexturePixmaps pixmaps;  // the B3D file's textures, by name
   // First and last frame of each glTF animation, in file order.
   std::vector<std::pair<int, int>> sequences;
