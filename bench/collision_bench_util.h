@@ -74,6 +74,82 @@ inline SphereMesh NoisySphere(int n) {
 // About 100 000 triangles.
 constexpr int kSphereDivisions = 91;
 
+// A UV sphere of radius 1: `segments` around the y axis, `rings` bands from pole to pole, the
+// bands at the poles made of triangles that meet at the pole (long and thin when segments is
+// large). 2 segments (rings - 1) triangles, facing outwards.
+inline SphereMesh UvSphere(int segments, int rings) {
+  SphereMesh m;
+  const float pi = 3.14159265f;
+  for (int j = 0; j <= rings; ++j) {
+    const float polar = pi * j / rings;
+    for (int i = 0; i <= segments; ++i) {
+      const float around = 2 * pi * i / segments;
+      m.coords.insert(m.coords.end(), {std::sin(polar) * std::cos(around), std::cos(polar),
+                                       std::sin(polar) * std::sin(around)});
+    }
+  }
+  auto at = [segments](int i, int j) { return static_cast<std::uint32_t>(j * (segments + 1) + i); };
+  for (int j = 0; j < rings; ++j) {
+    for (int i = 0; i < segments; ++i) {
+      // (b - a) x (c - a) points outwards for a = (i, j), b = (i, j + 1), c = (i + 1, j).
+      if (j > 0) m.corners.insert(m.corners.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+      if (j < rings - 1) {
+        m.corners.insert(m.corners.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+  }
+  return m;
+}
+
+// A city: n x n separate boxes (twelve triangles each, facing out) on a 2 x 2 square centred
+// on the origin at y = 0, each on its own cell with a street around it, of seeded random
+// heights between 0.02 and 0.3.
+inline SphereMesh City(int n, unsigned seed) {
+  SphereMesh m;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> height(0.02f, 0.3f);
+  const float cell = 2.0f / n;
+  // Corner k of the unit cube: x from bit 0, y from bit 1, z from bit 2. Each face as two
+  // triangles, wound to face out.
+  const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (int gz = 0; gz < n; ++gz) {
+    for (int gx = 0; gx < n; ++gx) {
+      const float x0 = -1 + cell * (gx + 0.2f), x1 = -1 + cell * (gx + 0.8f);
+      const float z0 = -1 + cell * (gz + 0.2f), z1 = -1 + cell * (gz + 0.8f);
+      const float h = height(rng);
+      auto base = static_cast<std::uint32_t>(m.Verts());
+      for (int k = 0; k < 8; ++k) {
+        m.coords.insert(m.coords.end(), {k & 1 ? x1 : x0, k & 2 ? h : 0.0f, k & 4 ? z1 : z0});
+      }
+      for (const auto& f : faces) {
+        m.corners.insert(m.corners.end(), {base + f[0], base + f[1], base + f[2]});
+        m.corners.insert(m.corners.end(), {base + f[0], base + f[2], base + f[3]});
+      }
+    }
+  }
+  return m;
+}
+
+// Long thin triangles: a gently waving sheet over [-1, 1] x [-1, 1] at about y = 0, cut into
+// `strips` strips along z, each strip two triangles as long as the sheet and 2 / strips wide.
+inline SphereMesh ThinStrips(int strips) {
+  SphereMesh m;
+  for (int i = 0; i <= strips; ++i) {
+    const float x = -1 + 2.0f * i / strips;
+    const float y = 0.05f * std::sin(7 * x);
+    m.coords.insert(m.coords.end(), {x, y, -1.0f, x, y + 0.02f, 1.0f});
+  }
+  for (int i = 0; i < strips; ++i) {
+    const auto a = static_cast<std::uint32_t>(2 * i);  // (x_i, -1); a + 1 is (x_i, 1)
+    const std::uint32_t c = a + 2;                      // (x_i+1, -1); c + 1 is (x_i+1, 1)
+    // Facing up: (b - a) x (c - a) has positive y for b = (x_i, 1), c = (x_i+1, -1).
+    m.corners.insert(m.corners.end(), {a, a + 1, c});
+    m.corners.insert(m.corners.end(), {c, a + 1, c + 1});
+  }
+  return m;
+}
+
 // Unit vectors spread over the sphere, from a fixed seed.
 inline std::vector<std::array<float, 3>> RandomDirections(int count, unsigned seed) {
   std::mt19937 rng(seed);

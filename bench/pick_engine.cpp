@@ -1,7 +1,8 @@
 // Picking and the collision pass through the engine: LinePick against a mesh entity of about
 // 100 000 triangles (a noisy subdivided sphere) from random directions, with a radius 0 line and
 // a radius 0.1 sphere; the same line tested against every triangle (the baseline); the mesh's
-// tree build; and UpdateWorld with 1 000 ellipsoids sliding on the mesh.
+// tree build (a rebuild, and a build with the old tree freed first); and UpdateWorld with 1 000
+// ellipsoids sliding on the mesh.
 #include <cmath>
 
 #include "bench/collision_bench_util.h"
@@ -93,6 +94,7 @@ void BM_LinePickEveryTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_LinePickEveryTriangle)->Unit(benchmark::kMillisecond);
 
+// Rebuilding the tree after the mesh changed (the rebuild fills the old tree's memory).
 void BM_MeshTreeBuild(benchmark::State& state) {
   World& w = TheWorld();
   TMesh* mesh = w.Use(0);
@@ -103,6 +105,19 @@ void BM_MeshTreeBuild(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w.Triangles());
 }
 BENCHMARK(BM_MeshTreeBuild)->Unit(benchmark::kMillisecond);
+
+// Building it with the old tree freed first, as a mesh's first build.
+void BM_MeshTreeBuildFresh(benchmark::State& state) {
+  World& w = TheWorld();
+  TMesh* mesh = w.Use(0);
+  for (auto _ : state) {
+    FreeTree(mesh->col_tree->c_col_tree);
+    mesh->col_tree->c_col_tree = nullptr;
+    mesh->col_tree->TreeCheck(mesh);
+  }
+  state.SetItemsProcessed(state.iterations() * w.Triangles());
+}
+BENCHMARK(BM_MeshTreeBuildFresh)->Unit(benchmark::kMillisecond);
 
 // 1 000 ellipsoids walking over the radius-1 sphere under a pull towards its centre, sliding on
 // it; one UpdateWorld per iteration. The arguments are the horizontal radius in thousandths and
@@ -171,7 +186,7 @@ int main(int argc, char** argv) {
   collision_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"BM_LinePick/1/0", "BM_LinePick/1/100", "BM_LinePick/10/0",
-                           "BM_LinePick/10/100", "BM_MeshTreeBuild"}) {
+                           "BM_LinePick/10/100", "BM_MeshTreeBuild", "BM_MeshTreeBuildFresh"}) {
     reporter.PrintRate(name);
   }
   reporter.PrintRatio("BM_LinePick/1/0", "BM_LinePickEveryTriangle");

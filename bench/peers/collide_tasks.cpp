@@ -9,7 +9,9 @@
 //              nearest hit to the ray's start). Then short rays, from 1.2 to 0.8 radii along
 //              the same directions: the selector gathers the triangles in the ray's bounding box
 //              before testing them, so short rays are its good case.
-//   tree       the one-time build of each side's search structure for that mesh.
+//   tree       the build of each side's search structure for that mesh: ours once as a rebuild
+//              of a stale tree (which fills the old tree's memory) and once with the old tree
+//              freed first, as for a mesh built for the first time.
 //   sliders    1 000 spheres of radius 0.05 that each frame step along their own tangent and
 //              are pulled towards the centre, so they slide over the surface. Ours: Collisions
 //              (polygon method, full slide) and UpdateWorld. Irrlicht: getCollisionResultPosition
@@ -27,6 +29,7 @@
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "engine/collision/col_entity.h"
+#include "engine/collision/colcore.h"
 #include "engine/collision/coltree.h"
 #include "engine/engine.h"
 
@@ -171,8 +174,16 @@ void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
           0.8f, rows);
 
   TMesh* mesh = scene.ours;
-  const Side ours_build{"tree build", [mesh] {
+  // A rebuild of a stale tree (as after the mesh's geometry changed) fills the old tree's
+  // memory; the second row frees the old tree first, as for a mesh whose tree is built for the
+  // first time.
+  const Side ours_build{"tree rebuild", [mesh] {
                           mesh->col_tree->reset_col_tree = 1;
+                          mesh->col_tree->TreeCheck(mesh);
+                        }};
+  const Side ours_fresh{"tree build, old tree freed first", [mesh] {
+                          FreeTree(mesh->col_tree->c_col_tree);
+                          mesh->col_tree->c_col_tree = nullptr;
                           mesh->col_tree->TreeCheck(mesh);
                         }};
   irr::scene::ISceneManager* smgr = NullDevice()->getSceneManager();
@@ -181,6 +192,8 @@ void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
                               ->drop();
                         }};
   rows.push_back(Compare(settings, "search structure build for that mesh, once", "ms", ours_build,
+                         peer_build));
+  rows.push_back(Compare(settings, "search structure build for that mesh, once", "ms", ours_fresh,
                          peer_build));
 }
 

@@ -241,7 +241,18 @@ void FreeTreeBuilder(TreeBuilder* builder);
 // a vertex outside this call's range are kept out of the tree.
 void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::uint32_t* corners,
                     const float* coords, int surface);
+// As AddSurfaceData, for a surface kept in the renderer's form: 16-bit corners listed in the
+// opposite order and z negated. The tree gets the triangles as the program defined them.
+void AddRenderSurface(TreeBuilder* builder, int n_tris, int n_verts, const std::uint16_t* tris,
+                      const float* coords, int surface);
 TriangleTree* BuildTree(const TreeBuilder* builder);
+// As BuildTree, but the tree takes the builder's arrays rather than copying them; the builder
+// is left empty. A rebuild passes the tree it replaces as old (else null): that tree is gone
+// afterwards, and the new one, returned in its place, fills its arrays without taking fresh
+// memory. Before filling the builder, ReuseTreeArrays(old, builder) hands it old's vertex and
+// triangle arrays for the same reason.
+TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old);
+void ReuseTreeArrays(TriangleTree* old, TreeBuilder* builder);
 void FreeTree(TriangleTree* tree);
 
 // Sweeps a sphere of radius r along line (caller space) against the tree's triangles, which

@@ -16,16 +16,17 @@ TColTree::~TColTree() {
 }
 
 int TColTree::TreeCheck(TMesh* mesh) {
+  // A stale tree is rebuilt in the memory it holds.
+  TriangleTree* old = nullptr;
   if (reset_col_tree == 1) {
-    if (c_col_tree != nullptr) FreeTree(c_col_tree);
+    old = c_col_tree;
     c_col_tree = nullptr;
     reset_col_tree = 0;
   }
   if (c_col_tree != nullptr) return 0;
 
   TreeBuilder* builder = NewTreeBuilder();
-  std::vector<std::uint32_t> corners;
-  std::vector<float> coords;
+  if (old != nullptr) ReuseTreeArrays(old, builder);
   for (int i = 1; i <= mesh->CountSurfaces(); ++i) {
     TSurface* surf = mesh->GetSurface(i);
     if (surf == nullptr || surf->no_tris <= 0 || surf->no_verts <= 0) continue;
@@ -33,23 +34,9 @@ int TColTree::TreeCheck(TMesh* mesh) {
     const std::size_t verts_held = surf->vert_coords.size() / 3, tris_held = surf->tris.size() / 3;
     int n_verts = static_cast<int>(std::min<std::size_t>(surf->no_verts, verts_held));
     int n_tris = static_cast<int>(std::min<std::size_t>(surf->no_tris, tris_held));
-    // The surface stores OpenGL's form: z negated and each triangle's corners reversed. The
-    // tree takes the triangles as the program defined them.
-    corners.resize(3 * static_cast<std::size_t>(n_tris));
-    for (int t = 0; t < n_tris; ++t) {
-      corners[3 * t] = surf->tris[3 * t + 2];
-      corners[3 * t + 1] = surf->tris[3 * t + 1];
-      corners[3 * t + 2] = surf->tris[3 * t];
-    }
-    coords.resize(3 * static_cast<std::size_t>(n_verts));
-    for (int v = 0; v < n_verts; ++v) {
-      coords[3 * v] = surf->vert_coords[3 * v];
-      coords[3 * v + 1] = surf->vert_coords[3 * v + 1];
-      coords[3 * v + 2] = -surf->vert_coords[3 * v + 2];
-    }
-    AddSurfaceData(builder, n_tris, n_verts, corners.data(), coords.data(), i);
+    AddRenderSurface(builder, n_tris, n_verts, surf->tris.data(), surf->vert_coords.data(), i);
   }
-  c_col_tree = BuildTree(builder);
+  c_col_tree = BuildTreeTaking(builder, old);
   FreeTreeBuilder(builder);
   return 0;
 }

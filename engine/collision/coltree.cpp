@@ -2,8 +2,10 @@
 // at most kTreeLeafSize triangles per leaf, and its swept-sphere query.
 //
 // The build splits a node's triangle list at its median on the box's longest axis (ties prefer
-// y, then z, then x), ordering by triangle centre with a stable sort, so the same mesh always
-// builds the same tree.
+// y, then z, then x), ordering by triangle centre as a stable sort at every node would, so the
+// same mesh always builds the same tree. No list is sorted: a selection finds each node's lower
+// half (see ListOrder for why that gives the same tree), working on one array of centre keys
+// that lives from one build to the next; a rebuild reuses the old tree's arrays.
 //
 // The query first does what the tree promises: the sweep's box is moved into tree space once,
 // nodes and triangles whose boxes miss it are skipped, and each remaining triangle is moved into
@@ -27,6 +29,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "engine/collision/colcore.h"
@@ -62,46 +67,242 @@ void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::ui
   }
 }
 
-namespace {
-
-void GrowBox(ColBox& box, const ColBox& other) {
-  box.a = {std::min(box.a.x, other.a.x), std::min(box.a.y, other.a.y),
-           std::min(box.a.z, other.a.z)};
-  box.b = {std::max(box.b.x, other.b.x), std::max(box.b.y, other.b.y),
-           std::max(box.b.z, other.b.z)};
+void AddRenderSurface(TreeBuilder* builder, int n_tris, int n_verts, const std::uint16_t* tris,
+                      const float* coords, int surface) {
+  if (n_tris < 0) n_tris = 0;
+  if (n_verts < 0) n_verts = 0;
+  builder->triangles.reserve(builder->triangles.size() + n_tris);
+  auto base = static_cast<std::uint32_t>(builder->vertices.size());
+  const auto limit = static_cast<std::uint32_t>(n_verts);
+  for (int t = 0; t < n_tris; ++t) {
+    const std::uint16_t* c = tris + 3 * t;
+    if (c[0] >= limit || c[1] >= limit || c[2] >= limit) continue;
+    TreeTriangle tri;
+    tri.surface = surface;
+    tri.p0 = static_cast<std::int32_t>(base + c[2]);
+    tri.p1 = static_cast<std::int32_t>(base + c[1]);
+    tri.p2 = static_cast<std::int32_t>(base + c[0]);
+    tri.index = t;
+    builder->triangles.push_back(tri);
+  }
+  builder->vertices.resize(builder->vertices.size() + n_verts);
+  ColVec* out = builder->vertices.data() + base;
+  for (int v = 0; v < n_verts; ++v) {
+    out[v] = {coords[3 * v], coords[3 * v + 1], -coords[3 * v + 2]};
+  }
 }
 
-float Axis(const ColVec& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+namespace {
 
+// Four floats side by side, with the few operations the box tests need. min and max keep the
+// scalar rule: Max(a, b) is a > b ? a : b, Min(a, b) is a < b ? a : b. Comparisons give a bit
+// per lane.
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 LoadUnaligned(const float* p) { return {_mm_loadu_ps(p)}; }
+inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
+inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
+inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
+inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
+#else
+struct F4 {
+  float v[4];
+};
+template <typename Op>
+inline F4 Each(F4 a, F4 b, Op op) {
+  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+template <typename Op>
+inline int Bits(F4 a, F4 b, Op op) {
+  return op(a.v[0], b.v[0]) | op(a.v[1], b.v[1]) << 1 | op(a.v[2], b.v[2]) << 2 |
+         op(a.v[3], b.v[3]) << 3;
+}
+inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 LoadUnaligned(const float* p) { return Load(p); }
+inline F4 Splat(float f) { return {{f, f, f, f}}; }
+inline void Store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
+inline F4 Sqrt(F4 a) {
+  return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}};
+}
+inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
+inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
+inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
+#endif
+
+// A triangle as the build sees it: its centre's coordinates as keys that order as the floats
+// do (NaN as +infinity, -0 as +0), and its number.
+struct BuildItem {
+  std::uint32_t key[3];
+  int tri;
+};
+
+std::uint32_t CentreKey(float coordinate) {
+  float key = std::isnan(coordinate) ? INFINITY : coordinate + 0.0f;
+  std::uint32_t bits;
+  std::memcpy(&bits, &key, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// The order a node's triangles come in when every node stable-sorts its list on its split
+// axis: a stable sort on a list already in order T orders by (key, T). So a node's order is by
+// the key of the axis its parent split on, ties by the axis split on before that (the same axis
+// again adds nothing), and so on, and last by triangle number, the order the root starts from.
+// The build compares by that order instead of keeping lists sorted, and gets the same tree.
+struct ListOrder {
+  int axes[3] = {0, 0, 0};
+  int count = 0;
+
+  // The order of a list this order's list is stable-sorted into on `axis`.
+  ListOrder Then(int axis) const {
+    ListOrder next;
+    next.axes[next.count++] = axis;
+    for (int k = 0; k < count; ++k) {
+      if (axes[k] != axis) next.axes[next.count++] = axes[k];
+    }
+    return next;
+  }
+  bool Less(const BuildItem& a, const BuildItem& b) const {
+    for (int k = 0; k < count; ++k) {
+      const std::uint32_t ka = a.key[axes[k]], kb = b.key[axes[k]];
+      if (ka != kb) return ka < kb;
+    }
+    return a.tri < b.tri;
+  }
+};
+
+float& Component(ColBox& box, int c) {
+  ColVec& v = c < 3 ? box.a : box.b;
+  return c % 3 == 0 ? v.x : c % 3 == 1 ? v.y : v.z;
+}
+
+// Scratch of a build, kept from one build to the next on the same thread, so that building
+// tree after tree does not take fresh memory from the system (and fault it in) every time.
+struct BuildScratch {
+  std::vector<ColBox> boxes;       // by triangle number
+  std::vector<BuildItem> items;    // the triangles in the tree
+  std::vector<BuildItem> spare;    // room for RadixSplit
+};
+
+// Larger scratch (in triangles) is let go after the build.
+constexpr std::size_t kKeptScratch = 1 << 20;
+
+// Splits a node's triangle list at its median on the box's longest axis (ties prefer y, then
+// z, then x): the lower half of the list in the node's sorting order goes left. A selection
+// finds that half, so no list is ever sorted, but every node gets the same triangles, and every
+// leaf the same order, as when each node stable-sorts its list (see ListOrder).
 class Builder {
  public:
-  Builder(TriangleTree& tree, const std::vector<ColBox>& tri_boxes,
-          const std::vector<ColVec>& centres)
-      : tree_(tree), tri_boxes_(tri_boxes), centres_(centres) {}
+  Builder(TriangleTree& tree, BuildScratch& scratch) : tree_(tree), scratch_(scratch) {}
 
-  int MakeNode(std::vector<int>& list, std::size_t lo, std::size_t hi) {
+  int MakeNode(std::size_t lo, std::size_t hi, const ListOrder& order) {
     int index = static_cast<int>(tree_.nodes.size());
     tree_.nodes.emplace_back();
-    ColBox box = ColBox::Empty();
-    for (std::size_t k = lo; k < hi; ++k) GrowBox(box, tri_boxes_[list[k]]);
+    const ColBox box = NodeBox(lo, hi, order);
     tree_.nodes[index].box = box;
     std::size_t count = hi - lo;
+    BuildItem* items = scratch_.items.data();
     if (count <= static_cast<std::size_t>(kTreeLeafSize)) {
+      // A leaf keeps its list in the order its parent's sort leaves it in.
+      for (std::size_t k = lo + 1; k < hi; ++k) {
+        const BuildItem item = items[k];
+        std::size_t j = k;
+        for (; j > lo && order.Less(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+      }
       tree_.nodes[index].first = static_cast<int>(tree_.leaf_triangles.size());
       tree_.nodes[index].count = static_cast<int>(count);
-      tree_.leaf_triangles.insert(tree_.leaf_triangles.end(), list.begin() + lo, list.begin() + hi);
+      for (std::size_t k = lo; k < hi; ++k) tree_.leaf_triangles.push_back(items[k].tri);
       return index;
     }
-    SortOnAxis(list, lo, hi, SplitAxis(box));
-    std::size_t mid = lo + count / 2;
-    int left = MakeNode(list, lo, mid);
-    int right = MakeNode(list, mid, hi);
+    const int axis = SplitAxis(box);
+    const ListOrder sorted = order.Then(axis);
+    const std::size_t mid = lo + count / 2;
+    // The list in three, keys below the median's, equal to it and above it; of the equal
+    // ones, those first in the order then go left with the ones below.
+    std::size_t below, above;
+    if (count >= kRadixNode) {
+      RadixSplit(lo, hi, axis, below, above);
+    } else {
+      // The lower half by key alone, then the keys equal to the median's gathered around the
+      // middle.
+      std::nth_element(
+          items + lo, items + mid, items + hi,
+          [axis](const BuildItem& a, const BuildItem& b) { return a.key[axis] < b.key[axis]; });
+      const std::uint32_t median = items[mid].key[axis];
+      below = mid;
+      above = mid + 1;
+      for (std::size_t k = mid; k-- > lo;) {
+        if (items[k].key[axis] == median) std::swap(items[k], items[--below]);
+      }
+      for (std::size_t k = mid + 1; k < hi; ++k) {
+        if (items[k].key[axis] == median) std::swap(items[k], items[above++]);
+      }
+    }
+    if (mid > below) {
+      std::nth_element(
+          items + below, items + mid, items + above,
+          [&sorted](const BuildItem& a, const BuildItem& b) { return sorted.Less(a, b); });
+    }
+    int left = MakeNode(lo, mid, sorted);
+    int right = MakeNode(mid, hi, sorted);
     tree_.nodes[index].left = left;
     tree_.nodes[index].right = right;
     return index;
   }
 
  private:
+  // Lists at least this long are split by RadixSplit.
+  static constexpr std::size_t kRadixNode = 128;
+
+  // Finds the median key of items[lo, hi) on axis a byte at a time from the top (counting, at
+  // each step, the keys that share the bytes found so far), then moves the keys below it to
+  // the front and those above it to the back, the equal ones between: items[below, above).
+  void RadixSplit(std::size_t lo, std::size_t hi, int axis, std::size_t& below,
+                  std::size_t& above) {
+    BuildItem* items = scratch_.items.data();
+    const std::size_t rank = (hi - lo) / 2;
+    std::uint32_t prefix = 0, mask = 0;
+    std::size_t less = 0, equal = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      std::uint32_t count[256] = {};
+      for (std::size_t k = lo; k < hi; ++k) {
+        const std::uint32_t key = items[k].key[axis];
+        count[(key >> shift) & 255u] += (key & mask) == prefix;
+      }
+      std::uint32_t digit = 0;
+      while (less + count[digit] <= rank) less += count[digit++];
+      prefix |= digit << shift;
+      mask |= 255u << shift;
+      equal = count[digit];
+    }
+    std::size_t cursor[3] = {0, less, less + equal};
+    BuildItem* spare = scratch_.spare.data();
+    for (std::size_t k = lo; k < hi; ++k) {
+      const std::uint32_t key = items[k].key[axis];
+      spare[cursor[(key >= prefix) + (key > prefix)]++] = items[k];
+    }
+    std::memcpy(items + lo, spare, (hi - lo) * sizeof(BuildItem));
+    below = lo + less;
+    above = below + equal;
+  }
+
   // The longest extent; ties prefer y, then z, then x.
   static int SplitAxis(const ColBox& box) {
     float ex = box.b.x - box.a.x, ey = box.b.y - box.a.y, ez = box.b.z - box.a.z;
@@ -113,58 +314,50 @@ class Builder {
     return 0;
   }
 
-  // Stable ascending order on the centre coordinate. The coordinate's bits are made to sort as
-  // unsigned integers (NaN last, -0 as +0). Short lists use an insertion sort, middling ones a
-  // sort on (key, position), long ones a least-significant-digit radix sort; all three keep
-  // equal keys in their order.
-  void SortOnAxis(std::vector<int>& list, std::size_t lo, std::size_t hi, int axis) {
-    std::size_t n = hi - lo;
-    items_.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-      float key = Axis(centres_[list[lo + k]], axis);
-      key = std::isnan(key) ? INFINITY : key + 0.0f;
-      std::uint32_t bits;
-      std::memcpy(&bits, &key, sizeof bits);
-      items_[k] = {(bits & 0x80000000u) ? ~bits : bits | 0x80000000u, list[lo + k]};
+  // The box of the triangles' boxes, as growing an empty box by each in the list's order makes
+  // it: values do not depend on the order, except that a bound of 0 takes its sign from the
+  // first triangle in order that has a 0 there (triangle boxes never hold NaN).
+  ColBox NodeBox(std::size_t lo, std::size_t hi, const ListOrder& order) const {
+    const BuildItem* items = scratch_.items.data();
+    const ColBox* boxes = scratch_.boxes.data();
+    // Four lanes at a time: the minimum of (a.x, a.y, a.z, b.x) and the maximum of (a.z, b.x,
+    // b.y, b.z), each as the comparisons t < box ? t : box and box < t ? t : box.
+    F4 low = Splat(INFINITY), high = Splat(-INFINITY);
+    static_assert(sizeof(ColBox) == 6 * sizeof(float), "a box is six floats");
+    for (std::size_t k = lo; k < hi; ++k) {
+      const float* t = reinterpret_cast<const float*>(boxes + items[k].tri);
+      low = Min(LoadUnaligned(t), low);
+      high = Max(LoadUnaligned(t + 2), high);
     }
-    if (n <= 32) {
-      for (std::size_t k = 1; k < n; ++k) {
-        Item item = items_[k];
-        std::size_t j = k;
-        for (; j > 0 && items_[j - 1].key > item.key; --j) items_[j] = items_[j - 1];
-        items_[j] = item;
+    alignas(16) float lows[4], highs[4];
+    Store(lows, low);
+    Store(highs, high);
+    ColBox box{{lows[0], lows[1], lows[2]}, {highs[1], highs[2], highs[3]}};
+    for (int c = 0; c < 6; ++c) {
+      if (Component(box, c) != 0) continue;
+      // Only zeros of both signs leave the order to decide.
+      const bool negative = std::signbit(Component(box, c));
+      bool mixed = false;
+      for (std::size_t k = lo; k < hi && !mixed; ++k) {
+        ColBox t = boxes[items[k].tri];
+        mixed = Component(t, c) == 0 && std::signbit(Component(t, c)) != negative;
       }
-    } else if (n <= 4096) {
-      // The position below the key makes every key distinct, so any sort is stable.
-      wide_.resize(n);
-      for (std::size_t k = 0; k < n; ++k) wide_[k] = std::uint64_t{items_[k].key} << 32 | k;
-      std::sort(wide_.begin(), wide_.end());
-      other_.resize(n);
-      for (std::size_t k = 0; k < n; ++k) other_[k] = items_[wide_[k] & 0xffffffffu];
-      items_.swap(other_);
-    } else {
-      other_.resize(n);
-      for (int shift = 0; shift < 32; shift += 11) {
-        std::size_t count[2049] = {};
-        for (const Item& it : items_) ++count[((it.key >> shift) & 2047u) + 1];
-        for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
-        for (const Item& it : items_) other_[count[(it.key >> shift) & 2047u]++] = it;
-        items_.swap(other_);
+      if (!mixed) continue;
+      const BuildItem* first = nullptr;
+      for (std::size_t k = lo; k < hi; ++k) {
+        ColBox t = boxes[items[k].tri];
+        if (Component(t, c) == 0 && (first == nullptr || order.Less(items[k], *first))) {
+          first = &items[k];
+        }
       }
+      ColBox t = boxes[first->tri];
+      Component(box, c) = Component(t, c);
     }
-    for (std::size_t k = 0; k < n; ++k) list[lo + k] = items_[k].triangle;
+    return box;
   }
 
-  struct Item {
-    std::uint32_t key;
-    int triangle;
-  };
-
   TriangleTree& tree_;
-  const std::vector<ColBox>& tri_boxes_;
-  const std::vector<ColVec>& centres_;
-  std::vector<Item> items_, other_;  // scratch of SortOnAxis
-  std::vector<std::uint64_t> wide_;
+  BuildScratch& scratch_;
 };
 
 using Boxes4 = TriangleTree::Boxes4;
@@ -184,50 +377,78 @@ bool IsLeaf(const TriangleTreeNode& node) {
   return node.count > 0 || (node.left < 0 && node.right < 0);
 }
 
-// The wide layout below binary node n, given each triangle's centre by triangle number; returns
-// n's lane (a wide node, or ~ a leaf).
-int AddWide(TriangleTree& tree, int n, const std::vector<ColVec>& centres) {
+// The groups of the leaf whose triangles are leaf_triangles[first .. first + count): corners,
+// face planes as ColPlane::FromPoints makes them, and spheres around the triangles, four lanes
+// at a time with the very operations, in the same order, of one triangle at a time.
+void AddLeafGroups(TriangleTree& tree, int first, int count) {
+  const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
+  for (int k = 0; k < count; k += 4) {
+    tree.groups.emplace_back();
+    TriangleTree::SlotGroup& group = tree.groups.back();
+    const int used = std::min(4, count - k);
+    for (int lane = 0; lane < 4; ++lane) {
+      // Unused lanes get zero corners here and a zero plane and sphere below; the query never
+      // lets them through.
+      ColVec corners[3];
+      if (lane < used) {
+        const TreeTriangle& t = tree.triangles[tree.leaf_triangles[first + k + lane]];
+        corners[0] = tree.vertices[t.p0];
+        corners[1] = tree.vertices[t.p1];
+        corners[2] = tree.vertices[t.p2];
+      }
+      for (int c = 0; c < 3; ++c) {
+        group.corner[3 * c][lane] = corners[c].x;
+        group.corner[3 * c + 1][lane] = corners[c].y;
+        group.corner[3 * c + 2][lane] = corners[c].z;
+      }
+    }
+    F4 p[3][3];
+    for (int c = 0; c < 3; ++c) {
+      for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
+    }
+    // ColPlane::FromPoints.
+    const F4 e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const F4 e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    F4 nx = e1[1] * e2[2] - e1[2] * e2[1];
+    F4 ny = e1[2] * e2[0] - e1[0] * e2[2];
+    F4 nz = e1[0] * e2[1] - e1[1] * e2[0];
+    const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
+    nx = nx / length;
+    ny = ny / length;
+    nz = nz / length;
+    const F4 d = -(nx * p[0][0] + ny * p[0][1] + nz * p[0][2]);
+    // The sphere: the centre, and the farthest corner's distance (the first of equals, as
+    // std::max keeps it) grown a little.
+    F4 centre[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
+    }
+    F4 r2;
+    for (int c = 0; c < 3; ++c) {
+      const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
+      const F4 dist2 = dx * dx + dy * dy + dz * dz;
+      r2 = c == 0 ? dist2 : Max(dist2, r2);
+    }
+    const F4 radius = Sqrt(r2) * grow;
+    const F4 plane[4] = {nx, ny, nz, d};
+    const F4 sphere[4] = {centre[0], centre[1], centre[2], radius};
+    for (int row = 0; row < 4; ++row) {
+      Store(group.plane[row], plane[row]);
+      Store(group.sphere[row], sphere[row]);
+      for (int lane = used; lane < 4; ++lane) group.plane[row][lane] = group.sphere[row][lane] = 0;
+    }
+  }
+}
+
+// The wide layout below binary node n; returns n's lane (a wide node, or ~ a leaf).
+int AddWide(TriangleTree& tree, int n) {
   const TriangleTreeNode& node = tree.nodes[n];
   if (IsLeaf(node)) {
     TriangleTree::WideLeaf leaf;
     leaf.first = node.first;
     leaf.count = node.count;
     leaf.group = static_cast<int>(tree.groups.size());
-    for (int k = 0; k < node.count; k += 4) {
-      TriangleTree::SlotGroup group;
-      for (int lane = 0; lane < 4; ++lane) {
-        // Unused lanes keep a zero plane and sphere; the query never lets them through.
-        ColPlane plane;
-        ColVec centre, corners[3];
-        float radius = 0;
-        if (k + lane < node.count) {
-          const int position = node.first + k + lane;
-          const int tri_no = tree.leaf_triangles[position];
-          const TreeTriangle& t = tree.triangles[tri_no];
-          corners[0] = tree.vertices[t.p0];
-          corners[1] = tree.vertices[t.p1];
-          corners[2] = tree.vertices[t.p2];
-          plane = ColPlane::FromPoints(corners[0], corners[1], corners[2]);
-          centre = centres[tri_no];
-          const float r2 = std::max({Dot(corners[0] - centre, corners[0] - centre),
-                                     Dot(corners[1] - centre, corners[1] - centre),
-                                     Dot(corners[2] - centre, corners[2] - centre)});
-          radius = std::sqrt(r2) * 1.0001f;
-        }
-        for (int c = 0; c < 3; ++c) {
-          group.corner[3 * c][lane] = corners[c].x;
-          group.corner[3 * c + 1][lane] = corners[c].y;
-          group.corner[3 * c + 2][lane] = corners[c].z;
-        }
-        const float planes[4] = {plane.n.x, plane.n.y, plane.n.z, plane.d};
-        const float spheres[4] = {centre.x, centre.y, centre.z, radius};
-        for (int row = 0; row < 4; ++row) {
-          group.plane[row][lane] = planes[row];
-          group.sphere[row][lane] = spheres[row];
-        }
-      }
-      tree.groups.push_back(group);
-    }
+    AddLeafGroups(tree, node.first, node.count);
     tree.wide_leaves.push_back(leaf);
     return ~static_cast<int>(tree.wide_leaves.size() - 1);
   }
@@ -249,29 +470,45 @@ int AddWide(TriangleTree& tree, int n, const std::vector<ColVec>& centres) {
   tree.wide[index].boxes = EmptyBoxes();
   tree.wide[index].lanes = lanes;
   for (int lane = 0; lane < lanes; ++lane) {
-    const int ref = AddWide(tree, members[lane], centres);  // may move tree.wide
+    const int ref = AddWide(tree, members[lane]);  // may move tree.wide
     tree.wide[index].lane[lane] = ref;
     SetLane(tree.wide[index].boxes, lane, tree.nodes[members[lane]].box);
   }
   return index;
 }
 
-}  // namespace
+// The groups are most of a tree's memory, written once at build time. Where the system backs
+// memory with 2 MB pages only when asked, asking spares the build a page fault every 4 KB.
+void AskForLargePages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kLarge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
 
-TriangleTree* BuildTree(const TreeBuilder* builder) {
+// Builds the tree over tree->vertices and tree->triangles.
+void BuildInPlace(TriangleTree* tree) {
   static std::atomic<std::uint64_t> last_serial{0};
-  auto* tree = new TriangleTree;
   tree->serial = ++last_serial;
-  tree->vertices = builder->vertices;
-  tree->triangles = builder->triangles;
   const auto& verts = tree->vertices;
   const auto n_verts = static_cast<std::int64_t>(verts.size());
   std::size_t n = tree->triangles.size();
 
-  std::vector<ColBox> boxes(n, ColBox::Empty());
-  std::vector<ColVec> centres(n);
-  std::vector<int> list;
-  list.reserve(n);
+  thread_local BuildScratch scratch;
+  if (scratch.boxes.size() < n) {
+    scratch.boxes.resize(n);
+    scratch.items.resize(n);
+    scratch.spare.resize(n);
+  }
+  ColBox* boxes = scratch.boxes.data();
+  BuildItem* items = scratch.items.data();
+  std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const TreeTriangle& t = tree->triangles[k];
     if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
@@ -281,21 +518,22 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
     const ColVec& p0 = verts[t.p0];
     const ColVec& p1 = verts[t.p1];
     const ColVec& p2 = verts[t.p2];
-    boxes[k].Add(p0);
-    boxes[k].Add(p1);
-    boxes[k].Add(p2);
-    centres[k] = ((p0 + p1) + p2) * 0.33333334f;
-    list.push_back(static_cast<int>(k));
+    ColBox box = ColBox::Empty();
+    box.Add(p0);
+    box.Add(p1);
+    box.Add(p2);
+    boxes[k] = box;
+    const ColVec centre = ((p0 + p1) + p2) * 0.33333334f;
+    items[count++] = {{CentreKey(centre.x), CentreKey(centre.y), CentreKey(centre.z)},
+                      static_cast<int>(k)};
   }
 
   // Median splits leave at least half a leaf's worth in every leaf of a split node.
-  const std::size_t leaves = list.size() / (kTreeLeafSize / 2) + 1;
+  const std::size_t leaves = count / (kTreeLeafSize / 2) + 1;
   tree->nodes.reserve(2 * leaves);
-  tree->leaf_triangles.reserve(list.size());
-  {
-    Builder b(*tree, boxes, centres);
-    b.MakeNode(list, 0, list.size());
-  }
+  tree->leaf_triangles.reserve(count);
+  Builder(*tree, scratch).MakeNode(0, count, ListOrder{});
+  if (scratch.boxes.size() > kKeptScratch) scratch = BuildScratch();
 
   tree->slots.resize(tree->leaf_triangles.size());
   for (std::size_t k = 0; k < tree->slots.size(); ++k) {
@@ -315,8 +553,46 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
   tree->wide.reserve(tree->nodes.size() - leaf_count);  // at most one per inner node
   tree->wide_leaves.reserve(leaf_count);
   tree->groups.reserve(group_count);
-  tree->wide_root = AddWide(*tree, 0, centres);
+  AskForLargePages(tree->groups.data(), group_count * sizeof(TriangleTree::SlotGroup));
+  tree->wide_root = AddWide(*tree, 0);
+}
+
+}  // namespace
+
+TriangleTree* BuildTree(const TreeBuilder* builder) {
+  auto* tree = new TriangleTree;
+  tree->vertices = builder->vertices;
+  tree->triangles = builder->triangles;
+  BuildInPlace(tree);
   return tree;
+}
+
+TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
+  TriangleTree* tree = old;
+  if (tree == nullptr) {
+    tree = new TriangleTree;
+  } else {
+    // Emptied, keeping the memory of its arrays: the new tree fills them again.
+    tree->nodes.clear();
+    tree->leaf_triangles.clear();
+    tree->slots.clear();
+    tree->wide.clear();
+    tree->wide_leaves.clear();
+    tree->groups.clear();
+  }
+  tree->vertices.swap(builder->vertices);
+  tree->triangles.swap(builder->triangles);
+  builder->vertices.clear();
+  builder->triangles.clear();
+  BuildInPlace(tree);
+  return tree;
+}
+
+void ReuseTreeArrays(TriangleTree* old, TreeBuilder* builder) {
+  builder->vertices.swap(old->vertices);
+  builder->triangles.swap(old->triangles);
+  builder->vertices.clear();
+  builder->triangles.clear();
 }
 
 void FreeTree(TriangleTree* tree) { delete tree; }
@@ -395,56 +671,6 @@ __attribute__((always_inline)) inline bool LineInBox(const TreeQuery& q, const C
   t1 = std::min(std::min(xx, xy), xz);
   return !(t0 > t1);
 }
-
-// Four floats side by side, with the few operations the box tests need. min and max keep the
-// scalar rule: Max(a, b) is a > b ? a : b, Min(a, b) is a < b ? a : b. Comparisons give a bit
-// per lane.
-#if defined(__SSE2__)
-struct F4 {
-  __m128 v;
-};
-inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
-inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
-inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
-inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
-inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
-inline F4 operator-(F4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
-inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
-inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
-inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
-inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
-inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
-#else
-struct F4 {
-  float v[4];
-};
-template <typename Op>
-inline F4 Each(F4 a, F4 b, Op op) {
-  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
-}
-template <typename Op>
-inline int Bits(F4 a, F4 b, Op op) {
-  return op(a.v[0], b.v[0]) | op(a.v[1], b.v[1]) << 1 | op(a.v[2], b.v[2]) << 2 |
-         op(a.v[3], b.v[3]) << 3;
-}
-inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline F4 Splat(float f) { return {{f, f, f, f}}; }
-inline void Store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
-inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
-inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
-inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
-inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
-inline F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
-inline F4 Sqrt(F4 a) {
-  return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}};
-}
-inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
-inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
-inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
-inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
-#endif
 
 // The query's values spread over four lanes, for testing four boxes at once.
 struct QueryLanes {
