@@ -11,6 +11,8 @@
 //     --level FILE    the game's level (default: the build's assets folder)
 //     --3ds DIR       the folder of .3ds files (default: the shared test data's 3ds folder)
 //     --shots DIR     save one rendered frame per side and scene there
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,7 +52,8 @@ std::string LoadAverage() {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_peers [--runs N] [--min-time S] [--frames N] "
-               "[--tasks collide,load,render] [--level FILE] [--3ds DIR] [--shots DIR]\n");
+               "[--tasks collide,load,render] [--level FILE] [--3ds DIR] [--shots DIR] "
+               "[--allocator fixed|glibc]\n");
   std::exit(2);
 }
 
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
                      std::string(STAY_ABOARD_TESTDATA_DIR) + "/3ds", ""};
   int frames = 300;
   std::string tasks = "collide,load,render";
+  bool fixed_allocator = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) Usage();
@@ -80,17 +84,28 @@ int main(int argc, char** argv) {
       paths.dir_3ds = value;
     } else if (arg == "--shots") {
       paths.shots = value;
+    } else if (arg == "--allocator") {
+      if (value != "fixed" && value != "glibc") Usage();
+      fixed_allocator = value == "fixed";
     } else {
       Usage();
     }
   }
   platform::SetFatalMessageBox(false);
+  // glibc moves its mmap and trim thresholds with the sizes freed so far, so whether a load's
+  // large buffers come back as fresh pages (a page fault every 4 KB) depends on what ran
+  // before it, on either side. Fixed thresholds make repeated work reuse its memory on both.
+  if (fixed_allocator) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
   auto wanted = [&tasks](const char* name) { return ("," + tasks + ",").find(std::string(",") + name + ",") != std::string::npos; };
 
   std::printf("CPU: %s, %u hardware threads; load average at start %s\n", CpuModel().c_str(),
               std::thread::hardware_concurrency(), LoadAverage().c_str());
   std::printf("%d runs per side, medians; batches of at least %.2f s, %d frames per rendering "
-              "batch\n\n", settings.runs, settings.min_time, frames);
+              "batch; allocator thresholds %s\n\n", settings.runs, settings.min_time, frames,
+              fixed_allocator ? "fixed (mmap 32 MiB, trim 1 GiB)" : "glibc's own");
   std::fflush(stdout);
 
   std::vector<peers::Row> rows;

@@ -180,6 +180,10 @@ class B3DReader {
   void ReadTris();
   // The vertex store and surfaces of a MESH chunk from the geometry the caller gave.
   void TakeGivenGeometry(const TModel::MeshGeometry& g);
+  // The n vertices of v (two coordinates a set, or none) into the store, as StoreVertex would.
+  void StoreGivenVertices(const b3d::VertexBlock& v, std::size_t n);
+  // All of a TRIS chunk's corners at once where every triangle would be kept; else false.
+  bool AddAllCorners(const std::vector<std::int32_t>& corners);
   // A VRTS chunk's vertices go into the store: BeginVertices, then StoreVertex with a reader
   // of each vertex's floats, then EndVertices.
   void BeginVertices(int flags, int tc_sets, int tc_size, std::int64_t expected);
@@ -496,25 +500,91 @@ void B3DReader::TakeGivenGeometry(const TModel::MeshGeometry& g) {
     Fail("given vertices of the wrong layout");
   }
   BeginVertices(v.flags, v.tc_sets, v.tc_size, static_cast<std::int64_t>(n));
-  float whole[kMaxGivenVertexFloats];
-  for (std::size_t i = 0; i < n; ++i) {
-    // The floats of vertex i in the order a VRTS chunk holds them.
-    float* at = std::copy_n(&v.positions[3 * i], 3, whole);
-    if (normals) at = std::copy_n(&v.normals[3 * i], 3, at);
-    if (colors) at = std::copy_n(&v.colors[4 * i], 4, at);
-    if (tc > 0) std::copy_n(&v.tex_coords[tc * i], tc, at);
-    int next = 0;
-    StoreVertex([&] { return whole[next++]; });
+  if (tc == 0 || v.tc_size == 2) {
+    StoreGivenVertices(v, n);
+  } else {
+    float whole[kMaxGivenVertexFloats];
+    for (std::size_t i = 0; i < n; ++i) {
+      // The floats of vertex i in the order a VRTS chunk holds them.
+      float* at = std::copy_n(&v.positions[3 * i], 3, whole);
+      if (normals) at = std::copy_n(&v.normals[3 * i], 3, at);
+      if (colors) at = std::copy_n(&v.colors[4 * i], 4, at);
+      if (tc > 0) std::copy_n(&v.tex_coords[tc * i], tc, at);
+      int next = 0;
+      StoreVertex([&] { return whole[next++]; });
+    }
   }
   EndVertices();
   for (std::size_t k = 0; k < g.triangles.size(); ++k) {
     const auto& [brush_id, corners] = g.triangles[k];
     StartTriangles(brush_id, k > 0);
-    for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
-      AddCorners(corners[t], corners[t + 1], corners[t + 2]);
+    if (!AddAllCorners(corners)) {
+      for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+        AddCorners(corners[t], corners[t + 1], corners[t + 2]);
+      }
     }
     EndTriangles(brush_id, k + 1 < g.triangles.size());
   }
+}
+
+void B3DReader::StoreGivenVertices(const b3d::VertexBlock& v, std::size_t n) {
+  // What StoreVertex does vertex by vertex, array by array: attributes the block lacks keep
+  // the values the last vertex before it left, and those it has are left at its last vertex.
+  const bool normals = (v.flags & 1) != 0, colors = (v.flags & 2) != 0;
+  const std::size_t sets = v.tc_sets > 0 && v.tc_size > 0 ? static_cast<std::size_t>(v.tc_sets) : 0;
+  const std::size_t last = n - 1;
+  store_.count = static_cast<int>(n);
+  for (std::size_t i = 0; i < 3 * n; i += 3) {
+    store_.coords[i] = v.positions[i];
+    store_.coords[i + 1] = v.positions[i + 1];
+    store_.coords[i + 2] = -v.positions[i + 2];
+  }
+  if (normals) {
+    nx_ = v.normals[3 * last];
+    ny_ = v.normals[3 * last + 1];
+    nz_ = v.normals[3 * last + 2];
+  }
+  for (std::size_t i = 0; i < 3 * n; i += 3) {
+    store_.norm[i] = normals ? v.normals[i] : nx_;
+    store_.norm[i + 1] = normals ? v.normals[i + 1] : ny_;
+    store_.norm[i + 2] = -(normals ? v.normals[i + 2] : nz_);
+  }
+  if (colors) {
+    for (std::size_t i = 0; i < 4 * n; ++i) {
+      store_.col[i] = i % 4 == 3 ? v.colors[i] : v.colors[i] * 255.0f / 255.0f;
+    }
+    red_ = v.colors[4 * last] * 255.0f;
+    green_ = v.colors[4 * last + 1] * 255.0f;
+    blue_ = v.colors[4 * last + 2] * 255.0f;
+    alpha_ = v.colors[4 * last + 3];
+  } else {
+    const float col[4] = {red_ / 255.0f, green_ / 255.0f, blue_ / 255.0f, alpha_};
+    for (std::size_t i = 0; i < 4 * n; ++i) store_.col[i] = col[i % 4];
+  }
+  const std::size_t tc = 2 * sets;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      store_.tex0[2 * i + k] = sets > 0 ? v.tex_coords[tc * i + k] : 0.0f;
+      store_.tex1[2 * i + k] = sets > 1 ? v.tex_coords[tc * i + 2 + k] : 0.0f;
+    }
+  }
+  if (sets > 0) {
+    u_ = v.tex_coords[tc * last + tc - 2];
+    v_ = v.tex_coords[tc * last + tc - 1];
+  }
+}
+
+bool B3DReader::AddAllCorners(const std::vector<std::int32_t>& corners) {
+  if (surf_ == nullptr || corners.size() % 3 != 0 || corners.empty()) return false;
+  const auto [lo_it, hi_it] = std::minmax_element(corners.begin(), corners.end());
+  const int lo = pending_.empty() ? *lo_it : std::min(pending_min_, *lo_it);
+  const int hi = pending_.empty() ? *hi_it : std::max(pending_max_, *hi_it);
+  // Otherwise triangle by triangle, which drops those out of range or too wide.
+  if (*lo_it < 0 || *hi_it >= store_.count || hi - lo + 1 > kMaxSurfaceVerts) return false;
+  pending_min_ = lo;
+  pending_max_ = hi;
+  pending_.insert(pending_.end(), corners.begin(), corners.end());
+  return true;
 }
 
 void B3DReader::ReadVrts(int length) {

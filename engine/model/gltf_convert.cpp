@@ -357,9 +357,12 @@ class MeshChunk {
   // Adds a primitive. Its vertices are weighted to rigid_bone, or (rigid_bone -1) to the bones
   // of joint_bones through their joints and weights, or to no bone.
   void Add(const Primitive& p, bool mirrored, int rigid_bone, const std::vector<int>* joint_bones) {
-    budget_.Charge(static_cast<std::int64_t>(p.tris.size() / 3), kTriangleBytes, "triangles");
-    budget_.Charge(static_cast<std::int64_t>(p.count),
-                   kVertexBytes + (rigid_bone >= 0 ? 1 : 4) * kWeightBytes, "vertices");
+    const auto triangles = static_cast<std::int64_t>(p.tris.size() / 3);
+    const std::int64_t vertex_bytes = kVertexBytes + (rigid_bone >= 0 ? 1 : 4) * kWeightBytes;
+    budget_.Charge(triangles, kTriangleBytes, "triangles");
+    budget_.Charge(static_cast<std::int64_t>(p.count), vertex_bytes, "vertices");
+    charged_triangles_ += triangles;
+    charged_vertex_bytes_ += static_cast<std::int64_t>(p.count) * vertex_bytes;
     const bool colors = layout_.colors && !p.col.empty();
     const std::array<float, 4> base = materials_.BaseColor(p.material);
     std::vector<int> slot(p.count, -1);  // store index of a primitive vertex in this group
@@ -402,6 +405,9 @@ class MeshChunk {
     for (Group& group : groups_) g.triangles.emplace_back(group.brush, std::move(group.tris));
     meshes.push_back(std::move(g));
   }
+
+  std::int64_t ChargedTriangles() const { return charged_triangles_; }
+  std::int64_t ChargedVertexBytes() const { return charged_vertex_bytes_; }
 
   const std::vector<b3d::BoneWeight>& Weights(int bone) const {
     return bone_weights_[static_cast<std::size_t>(bone)];
@@ -466,6 +472,7 @@ class MeshChunk {
   std::vector<std::vector<b3d::BoneWeight>> bone_weights_;
   std::pair<int, bool> last_key_{-2, false};
   bool twin_ = false;
+  std::int64_t charged_triangles_ = 0, charged_vertex_bytes_ = 0;
 };
 
 // ---- the conversion ----
@@ -511,6 +518,13 @@ class Converter {
   std::map<int, Skin> skins_;
   // Decoded primitives of static nodes by mesh and primitive; none for those not drawn.
   std::map<std::pair<int, int>, std::optional<Primitive>> static_primitives_;
+  // Converted meshes of static nodes by mesh and whether the node mirrors it, with what their
+  // conversion charged to the budget.
+  struct StaticMesh {
+    TModel::MeshGeometry geometry;
+    std::int64_t triangles = 0, vertex_bytes = 0;
+  };
+  std::map<std::pair<int, bool>, StaticMesh> static_meshes_;
   std::vector<Clip> clips_;
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> channels_of_;  // by node
 };
@@ -770,6 +784,21 @@ void Converter::WriteStaticNode(int node) {
                  static_cast<float>(tr.s.z)};
   entry.rotation = Engine(tr.r);
   b3d::BeginNode(body_, entry);
+  const bool mirrored = n.mesh >= 0 && Det3(graph_.world[static_cast<std::size_t>(node)]) < 0;
+  // A mesh used by several nodes is converted once (once more if some of them mirror it);
+  // each node still gets its own copy, charged to the budget again.
+  const auto converted = static_meshes_.find({n.mesh, mirrored});
+  if (n.mesh >= 0 && converted != static_meshes_.end()) {
+    const StaticMesh& done = converted->second;
+    budget_.Charge(done.triangles, kTriangleBytes, "triangles");
+    budget_.Charge(done.vertex_bytes, 1, "vertices");
+    b3d::BeginMesh(body_, -1);
+    body_.End();
+    meshes_.push_back(done.geometry);
+    for (int child : n.children) WriteStaticNode(child);
+    body_.End();
+    return;
+  }
   Layout layout;
   if (n.mesh >= 0) {
     const tinygltf::Mesh& mesh = MeshOf(node);
@@ -779,9 +808,8 @@ void Converter::WriteStaticNode(int node) {
   }
   MeshChunk geometry(layout, context_, materials_, budget_, 0);
   if (n.mesh >= 0) {
-    const bool mirrored = Det3(graph_.world[static_cast<std::size_t>(node)]) < 0;
     for (std::size_t i = 0; i < MeshOf(node).primitives.size(); ++i) {
-      // A mesh used by several nodes is decoded once; each node still gets its own surfaces.
+      // Decoded once, for the plain and the mirrored conversion alike.
       const auto key = std::make_pair(n.mesh, static_cast<int>(i));
       auto it = static_primitives_.find(key);
       if (it == static_primitives_.end()) {
@@ -794,6 +822,10 @@ void Converter::WriteStaticNode(int node) {
     }
   }
   geometry.Write(body_, meshes_);
+  if (n.mesh >= 0) {
+    static_meshes_[{n.mesh, mirrored}] = {meshes_.back(), geometry.ChargedTriangles(),
+                                          geometry.ChargedVertexBytes()};
+  }
   for (int child : n.children) WriteStaticNode(child);
   body_.End();
 }
