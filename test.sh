@@ -16,6 +16,12 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 
+# The web build (Debian's emscripten) and its browser test in headless Chromium (docs/web.md),
+# with this desktop build's generated assets and game as the reference.
+if [ "${SKIP_WEB:-0}" != "1" ]; then
+  DESKTOP_BUILD=build JOBS="$JOBS" scripts/build_web.sh --test
+fi
+
 # The suites that handle outside input or own memory, once more with AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer (lightly optimised). The other suites run only
 # above, to keep the whole run within its time budget. Suites that draw run without the leak

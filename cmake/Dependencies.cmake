@@ -1,4 +1,9 @@
-# Third-party libraries, all from Debian packages (see README.md).
+# Third-party libraries, all from Debian packages (see README.md). The web build takes its own
+# (cmake/Web.cmake).
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/Web.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)

@@ -6,8 +6,7 @@
 // clockwise on screen.
 #include "platform/draw2d.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +39,7 @@ Draw2DState& State() {
 // Per context: the entry point of glActiveTexture (OpenGL 1.3) and the number of units.
 struct ContextInfo {
   bool looked_up = false;
-  void(APIENTRY* active_texture)(GLenum) = nullptr;
+  void(GLAPIENTRY* active_texture)(GLenum) = nullptr;
   int texture_units = 1;
 };
 
@@ -48,8 +47,8 @@ ContextInfo& Context() {
   static ContextInfo info;
   if (!info.looked_up) {
     info.looked_up = true;
-    info.active_texture = reinterpret_cast<void(APIENTRY*)(GLenum)>(
-        SDL_GL_GetProcAddress("glActiveTexture"));
+    info.active_texture = reinterpret_cast<void(GLAPIENTRY*)(GLenum)>(
+        internal::GlProcAddress("glActiveTexture"));
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     info.texture_units = info.active_texture ? std::max(1, static_cast<int>(units)) : 1;

@@ -2,8 +2,6 @@
 // cleanly with the game's standard output. A mutex keeps lines whole when the audio thread logs.
 #include "platform/log.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -50,8 +48,7 @@ void Fatal(const std::string& message) {
   const char* env = std::getenv("STAY_ABOARD_NO_MESSAGE_BOX");
   const bool box_allowed = message_box_enabled && !(env && *env && *env != '0');
   if (box_allowed && WindowIsOpen()) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, AppTitle().c_str(), message.c_str(),
-                             internal::CurrentSdlWindow());
+    internal::ShowErrorBox(message);
   }
   std::exit(1);
 }

@@ -3,6 +3,7 @@
 #include "platform/random.h"
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -26,10 +27,27 @@ float Rnd(float low, float high) {
   return value < high ? value : std::nextafter(high, low);
 }
 
+// Written out rather than taken from std::uniform_int_distribution, whose algorithm differs
+// between C++ libraries: the desktop's (GNU) and the web build's (LLVM) then draw the same
+// numbers from the same seed. This is the GNU library's method, so desktop runs are unchanged:
+// the 32-bit draw times the range size, whose high word is the result, redrawn while the low
+// word falls in the small biased band (multiply-and-shift with rejection).
 int Rand(int low, int high) {
   if (high < low) std::swap(low, high);
-  std::uniform_int_distribution<int> distribution(low, high);
-  return distribution(Generator());
+  std::mt19937& generator = Generator();
+  const auto span = static_cast<std::uint32_t>(static_cast<std::int64_t>(high) - low);
+  if (span == UINT32_MAX) {
+    return static_cast<int>(static_cast<std::int64_t>(low) + generator());  // the whole range
+  }
+  const std::uint32_t size = span + 1;
+  std::uint64_t product = std::uint64_t{generator()} * size;
+  if (static_cast<std::uint32_t>(product) < size) {
+    const std::uint32_t threshold = (0u - size) % size;
+    while (static_cast<std::uint32_t>(product) < threshold) {
+      product = std::uint64_t{generator()} * size;
+    }
+  }
+  return static_cast<int>(static_cast<std::int64_t>(low) + static_cast<std::int64_t>(product >> 32));
 }
 
 }  // namespace platform

@@ -131,6 +131,11 @@ void NoteCloseRequest() { State().close_requested = true; }
 void NoteWindowResized() {
   if (State().window) ReadSize(State());
 }
+void* GlProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+void ShowErrorBox(const std::string& message) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, AppTitle().c_str(), message.c_str(),
+                           State().window);
+}
 
 }  // namespace internal
 

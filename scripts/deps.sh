@@ -12,11 +12,18 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )
-# Extra tools used by the test run: an independent reader for the asset files, clang for fuzzing
-# (libclang-rt-dev holds its sanitizer and libFuzzer runtimes, only recommended by clang).
-if [ "${1:-}" = "--test" ]; then
-  PACKAGES+=(assimp-utils clang libclang-rt-dev)
-fi
+# The web build (--web): the WebAssembly toolchain, header-only decoders, a compiler cache.
+WEB_PACKAGES=(emscripten libstb-dev ccache)
+for arg in "$@"; do
+  case $arg in
+    # Extra tools used by the test run: an independent reader for the asset files, clang for
+    # fuzzing (libclang-rt-dev holds its sanitizer and libFuzzer runtimes, only recommended by
+    # clang), the web build and a browser for its test.
+    --test) PACKAGES+=(assimp-utils clang libclang-rt-dev "${WEB_PACKAGES[@]}" chromium) ;;
+    --web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--test] [--web]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
-#include <memory_resource>
 #include <vector>
+#if __has_include(<memory_resource>)
+#include <memory_resource>
+#define STAY_ABOARD_NODE_ARENA 1  // the web toolchain's C++ library has no memory resources
+#endif
 
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
@@ -33,7 +36,11 @@ struct Sum {
   float x = 0, y = 0, z = 0;
 };
 
+#ifdef STAY_ABOARD_NODE_ARENA
 using PositionMap = std::pmr::map<Position, Sum, PositionLess>;
+#else
+using PositionMap = std::map<Position, Sum, PositionLess>;
+#endif
 
 void SmoothSurface(TSurface& s) {
   const int nv = TSurface::Held(s.vert_norm.size(), 3,
@@ -41,9 +48,13 @@ void SmoothSurface(TSurface& s) {
   const int nt = TSurface::Held(s.tris.size(), 3, s.no_tris);
   const float* c = s.vert_coords.data();
 
+#ifdef STAY_ABOARD_NODE_ARENA
   // Map nodes come from one arena per surface: far fewer allocations than node by node.
   std::pmr::monotonic_buffer_resource arena;
   PositionMap sums(&arena);
+#else
+  PositionMap sums;
+#endif
   // Each vertex's node, found once (most vertices are shared by several triangles).
   std::vector<Sum*> node(static_cast<std::size_t>(nv), nullptr);
   auto node_of = [&](int v) {

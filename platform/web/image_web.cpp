@@ -1,0 +1,105 @@
+// PNG and JPEG on the web: decoded by stb_image, written by stb_image_write (screenshots), in
+// place of libpng and libjpeg. Sizes are checked against the shared limits before decoding.
+// Grey files decode to I8, colour files to RGB888, files with alpha to RGBA8888, as on the
+// desktop; 16-bit samples are cut to 8 bits.
+#include <cstring>
+#include <vector>
+
+#include "platform/image_codecs.h"
+
+#define STBI_NO_STDIO
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace platform {
+namespace image {
+namespace {
+
+std::shared_ptr<Pixmap> Decode(const std::uint8_t* bytes, std::size_t size, const char* codec,
+                               std::string* error) {
+  if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(error, codec, "file is too large");
+  const int length = static_cast<int>(size);
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    return Fail(error, codec, stbi_failure_reason() ? stbi_failure_reason() : "unreadable file");
+  }
+  if (!SizeAllowed(width, height, codec, error)) return nullptr;
+  // Grey with alpha widens to RGBA, as the desktop decoders do.
+  const int wanted = channels == 2 ? 4 : channels;
+  const PixelFormat format = wanted == 1   ? PixelFormat::kI8
+                             : wanted == 3 ? PixelFormat::kRGB888
+                                           : PixelFormat::kRGBA8888;
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, wanted);
+  if (!pixels) {
+    return Fail(error, codec, stbi_failure_reason() ? stbi_failure_reason() : "damaged file");
+  }
+  auto pixmap = Pixmap::Create(width, height, format);
+  if (!pixmap) {
+    stbi_image_free(pixels);
+    return Fail(error, codec, "image is too large");
+  }
+  const std::size_t row = static_cast<std::size_t>(width) * wanted;
+  for (int y = 0; y < height; ++y) std::memcpy(pixmap->Row(y), pixels + row * y, row);
+  stbi_image_free(pixels);
+  return pixmap;
+}
+
+// RGBA8888, RGB888 and I8 are written as they are; other formats as an RGBA copy.
+template <typename Write>
+bool SaveWith(const Pixmap& pixmap, Write write) {
+  std::shared_ptr<Pixmap> converted;
+  const Pixmap* src = &pixmap;
+  if (pixmap.format != PixelFormat::kRGBA8888 && pixmap.format != PixelFormat::kRGB888 &&
+      pixmap.format != PixelFormat::kI8) {
+    converted = pixmap.ToRGBA();
+    src = converted.get();
+  }
+  if (!src || src->width <= 0 || src->height <= 0 || src->Pixels() == nullptr) return false;
+  return write(*src, BytesPerPixel(src->format)) != 0;
+}
+
+}  // namespace
+
+bool IsPng(const std::uint8_t* bytes, std::size_t size) {
+  static const std::uint8_t kMagic[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return size >= 8 && std::memcmp(bytes, kMagic, 8) == 0;
+}
+
+bool IsJpeg(const std::uint8_t* bytes, std::size_t size) {
+  return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+  return Decode(bytes, size, "PNG", error);
+}
+
+std::shared_ptr<Pixmap> DecodeJpeg(const std::uint8_t* bytes, std::size_t size,
+                                   std::string* error) {
+  return Decode(bytes, size, "JPEG", error);
+}
+
+}  // namespace image
+
+bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path) {
+  return image::SaveWith(pixmap, [&](const Pixmap& src, int channels) {
+    return stbi_write_png(path.c_str(), src.width, src.height, channels, src.Pixels(), src.pitch);
+  });
+}
+
+bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality) {
+  return image::SaveWith(pixmap, [&](const Pixmap& src, int channels) {
+    if (src.pitch != src.width * channels) return 0;  // stb writes packed rows only
+    return stbi_write_jpg(path.c_str(), src.width, src.height, channels, src.Pixels(), quality);
+  });
+}
+
+}  // namespace platform

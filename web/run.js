@@ -1,0 +1,167 @@
+// Starts one of the web programs on its page. The page's URL query gives the program and its run
+// options, so a test can drive it like the desktop command line:
+//   ?program=stay_aboard&frames=1700&seed=7&replay=win.replay&screenshot-at=400,1410&unpaced=1
+// replay names a file under replays/ (or any URL). With report=1 the page sends what happened
+// (exit status, debug log, screenshots, frame times) to the server's /report when the program
+// ends, for the browser test. The same figures are kept in window.stayAboardRun.
+(function () {
+  'use strict';
+  const params = new URLSearchParams(window.location.search);
+  const program = (params.get('program') || document.body.dataset.program || 'stay_aboard')
+    .replace(/[^a-z_]/g, '');
+  const statusLine = document.getElementById('status');
+  const logBox = document.getElementById('log');
+  const run = {
+    program: program,
+    args: [],
+    log: [],
+    errors: [],
+    exitStatus: null,
+    frames: 0,
+    firstFrameMs: null,
+    lastFrameMs: null,
+    screenshots: {},
+  };
+  window.stayAboardRun = run;
+
+  function show(text) {
+    if (statusLine) statusLine.textContent = text;
+  }
+  function logLine(text, isError) {
+    run.log.push(text);
+    if (isError) run.errors.push(text);
+    if (isError) console.error(text); else console.log(text);
+    if (logBox) {
+      logBox.textContent += text + '\n';
+      logBox.scrollTop = logBox.scrollHeight;
+    }
+  }
+
+  // Run options, as on the desktop.
+  const args = [];
+  const replay = params.get('replay');
+  for (const name of ['frames', 'seed', 'screenshot-at']) {
+    if (params.has(name)) args.push('--' + name, params.get(name));
+  }
+  if (params.get('unpaced') === '1') args.push('--unpaced');
+  if (replay) args.push('--replay', '/run/run.replay');
+  if (params.has('screenshot-at')) args.push('--screenshot-dir', '/shots');
+  for (const extra of params.getAll('arg')) args.push(extra);
+  run.args = args;
+
+  const canvas = document.getElementById('canvas');
+  canvas.addEventListener('webglcontextlost', function (e) {
+    e.preventDefault();
+    logLine('WebGL context lost', true);
+  });
+  // The keys the game uses must not scroll the page.
+  window.addEventListener('keydown', function (e) {
+    if ([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'].includes(e.key)) e.preventDefault();
+  });
+
+  function collectScreenshots() {
+    try {
+      for (const name of Module.FS.readdir('/shots')) {
+        if (!name.endsWith('.png')) continue;
+        const bytes = Module.FS.readFile('/shots/' + name);
+        let binary = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+          binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        run.screenshots[name] = btoa(binary);
+      }
+    } catch (e) {
+      // no screenshots were asked for
+    }
+  }
+
+  // profile=1: counts the WebGL calls and the time spent in them, for finding slow paths.
+  function profile(gl) {
+    run.profile = {};
+    for (const name in gl) {
+      if (typeof gl[name] !== 'function') continue;
+      const original = gl[name].bind(gl);
+      const entry = run.profile[name] = {calls: 0, ms: 0};
+      gl[name] = function () {
+        const start = performance.now();
+        try { return original.apply(null, arguments); } finally {
+          entry.calls++;
+          const ms = performance.now() - start;
+          entry.ms += ms;
+          if (name === 'getParameter' || name === 'isEnabled') {
+            const key = name + ' 0x' + Number(arguments[0]).toString(16);
+            const detail = run.profile[key] = run.profile[key] || {calls: 0, ms: 0};
+            detail.calls++;
+            detail.ms += ms;
+          }
+        }
+      };
+    }
+  }
+
+  function finish(status) {
+    if (run.profile) {
+      for (const name in run.profile) if (!run.profile[name].calls) delete run.profile[name];
+    }
+    if (run.exitStatus !== null) return;
+    run.exitStatus = status;
+    collectScreenshots();
+    const seconds = run.lastFrameMs !== null && run.frames > 1
+      ? (run.lastFrameMs - run.firstFrameMs) / (run.frames - 1) : 0;
+    show(program + ' ended (status ' + status + ') after ' + run.frames + ' frames, ' +
+         seconds.toFixed(2) + ' ms a frame');
+    if (params.get('report') === '1') {
+      fetch('/report', {method: 'POST', body: JSON.stringify(run)}).catch(function () {});
+    }
+  }
+
+  window.addEventListener('error', function (e) {
+    logLine('page error: ' + e.message, true);
+  });
+  window.addEventListener('unhandledrejection', function (e) {
+    logLine('page error: ' + e.reason, true);
+  });
+
+  window.Module = {
+    canvas: canvas,
+    arguments: args,
+    print: function (text) { logLine(text, false); },
+    printErr: function (text) { logLine(text, false); },
+    preRun: [function () {
+      const FS = Module.FS;
+      FS.mkdirTree('/shots');
+      FS.mkdirTree('/run');
+      if (program === 'stay_aboard') {
+        FS.mkdirTree('/assets');
+        FS.chdir('/assets');  // the game reads its assets from the current folder
+      }
+      if (replay) {
+        const url = replay.includes('/') ? replay : 'replays/' + replay;
+        FS.createPreloadedFile('/run', 'run.replay', url, true, false);
+      }
+    }],
+    // Called by the platform layer at every Flip.
+    onFlip: function () {
+      const now = performance.now();
+      if (params.get('profile') === '1' && !run.profile && Module.ctx) profile(Module.ctx);
+      if (run.firstFrameMs === null) {
+        run.firstFrameMs = now;
+        if (Module.ctx) run.context = Module.ctx.getContextAttributes();
+        show(program + ': first frame ' + now.toFixed(0) + ' ms after the page started loading');
+      }
+      run.lastFrameMs = now;
+      run.frames++;
+    },
+    onExit: function (status) { finish(status); },
+    onAbort: function (what) {
+      logLine('aborted: ' + what, true);
+      finish(-1);
+    },
+    setStatus: function (text) { if (text) show(text); },
+  };
+  show('loading ' + program + ' ...');
+  const script = document.createElement('script');
+  script.src = program + '.js';
+  script.onerror = function () { logLine('cannot load ' + program + '.js', true); finish(-1); };
+  document.body.appendChild(script);
+})();
