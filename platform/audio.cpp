@@ -1,15 +1,15 @@
-// The SDL audio device: 44.1 kHz 16-bit stereo, filled by the mixer in SDL's audio callback.
-// The device is opened on first use. Without one (no driver, no device) every call is a quiet
-// no-op after one debug-log line, and the program runs on silent. The loopback puts a mixer
-// in its place that only RenderAudio drives, on the caller's thread, so it takes no lock.
+// The channel and sound commands over the mixer, the same on every build; the output the mixer
+// feeds is the build's own (audio_output.h). The output is opened on first use. Without one
+// (no driver, no device) every call is a quiet no-op after one debug-log line, and the program
+// runs on silent. The loopback puts a mixer in its place that only RenderAudio drives, on the
+// caller's thread, so it takes no lock.
 #include "platform/audio.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/audio_mixer.h"
+#include "platform/audio_output.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -21,50 +21,34 @@ struct Sound {
 
 namespace {
 
-constexpr int kOutputRate = 44100;
-constexpr Uint16 kCallbackFrames = 1024;  // about 23 ms per callback
-
 using internal::Mixer;
 
 struct AudioState {
-  bool tried = false;  // the device was tried, or the loopback opened
-  SDL_AudioDeviceID device = 0;
-  std::unique_ptr<Mixer> mixer;  // with the device or the loopback
-  std::vector<float> mix_buffer;
+  bool tried = false;  // the output was tried, or the loopback opened
+  bool output = false;  // the mixer feeds the output (not the loopback)
+  std::unique_ptr<Mixer> mixer;  // with the output or the loopback
   bool render_warned = false;
 };
 
 AudioState& State() {
-  static AudioState* state = new AudioState;  // never destroyed: the callback may outlive exit
+  static AudioState* state = new AudioState;  // never destroyed: the output may outlive exit
   return *state;
 }
 
-// Runs on SDL's audio thread with the device lock held.
-void AudioCallback(void* userdata, Uint8* stream, int length) {
-  auto* state = static_cast<AudioState*>(userdata);
-  const int frames = length / static_cast<int>(2 * sizeof(std::int16_t));
-  if (state->mix_buffer.size() < static_cast<std::size_t>(frames) * 2) {
-    state->mix_buffer.resize(static_cast<std::size_t>(frames) * 2);
-  }
-  state->mixer->Mix(state->mix_buffer.data(), frames);
-  internal::FloatToS16(state->mix_buffer.data(), reinterpret_cast<std::int16_t*>(stream),
-                       static_cast<std::size_t>(frames) * 2);
-}
-
-// Holds the device lock, when there is a device, while it lives.
+// Holds the output's lock, when the output is open, while it lives.
 class MixerLock {
  public:
-  explicit MixerLock(const AudioState& state) : device_(state.device) {
-    if (device_) SDL_LockAudioDevice(device_);
+  explicit MixerLock(const AudioState& state) : output_(state.output) {
+    if (output_) internal::LockAudioOutput();
   }
   ~MixerLock() {
-    if (device_) SDL_UnlockAudioDevice(device_);
+    if (output_) internal::UnlockAudioOutput();
   }
   MixerLock(const MixerLock&) = delete;
   MixerLock& operator=(const MixerLock&) = delete;
 
  private:
-  SDL_AudioDeviceID device_;
+  bool output_;
 };
 
 bool AudioReady() {
@@ -72,29 +56,10 @@ bool AudioReady() {
   if (s.mixer) return true;
   if (s.tried) return false;
   s.tried = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    DebugLog(std::string("No audio (") + SDL_GetError() + "): sound is off");
-    return false;
-  }
-  s.mixer = std::make_unique<Mixer>(kOutputRate);
-  s.mix_buffer.assign(static_cast<std::size_t>(kCallbackFrames) * 2, 0.0f);
-  SDL_AudioSpec wanted{};
-  wanted.freq = kOutputRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  wanted.samples = kCallbackFrames;
-  wanted.callback = AudioCallback;
-  wanted.userdata = &s;
-  SDL_AudioSpec obtained{};
-  // No format changes allowed: SDL converts our 16-bit stereo for the hardware if it must.
-  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (!s.device) {
-    DebugLog(std::string("No audio device (") + SDL_GetError() + "): sound is off");
-    s.mixer.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  SDL_PauseAudioDevice(s.device, 0);
+  auto mixer = std::make_unique<Mixer>(internal::kOutputRate);
+  if (!internal::OpenAudioOutput(*mixer)) return false;
+  s.mixer = std::move(mixer);
+  s.output = true;
   return true;
 }
 
@@ -235,7 +200,7 @@ void OpenAudioLoopback(int rate) {
 void RenderAudio(float* stereo, int frames) {
   if (!stereo || frames <= 0) return;
   AudioState& s = State();
-  if (s.mixer && !s.device) {
+  if (s.mixer && !s.output) {
     s.mixer->Mix(stereo, frames);
     return;
   }
@@ -248,11 +213,8 @@ void RenderAudio(float* stereo, int frames) {
 
 void ShutdownAudio() {
   AudioState& s = State();
-  if (s.device) {
-    SDL_CloseAudioDevice(s.device);  // waits for the callback to finish
-    s.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (s.output) internal::CloseAudioOutput();
+  s.output = false;
   s.mixer.reset();
   s.tried = false;
   s.render_warned = false;
