@@ -15,6 +15,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/input_tables.h"
 #include "platform/log.h"
 #include "platform/sdl_window.h"
 #include "platform/web/web_internal.h"
@@ -22,55 +23,10 @@
 namespace platform {
 namespace {
 
-constexpr int kKeyCount = 256;
-// Generic modifier codes, down while either side is down.
-constexpr int kShift = 16, kControl = 17, kAlt = 18;
-
-struct KeyTable {
-  std::array<bool, kKeyCount> down{};
-  std::array<int, kKeyCount> hits{};
-
-  void Set(int vk, bool is_down) {
-    if (is_down && !down[vk]) ++hits[vk];
-    down[vk] = is_down;
-  }
-  // Left/right modifier pairs (160..165) also drive the generic code.
-  void SetWithGeneric(int vk, bool is_down) {
-    Set(vk, is_down);
-    if (vk >= 160 && vk <= 165) {
-      const int left = vk & ~1;
-      const int generic = vk <= 161 ? kShift : (vk <= 163 ? kControl : kAlt);
-      Set(generic, down[left] || down[left + 1]);
-    }
-  }
-  void ClearHits() { hits.fill(0); }
-};
-
-constexpr int kMouseButtons = 3;
-
-struct MouseTable {
-  int x = 0, y = 0;
-  unsigned buttons = 0;  // bit b - 1 for button b
-  std::array<int, kMouseButtons + 1> hits{};
-  int speed_x = 0, speed_y = 0, speed_z = 0;  // consumed by Mouse*Speed
-
-  void SetButtons(unsigned now) {
-    for (int b = 1; b <= kMouseButtons; ++b) {
-      const unsigned bit = 1u << (b - 1);
-      if ((now & bit) && !(buttons & bit)) ++hits[b];
-    }
-    buttons = now;
-  }
-  void Move(int dx, int dy, int wheel) {
-    speed_x += dx;
-    speed_y += dy;
-    speed_z += wheel;
-  }
-  void Flush() {
-    hits.fill(0);
-    speed_x = speed_y = speed_z = 0;
-  }
-};
+using internal::KeyTable;
+using internal::kKeyCount;
+using internal::kMouseButtons;
+using internal::MouseTable;
 
 // GLFW's button numbers (left 0, right 1, middle 2) to ours (left 1, right 2, middle 3).
 int MouseButtonForGlfw(int glfw_button) {
