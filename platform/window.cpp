@@ -1,5 +1,5 @@
-// The SDL2 window and its OpenGL compatibility context, presenting on the frame timer, clearing,
-// the close request and back-buffer read-back.
+// The SDL2 window and its OpenGL compatibility context, presenting on the frame timer, and
+// back-buffer read-back. The clock, clearing and the close request are in window_shared.cpp.
 //
 // The context asks for no profile, so SDL gives the driver's compatibility (fixed-function)
 // context. Buffers: double, 24-bit depth and, when asked, a 16-bit-per-channel accumulation
@@ -11,14 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
-#include <vector>
 
 #include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "platform/pixmap.h"
 #include "platform/sdl_window.h"
 
 namespace platform {
@@ -36,16 +33,8 @@ struct WindowState {
   bool double_buffered = true;
   bool pacing = true;
   bool hidden = false;
-  bool close_requested = false;
   bool resizable = false;
   int windowed_width = 0, windowed_height = 0;  // to return to from full screen
-  // The clock: the real time of the last Flip, the last frame's length, and the simulated clock
-  // of SetFixedFrameTime.
-  std::int64_t last_flip_us = -1;
-  float frame_ms = 0;
-  float fixed_frame_ms = 0;
-  double simulated_ms = 0;
-  float cls_rgb[3] = {0, 0, 0};
   FrameSchedule schedule;
 };
 
@@ -54,17 +43,9 @@ WindowState& State() {
   return *state;
 }
 
-// The program's start, for Millisecs: set during static initialisation, before main.
-const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
-
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t NowUs() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now() - kProgramStart).count();
 }
 
 // The drawing area's size, read back from SDL after anything that may have changed it.
@@ -127,7 +108,6 @@ void EnterFullScreen(WindowState& s, int depth) {
 namespace internal {
 
 SDL_Window* CurrentSdlWindow() { return State().window; }
-void NoteCloseRequest() { State().close_requested = true; }
 void NoteWindowResized() {
   if (State().window) ReadSize(State());
 }
@@ -193,7 +173,7 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   if (depth != 0) EnterFullScreen(s, depth);
 
   s.schedule = FrameSchedule(rate > 0 ? rate : 60);
-  s.close_requested = false;
+  internal::ForgetCloseRequest();
   glViewport(0, 0, width, height);
   Cls();
   return true;
@@ -251,32 +231,11 @@ bool SetFullScreen(bool on) {
 
 bool IsFullScreen() { return State().window != nullptr && !State().windowed; }
 
-std::int64_t Millisecs() {
-  const WindowState& s = State();
-  if (s.fixed_frame_ms > 0) return static_cast<std::int64_t>(s.simulated_ms);
-  return NowUs() / 1000;
-}
-
-float FrameMillisecs() {
-  const WindowState& s = State();
-  return s.fixed_frame_ms > 0 ? s.fixed_frame_ms : s.frame_ms;
-}
-
-void SetFixedFrameTime(float ms) {
-  WindowState& s = State();
-  const bool starting = ms > 0 && !(s.fixed_frame_ms > 0);
-  s.fixed_frame_ms = ms > 0 ? ms : 0;
-  if (starting) s.simulated_ms = 0;
-}
-
 void SetPacing(bool on) { State().pacing = on; }
 
 void Flip() {
   WindowState& s = State();
-  const std::int64_t now_us = NowUs();
-  if (s.last_flip_us >= 0) s.frame_ms = static_cast<float>(now_us - s.last_flip_us) / 1000.0f;
-  s.last_flip_us = now_us;
-  if (s.fixed_frame_ms > 0) s.simulated_ms += s.fixed_frame_ms;
+  internal::AdvanceFrameClock();
   PollEvents();
   if (!s.window) return;
   if (s.pacing && s.windowed && s.rate > 0) {
@@ -286,35 +245,6 @@ void Flip() {
     }
   }
   SDL_GL_SwapWindow(s.window);
-}
-
-void SetClsColor(int r, int g, int b) {
-  float* rgb = State().cls_rgb;
-  rgb[0] = std::clamp(r, 0, 255) / 255.0f;
-  rgb[1] = std::clamp(g, 0, 255) / 255.0f;
-  rgb[2] = std::clamp(b, 0, 255) / 255.0f;
-}
-
-void Cls() {
-  WindowState& s = State();
-  if (!s.window) return;
-  // Called in whatever state the engine left: clear the whole buffer regardless of its scissor
-  // box and write masks, then put those back.
-  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glClearColor(s.cls_rgb[0], s.cls_rgb[1], s.cls_rgb[2], 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glPopAttrib();
-}
-
-int AppTerminate() {
-  WindowState& s = State();
-  const bool requested = s.close_requested;
-  s.close_requested = false;
-  return requested ? 1 : 0;
 }
 
 bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
@@ -333,30 +263,7 @@ bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
   glReadPixels(0, s.height - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPopClientAttrib();
   glPopAttrib();
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> swap(row);
-  for (int y = 0; y < height / 2; ++y) {
-    std::uint8_t* top = rgba + row * y;
-    std::uint8_t* bottom = rgba + row * (height - 1 - y);
-    std::memcpy(swap.data(), top, row);
-    std::memcpy(top, bottom, row);
-    std::memcpy(bottom, swap.data(), row);
-  }
-  return true;
-}
-
-bool SaveScreenshot(const std::string& png_path) {
-  WindowState& s = State();
-  if (!s.window) {
-    DebugLog("Cannot save screenshot " + png_path + ": no window is open");
-    return false;
-  }
-  auto pixmap = Pixmap::Create(s.width, s.height, PixelFormat::kRGBA8888);
-  if (!pixmap || !ReadBackBuffer(pixmap->Pixels(), s.width, s.height)) return false;
-  if (!SavePixmapPNG(*pixmap, png_path)) {
-    DebugLog("Cannot save screenshot " + png_path);
-    return false;
-  }
+  internal::RowsTopDown(rgba, width, height);
   return true;
 }
 

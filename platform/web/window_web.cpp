@@ -2,20 +2,14 @@
 // GLFW, which is how its OpenGL 1.x emulation expects the context to be made. Flip hands
 // control back to the browser (the program's own loop is suspended and resumed by asyncify):
 // paced, until the next animation frame; unpaced, for the shortest time the browser allows.
-// The clock, clearing and read-back work as on the desktop.
+// The clock, clearing and screenshots are shared with the desktop (window_shared.cpp).
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <vector>
-
 #include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/log.h"
-#include "platform/pixmap.h"
 #include "platform/sdl_window.h"
 #include "platform/web/web_internal.h"
 #include "platform/window.h"
@@ -62,24 +56,11 @@ struct WindowState {
   int rate = 0;
   bool double_buffered = true;
   bool pacing = true;
-  bool close_requested = false;
-  std::int64_t last_flip_us = -1;
-  float frame_ms = 0;
-  float fixed_frame_ms = 0;
-  double simulated_ms = 0;
-  float cls_rgb[3] = {0, 0, 0};
 };
 
 WindowState& State() {
   static WindowState* state = new WindowState;
   return *state;
-}
-
-const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
-
-std::int64_t NowUs() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now() - kProgramStart).count();
 }
 
 void OnGlfwError(int code, const char* message) {
@@ -99,7 +80,6 @@ namespace internal {
 
 SDL_Window* CurrentSdlWindow() { return nullptr; }
 GLFWwindow* CurrentGlfwWindow() { return State().window; }
-void NoteCloseRequest() { State().close_requested = true; }
 void NoteWindowResized() {}
 void* GlProcAddress(const char* name) {
   return reinterpret_cast<void*>(glfwGetProcAddress(name));
@@ -152,7 +132,7 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   // WebGL has no accumulation buffer; antialiasing falls back as on a desktop without one.
   if (flags & kAccumBuffer) DebugLog("No accumulation buffer available: antialiasing is off");
   if (depth != 0) DebugLog("Full screen is left to the page: the canvas stays in it");
-  s.close_requested = false;
+  internal::ForgetCloseRequest();
   glViewport(0, 0, width, height);
   Cls();
   return true;
@@ -186,32 +166,11 @@ bool SetFullScreen(bool on) {
 
 bool IsFullScreen() { return false; }
 
-std::int64_t Millisecs() {
-  const WindowState& s = State();
-  if (s.fixed_frame_ms > 0) return static_cast<std::int64_t>(s.simulated_ms);
-  return NowUs() / 1000;
-}
-
-float FrameMillisecs() {
-  const WindowState& s = State();
-  return s.fixed_frame_ms > 0 ? s.fixed_frame_ms : s.frame_ms;
-}
-
-void SetFixedFrameTime(float ms) {
-  WindowState& s = State();
-  const bool starting = ms > 0 && !(s.fixed_frame_ms > 0);
-  s.fixed_frame_ms = ms > 0 ? ms : 0;
-  if (starting) s.simulated_ms = 0;
-}
-
 void SetPacing(bool on) { State().pacing = on; }
 
 void Flip() {
   WindowState& s = State();
-  const std::int64_t now_us = NowUs();
-  if (s.last_flip_us >= 0) s.frame_ms = static_cast<float>(now_us - s.last_flip_us) / 1000.0f;
-  s.last_flip_us = now_us;
-  if (s.fixed_frame_ms > 0) s.simulated_ms += s.fixed_frame_ms;
+  internal::AdvanceFrameClock();
   internal::PumpAudio();
   // The browser shows the canvas when the program gives control back.
   if (s.window && s.pacing && s.rate > 0) {
@@ -220,33 +179,6 @@ void Flip() {
     stay_aboard_yield();
   }
   PollEvents();
-}
-
-void SetClsColor(int r, int g, int b) {
-  float* rgb = State().cls_rgb;
-  rgb[0] = std::clamp(r, 0, 255) / 255.0f;
-  rgb[1] = std::clamp(g, 0, 255) / 255.0f;
-  rgb[2] = std::clamp(b, 0, 255) / 255.0f;
-}
-
-void Cls() {
-  WindowState& s = State();
-  if (!s.window) return;
-  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glClearColor(s.cls_rgb[0], s.cls_rgb[1], s.cls_rgb[2], 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glPopAttrib();
-}
-
-int AppTerminate() {
-  WindowState& s = State();
-  const bool requested = s.close_requested;
-  s.close_requested = false;
-  return requested ? 1 : 0;
 }
 
 bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
@@ -259,30 +191,7 @@ bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, s.height - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> swap(row);
-  for (int y = 0; y < height / 2; ++y) {
-    std::uint8_t* top = rgba + row * y;
-    std::uint8_t* bottom = rgba + row * (height - 1 - y);
-    std::memcpy(swap.data(), top, row);
-    std::memcpy(top, bottom, row);
-    std::memcpy(bottom, swap.data(), row);
-  }
-  return true;
-}
-
-bool SaveScreenshot(const std::string& png_path) {
-  WindowState& s = State();
-  if (!s.window) {
-    DebugLog("Cannot save screenshot " + png_path + ": no window is open");
-    return false;
-  }
-  auto pixmap = Pixmap::Create(s.width, s.height, PixelFormat::kRGBA8888);
-  if (!pixmap || !ReadBackBuffer(pixmap->Pixels(), s.width, s.height)) return false;
-  if (!SavePixmapPNG(*pixmap, png_path)) {
-    DebugLog("Cannot save screenshot " + png_path);
-    return false;
-  }
+  internal::RowsTopDown(rgba, width, height);
   return true;
 }
 

@@ -1,15 +1,9 @@
-// Text on the web: the default font (packaged with the page at its desktop path) rasterised by
-// stb_truetype, with the same cache of rendered strings as the desktop (text_cache.cpp). Strings
-// are drawn white with coverage as alpha, so the 2D colour and alpha modulate them.
-#include <GL/gl.h>
-
+// The web's font module: the default font (packaged with the page at its desktop path)
+// rasterised by stb_truetype. Strings are drawn white with coverage as alpha, so the 2D colour
+// and alpha modulate them; text_cache.cpp keeps them as textures, as on the desktop.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <list>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "platform/log.h"
 #include "platform/stream.h"
@@ -23,27 +17,11 @@ namespace platform {
 namespace internal {
 namespace {
 
-constexpr std::size_t kMaxCachedStrings = 256;
-constexpr std::int64_t kMaxCachedTexels = 16 << 20;  // 64 MiB of RGBA
-
 struct FontFile {
   bool tried = false;
   bool ok = false;
   std::vector<std::uint8_t> bytes;
   stbtt_fontinfo info{};
-};
-
-struct StringEntry {
-  std::string key;
-  TextImage image;
-  std::int64_t texels = 0;
-};
-
-struct StringCache {
-  std::list<StringEntry> entries;  // most recently used first
-  std::unordered_map<std::string, std::list<StringEntry>::iterator> index;
-  std::int64_t texels = 0;
-  bool logged_too_large = false;
 };
 
 FontFile* Font() {
@@ -58,11 +36,6 @@ FontFile* Font() {
     if (!font->ok) DebugLog("Cannot open font " STAY_ABOARD_DEFAULT_FONT);
   }
   return font->ok ? font : nullptr;
-}
-
-StringCache& Strings() {
-  static StringCache* cache = new StringCache;
-  return *cache;
 }
 
 // Next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
@@ -118,29 +91,9 @@ Layout LayOut(const FontFile& font, const std::string& text, int pixel_size) {
   return layout;
 }
 
-int NextPowerOfTwo(int n) {
-  int p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
-
-void EvictOldest(StringCache& cache) {
-  StringEntry& oldest = cache.entries.back();
-  glDeleteTextures(1, &oldest.image.texture);
-  cache.texels -= oldest.texels;
-  cache.index.erase(oldest.key);
-  cache.entries.pop_back();
-}
-
-// Rasterises the laid-out text into a zeroed power-of-two RGBA texture. Keeps the caller's
-// texture binding and unpack alignment, since the engine's Text runs this amid its 3D state.
-bool Render(const FontFile& font, const Layout& layout, TextImage* image) {
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+// Rasterises the laid-out text: white, its coverage in alpha.
+void Render(const FontFile& font, const Layout& layout, TextPixels* pixels) {
   const int w = std::max(1, layout.width), h = std::max(1, layout.height);
-  const int tex_w = NextPowerOfTwo(w), tex_h = NextPowerOfTwo(h);
-  if (tex_w > max_size || tex_h > max_size) return false;
-
   std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * h, 0);
   for (const auto& [glyph, pen] : layout.glyphs) {
     const float shift = pen - std::floor(pen);
@@ -162,36 +115,10 @@ bool Render(const FontFile& font, const Layout& layout, TextImage* image) {
       }
     }
   }
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(tex_w) * tex_h * 4, 0);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * tex_w + x) * 4];
-      px[0] = px[1] = px[2] = 255;
-      px[3] = coverage[static_cast<std::size_t>(y) * w + x];
-    }
-  }
-
-  GLint old_binding = 0, old_alignment = 4;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_binding);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old_binding));
-
-  image->texture = texture;
-  image->width = w;
-  image->height = h;
-  image->u = static_cast<float>(w) / tex_w;
-  image->v = static_cast<float>(h) / tex_h;
-  return true;
+  pixels->width = w;
+  pixels->height = h;
+  pixels->rgba.assign(coverage.size() * 4, 255);
+  for (std::size_t i = 0; i < coverage.size(); ++i) pixels->rgba[4 * i + 3] = coverage[i];
 }
 
 }  // namespace
@@ -207,41 +134,11 @@ bool MeasureText(const std::string& text, int pixel_size, int* width, int* heigh
   return true;
 }
 
-const TextImage* TextTexture(const std::string& text, int pixel_size) {
-  if (text.empty()) return nullptr;
-  StringCache& cache = Strings();
-  const std::string key = std::to_string(pixel_size) + '\n' + text;
-  const auto found = cache.index.find(key);
-  if (found != cache.index.end()) {
-    cache.entries.splice(cache.entries.begin(), cache.entries, found->second);
-    return &found->second->image;
-  }
-
+bool RasterizeText(const std::string& text, int pixel_size, TextPixels* pixels) {
   const FontFile* font = Font();
-  if (!font) return nullptr;
-  TextImage image;
-  if (!Render(*font, LayOut(*font, text, pixel_size), &image)) {
-    if (!cache.logged_too_large) {
-      DebugLog("Text too large to draw at " + std::to_string(pixel_size) + " pixels: " + text);
-      cache.logged_too_large = true;
-    }
-    return nullptr;
-  }
-  const std::int64_t texels =
-      static_cast<std::int64_t>(NextPowerOfTwo(image.width)) * NextPowerOfTwo(image.height);
-  while (!cache.entries.empty() &&
-         (cache.entries.size() >= kMaxCachedStrings || cache.texels + texels > kMaxCachedTexels)) {
-    EvictOldest(cache);
-  }
-  cache.entries.push_front(StringEntry{key, image, texels});
-  cache.index[key] = cache.entries.begin();
-  cache.texels += texels;
-  return &cache.entries.front().image;
-}
-
-void ReleaseTextTextures() {
-  StringCache& cache = Strings();
-  while (!cache.entries.empty()) EvictOldest(cache);
+  if (!font) return false;
+  Render(*font, LayOut(*font, text, pixel_size), pixels);
+  return true;
 }
 
 }  // namespace internal
