@@ -2,12 +2,17 @@
 // 100 000 triangles (a noisy subdivided sphere) from random directions, with a radius 0 line and
 // a radius 0.1 sphere; the same line tested against every triangle (the baseline); the mesh's
 // tree build (a rebuild, and a build with the old tree freed first); and UpdateWorld with 1 000
-// ellipsoids sliding on the mesh.
+// ellipsoids sliding on the mesh, on one thread and on the machine's cores (CollisionThreads).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "bench/collision_bench_util.h"
 #include "engine/collision/colcore.h"
 #include "engine/collision/coltree.h"
+#include "engine/core/worker_pool.h"
 #include "engine/engine.h"
 
 namespace {
@@ -123,9 +128,11 @@ BENCHMARK(BM_MeshTreeBuildFresh)->Unit(benchmark::kMillisecond);
 // it; one UpdateWorld per iteration. The arguments are the horizontal radius in thousandths and
 // the vertical radius in hundredths of the horizontal one (100: spheres). Over hundreds of
 // frames the movers collect in the hollows of the noisy surface and the frames grow cheaper, so
-// every run times the same 100 frames after the landing.
-void BM_UpdateWorldSliders(benchmark::State& state) {
+// every run times the same 100 frames after the landing. threads is the CollisionThreads
+// setting.
+void SlideMovers(benchmark::State& state, int threads) {
   TheWorld().Use(0);
+  CollisionThreads(threads);
   const float rx = static_cast<float>(state.range(0)) / 1000;
   const float ry = rx * static_cast<float>(state.range(1)) / 100;
   auto dirs = RandomDirections(1000, 9);
@@ -167,16 +174,35 @@ void BM_UpdateWorldSliders(benchmark::State& state) {
     ++frames;
     state.ResumeTiming();
   }
+  state.SetItemsProcessed(static_cast<std::int64_t>(frames));
   state.counters["contacts_per_mover"] = double(contacts) / double(frames * movers.size());
   for (TPivot* p : movers) FreeEntity(p);
   ClearCollisions();
+  CollisionThreads(0);
 }
+
+// On the calling thread alone, in CPU time.
+void BM_UpdateWorldSliders(benchmark::State& state) { SlideMovers(state, 1); }
 BENCHMARK(BM_UpdateWorldSliders)
     ->Args({50, 150})
     ->Args({20, 150})
     ->Args({50, 100})
     ->Args({20, 100})
     ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// The same frames in wall-clock time, with the third argument as the CollisionThreads setting:
+// 1 (one thread) against 0 (automatic: the machine's cores).
+void BM_UpdateWorldSlidersThreads(benchmark::State& state) {
+  SlideMovers(state, static_cast<int>(state.range(2)));
+}
+BENCHMARK(BM_UpdateWorldSlidersThreads)
+    ->Args({50, 150, 1})
+    ->Args({50, 150, 0})
+    ->Args({20, 100, 1})
+    ->Args({20, 100, 0})
+    ->Iterations(100)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -190,6 +216,17 @@ int main(int argc, char** argv) {
     reporter.PrintRate(name);
   }
   reporter.PrintRatio("BM_LinePick/1/0", "BM_LinePickEveryTriangle");
+  // Frames per second on the automatic thread count over those on one thread.
+  for (const char* size : {"50/150", "20/100"}) {
+    const std::string prefix = std::string("BM_UpdateWorldSlidersThreads/") + size + "/";
+    const std::string suffix = "/iterations:100/real_time";
+    const double one = reporter.Rate(prefix + "1" + suffix);
+    const double automatic = reporter.Rate(prefix + "0" + suffix);
+    if (one > 0 && automatic > 0) {
+      std::printf("ratio UpdateWorld sliders %s, one thread / automatic (%d threads) = %.2f\n",
+                  size, std::min(WorkerPool::HardwareThreads(), 8), automatic / one);
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -62,6 +62,17 @@ int UpdateWorld(float anim_speed);                             // collisions, th
 int RenderWorld();                                             // draw through every visible camera
 int ClearWorld(int entities, int brushes, int textures);       // free entities and/or textures
 
+// -- Collision threads (TCollisionPass class functions) --
+// UpdateWorld's collision pass sweeps the movers of a collision type on several threads when
+// their order cannot matter: no mover of the type descends from another, and no destination of
+// its rules is, or descends from, a mover of the type that moved. The results are the same as
+// on one thread, bit for bit. Other types, and types with few movers, go in list order on the
+// calling thread. 0 (the default) uses the machine's hardware threads, at most 8, so one thread
+// where there is one core or the build has no threads; 1 sweeps every mover on the calling
+// thread; a larger count is used as given, up to 64. A negative count is refused with a
+// debug-log line.
+int CollisionThreads(int count);                               // threads for the collision pass
+
 // -- Text and the 2D hand-over (TGlint2D class functions) --
 int Text(int x, int y, const std::string& text);               // white text at window pixel (x, y)
 int BeginFlat2D();                                             // hand OpenGL to the 2D drawing

@@ -90,6 +90,9 @@
 // Added beyond the table: sounds placed in the scene.
 #define ENGINE_COMMANDS_SOUND(X) X(SoundListener) X(EmitSound)
 
+// Added beyond the table: the collision pass's threads.
+#define ENGINE_COMMANDS_COLLISION_THREADS(X) X(CollisionThreads)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -101,4 +104,5 @@
   ENGINE_COMMANDS_LIGHT(X) ENGINE_COMMANDS_PICK(X) ENGINE_COMMANDS_VECTOR(X)
 
 // Every command: the table and what was added to it.
-#define ENGINE_COMMANDS(X) ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X)
+#define ENGINE_COMMANDS(X) \
+  ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X)

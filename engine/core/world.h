@@ -6,6 +6,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -14,6 +15,7 @@
 #include "engine/core/object.h"
 #include "engine/sound/sound3d.h"
 
+class TCollisionPass;
 class TSceneGraph;
 class TTexture;
 class TTextureFilter;
@@ -71,6 +73,10 @@ struct TWorld {
   EntityList pick_entities;
   std::list<TCollisionPair> collision_pairs;
   EntityList collision_type_lists[100];  // an empty list stands for "no list yet"
+  // CollisionThreads' setting (0: automatic), and what the collision pass keeps between frames,
+  // its worker threads included (made by the first pass; collision/col_pass.h).
+  int collision_threads = 0;
+  std::unique_ptr<TCollisionPass> collision_pass;
 
   // Class-wide values of other subsystems.
   float tformed_x = 0, tformed_y = 0, tformed_z = 0;           // TFormPoint and kin

@@ -1,4 +1,5 @@
 // Commands of the world and frame cycle (class functions: no receiver to check).
+#include "engine/collision/col_pass.h"
 #include "engine/engine.h"
 
 int AmbientLight(float red, float green, float blue) { return TGlobal::AmbientLight(red, green, blue); }
@@ -8,6 +9,7 @@ int ClearWorld(int entities, int brushes, int textures) { return TGlobal::ClearW
 int Collisions(int src_type, int dest_type, int method, int response) {
   return TGlobal::Collisions(src_type, dest_type, method, response);
 }
+int CollisionThreads(int count) { return TCollisionPass::CollisionThreads(count); }
 int Graphics3D(int width, int height, int depth, int mode, int rate) {
   return TGlobal::Graphics3D(width, height, depth, mode, rate);
 }

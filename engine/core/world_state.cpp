@@ -1,6 +1,7 @@
 // The one engine-wide state object.
 #include "engine/core/world.h"
 
+#include "engine/collision/col_pass.h"
 #include "engine/mesh/texture.h"
 
 TWorld g_world;

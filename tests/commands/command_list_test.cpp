@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/collision/col_pass.h"
 #include "engine/core/command_list.h"
 #include "engine/engine.h"
 
@@ -95,6 +96,7 @@ constexpr bool FollowsTheRule(std::string_view name) {
 #define FORWARD_TPICK(name) EXPECT_FORWARD(TPick, name)
 #define FORWARD_TVECTOR(name) EXPECT_FORWARD(TVector, name)
 #define FORWARD_TSOUND3D(name) EXPECT_FORWARD(TSound3D, name)
+#define FORWARD_TCOLLISIONPASS(name) EXPECT_FORWARD(TCollisionPass, name)
 
 ENGINE_COMMANDS_WORLD(FORWARD_TGLOBAL)
 ENGINE_COMMANDS_2D(FORWARD_TGLINT2D)
@@ -118,6 +120,7 @@ ENGINE_COMMANDS_LIGHT(FORWARD_TLIGHT)
 ENGINE_COMMANDS_PICK(FORWARD_TPICK)
 ENGINE_COMMANDS_VECTOR(FORWARD_TVECTOR)
 ENGINE_COMMANDS_SOUND(FORWARD_TSOUND3D)
+ENGINE_COMMANDS_COLLISION_THREADS(FORWARD_TCOLLISIONPASS)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);
