@@ -872,27 +872,37 @@ float MaxAbs(const ColVec& v) {
 inline float NextBelow(float t) { return std::nextafter(t, -INFINITY); }
 
 // Squared distance from p to the triangle a, b, c (closest point by Voronoi regions, after
-// Ericson, Real-Time Collision Detection, 5.1.5).
-float PointTriangleDistanceSq(const ColVec& p, const ColVec& a, const ColVec& b, const ColVec& c) {
-  ColVec ab = b - a, ac = c - a, ap = p - a;
-  float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return Dot(ap, ap);
-  ColVec bp = p - b;
-  float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return Dot(bp, bp);
-  float vc = d1 * d4 - d3 * d2;
-  auto to = [&p](const ColVec& q) { return Dot(p - q, p - q); };
+// Ericson, Real-Time Collision Detection, 5.1.5). In double: in float, the products lose the
+// distance to a triangle hundreds of times longer than wide by more than the caller's tolerance.
+double PointTriangleDistanceSq(const ColVec& pf, const ColVec& af, const ColVec& bf,
+                               const ColVec& cf) {
+  struct V {
+    double x, y, z;
+    V operator-(const V& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    V operator+(const V& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    V operator*(double k) const { return {x * k, y * k, z * k}; }
+  };
+  auto dot = [](const V& u, const V& v) { return u.x * v.x + u.y * v.y + u.z * v.z; };
+  const V p{pf.x, pf.y, pf.z}, a{af.x, af.y, af.z}, b{bf.x, bf.y, bf.z}, c{cf.x, cf.y, cf.z};
+  V ab = b - a, ac = c - a, ap = p - a;
+  double d1 = dot(ab, ap), d2 = dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return dot(ap, ap);
+  V bp = p - b;
+  double d3 = dot(ab, bp), d4 = dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return dot(bp, bp);
+  double vc = d1 * d4 - d3 * d2;
+  auto to = [&](const V& q) { return dot(p - q, p - q); };
   if (vc <= 0 && d1 >= 0 && d3 <= 0) return to(a + ab * (d1 / (d1 - d3)));
-  ColVec cp = p - c;
-  float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return Dot(cp, cp);
-  float vb = d5 * d2 - d1 * d6;
+  V cp = p - c;
+  double d5 = dot(ab, cp), d6 = dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return dot(cp, cp);
+  double vb = d5 * d2 - d1 * d6;
   if (vb <= 0 && d2 >= 0 && d6 <= 0) return to(a + ac * (d2 / (d2 - d6)));
-  float va = d3 * d6 - d5 * d4;
+  double va = d3 * d6 - d5 * d4;
   if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
     return to(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
   }
-  float denom = 1 / (va + vb + vc);
+  double denom = 1 / (va + vb + vc);
   return to(a + ab * (vb * denom) + ac * (vc * denom));
 }
 
@@ -914,7 +924,7 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
   ColVec middle = line.At(0.5f * (begin + end));
   float half = 0.5f * (end - begin) * line_length;
   float reach = reach_r + half + tolerance;
-  return !(PointTriangleDistanceSq(middle, p0, p1, p2) > reach * reach);
+  return !(PointTriangleDistanceSq(middle, p0, p1, p2) > double(reach) * reach);
 }
 
 // The boxes of a group's triangles, made from their corners as ColBox::Add makes them.

@@ -342,3 +342,32 @@ TEST(CollideTree, MatchesAPlainWalkOfADeepTree) {
 }
 
 }  // namespace
+
+// Strips 300 times as long as they are wide: a line that crosses one must hit it, however far
+// along the strip. The query's quick rejection of triangles out of reach once lost the distance
+// to such a triangle to rounding and dropped hits the plain walk finds.
+TEST(CollideTree, LongThinTrianglesAreHitAlongTheirLength) {
+  RawSurface strips;
+  for (int k = 0; k < 400; ++k) {
+    const float x = -4 + k * 0.02f;
+    strips.Triangle({x, 0.1f, 0}, {x, 0.1f, 6}, {x + 0.02f, 0.1f, 0});
+    strips.Triangle({x + 0.02f, 0.1f, 0}, {x, 0.1f, 6}, {x + 0.02f, 0.1f, 6});
+  }
+  TreePtr tree = BuildFrom({strips});
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(0, 1);
+  int hits = 0;
+  for (int q = 0; q < 3000; ++q) {
+    const ColVec to{-4 + 8 * u(rng), 0.1f, 6 * u(rng)};
+    const ColVec from = to + ColVec{4 * u(rng) - 2, 2 + 2 * u(rng), 4 * u(rng) - 2};
+    const ColLine line{from, (to - from) * 1.5f};
+    ColHit expected, got;
+    const bool e = ReferenceCollideTree(*tree, line, 0, Identity(), expected);
+    const bool g = CollideTree(tree.get(), line, 0, Identity(), got);
+    ASSERT_EQ(g, e) << "query " << q;
+    EXPECT_EQ(got.triangle, expected.triangle) << "query " << q;
+    EXPECT_EQ(got.time, expected.time) << "query " << q;
+    hits += g;
+  }
+  EXPECT_EQ(hits, 3000);  // every line ends below the sheet
+}
