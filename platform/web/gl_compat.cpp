@@ -27,6 +27,8 @@
 #undef glBlendFunc
 #undef glDepthFunc
 #undef glGetString
+#undef glEnable
+#undef glLightfv
 
 // OpenGL 1.5 / 2.0 entry points of the emulation. gl.h came first (force-included without
 // prototypes for extensions), so they are declared here.
@@ -421,6 +423,23 @@ void stay_aboard_glShadeModel(GLenum mode) {
   if (mode == GL_FLAT) {
     LogOnce(logged, "The browser's OpenGL emulation has no flat shading: surfaces are smooth");
   }
+}
+
+// The emulation lights with a light's colours and position only, and throws on anything else
+// (a spot light's direction): those are left out, as glLightf leaves out cones and attenuation.
+void stay_aboard_glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+  if (pname == GL_AMBIENT || pname == GL_DIFFUSE || pname == GL_SPECULAR || pname == GL_POSITION) {
+    glLightfv(light, pname, params);
+  }
+}
+
+void stay_aboard_glEnable(GLenum cap) {
+  if (cap == GL_COLOR_MATERIAL) {
+    static bool logged = false;
+    LogOnce(logged, "The browser's OpenGL emulation has no colour material: lit surfaces show "
+                    "their brush colour, not their vertex colours");
+  }
+  glEnable(cap);
 }
 
 void stay_aboard_glTexGeni(GLenum, GLenum, GLint) {

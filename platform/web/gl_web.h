@@ -30,6 +30,8 @@ void stay_aboard_glReadBuffer(GLenum mode);
 void stay_aboard_glBlendFunc(GLenum source, GLenum destination);
 const GLubyte* stay_aboard_glGetString(GLenum name);
 void stay_aboard_glDepthFunc(GLenum func);
+void stay_aboard_glEnable(GLenum cap);
+void stay_aboard_glLightfv(GLenum light, GLenum pname, const GLfloat* params);
 
 #ifdef __cplusplus
 }
@@ -47,4 +49,6 @@ void stay_aboard_glDepthFunc(GLenum func);
 #define glBlendFunc stay_aboard_glBlendFunc
 #define glGetString stay_aboard_glGetString
 #define glDepthFunc stay_aboard_glDepthFunc
+#define glEnable stay_aboard_glEnable
+#define glLightfv stay_aboard_glLightfv
 #endif

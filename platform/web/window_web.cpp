@@ -40,6 +40,17 @@ EM_JS(void, stay_aboard_yield, (), {
   });
 });
 
+// Sets the canvas's drawing size. The toolchain's glfwSetWindowSize would ask the browser for
+// full screen when the size equals the screen's, which a page may not do without a click. GLFW
+// learns the size first, so that it does not resize the canvas again.
+EM_JS(void, stay_aboard_set_canvas_size, (int width, int height), {
+  if (GLFW.active) {
+    GLFW.active.width = width;
+    GLFW.active.height = height;
+  }
+  Browser.setCanvasSize(width, height);
+});
+
 EM_JS(void, stay_aboard_alert, (const char* title, const char* message), {
   if (typeof alert == 'function') alert(UTF8ToString(title) + '\n\n' + UTF8ToString(message));
 });
@@ -65,13 +76,6 @@ WindowState& State() {
 
 void OnGlfwError(int code, const char* message) {
   DebugLog("GLFW error " + std::to_string(code) + ": " + (message ? message : ""));
-}
-
-void OnCanvasResized(GLFWwindow*, int width, int height) {
-  if (width > 0 && height > 0) {
-    State().width = width;
-    State().height = height;
-  }
 }
 
 }  // namespace
@@ -123,7 +127,6 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
     return false;
   }
   glfwMakeContextCurrent(s.window);
-  glfwSetFramebufferSizeCallback(s.window, OnCanvasResized);
   internal::InstallInputCallbacks(s.window);
   s.width = width;
   s.height = height;
@@ -154,7 +157,7 @@ int WindowHeight() { return State().window ? State().height : 0; }
 void ResizeWindow(int width, int height) {
   WindowState& s = State();
   if (!s.window || width <= 0 || height <= 0) return;
-  glfwSetWindowSize(s.window, width, height);
+  stay_aboard_set_canvas_size(width, height);
   s.width = width;
   s.height = height;
 }
