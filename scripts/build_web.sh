@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the web version of the game and the examples into build-web/site and, with --serve,
 # serves it on http://127.0.0.1:PORT/ (index.html: the game; examples.html: the examples).
-#   scripts/build_web.sh [--serve] [--port N] [--test]
+#   scripts/build_web.sh [--serve] [--port N] [--test] [--render-tests]
 # --test also runs the browser test (web/browser_test.py) against the desktop game.
+# --render-tests also builds the render tests for the browser and runs them on the page, checking
+# that only the known differences of the browser's OpenGL emulation show (a few minutes more).
 # Environment:
 #   DESKTOP_BUILD  a desktop build folder whose generators make the game's and the yard's assets
 #                  (default build-webdesk; made here, Release, if it has no assets yet)
@@ -13,13 +15,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-serve=0 port=8080 run_test=0
+serve=0 port=8080 run_test=0 render_tests=0
 while [ $# -gt 0 ]; do
   case $1 in
     --serve) serve=1 ;;
     --port) port=$2; shift ;;
     --test) run_test=1 ;;
-    *) echo "usage: $0 [--serve] [--port N] [--test]" >&2; exit 2 ;;
+    --render-tests) render_tests=1 ;;
+    *) echo "usage: $0 [--serve] [--port N] [--test] [--render-tests]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -27,7 +30,11 @@ desktop=${DESKTOP_BUILD:-build-webdesk}
 web=${WEB_BUILD:-build-web}
 jobs=${JOBS:-2}
 
-if [ "$run_test" = 1 ]; then scripts/deps.sh --web --test; else scripts/deps.sh --web; fi
+if [ "$run_test" = 1 ] || [ "$render_tests" = 1 ]; then
+  scripts/deps.sh --web --test
+else
+  scripts/deps.sh --web
+fi
 # Debian's emscripten runs on the system node, which does not look in Debian's module folder.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
@@ -54,8 +61,11 @@ if command -v ccache >/dev/null; then
 fi
 emcmake cmake -S web -B "$web" "${launcher[@]}" \
   -DSTAY_ABOARD_WEB_ASSETS="$root/$desktop/assets" \
-  -DSTAY_ABOARD_WEB_YARD_DATA="$root/$desktop/examples/yard/data" >/dev/null
-cmake --build "$web" -j"$jobs" --target stay_aboard spinning_cube animated_model gltf_viewer yard
+  -DSTAY_ABOARD_WEB_YARD_DATA="$root/$desktop/examples/yard/data" \
+  -DSTAY_ABOARD_WEB_RENDER_TESTS=$([ "$render_tests" = 1 ] && echo ON || echo OFF) >/dev/null
+targets=(stay_aboard spinning_cube animated_model gltf_viewer yard)
+[ "$render_tests" = 1 ] && targets+=(render_tests)
+cmake --build "$web" -j"$jobs" --target "${targets[@]}"
 echo "web build: $root/$web/site"
 du -ch "$web"/site/stay_aboard.{js,wasm,data} | tail -1 | sed 's/total/the game'"'"'s download (js, wasm, data)/'
 
@@ -63,6 +73,9 @@ du -ch "$web"/site/stay_aboard.{js,wasm,data} | tail -1 | sed 's/total/the game'
 if [ "$run_test" = 1 ]; then
   python3 web/browser_test.py --site "$web/site" --desktop-game "$desktop/game/stay_aboard" \
     --assets "$desktop/assets" --out "$web/browser_test" --examples
+fi
+if [ "$render_tests" = 1 ]; then
+  python3 web/browser_test.py --render-tests --site "$web/site" --out "$web/render_tests"
 fi
 if [ "$serve" = 1 ]; then
   echo "open http://127.0.0.1:$port/ (the game) or http://127.0.0.1:$port/examples.html"

@@ -248,6 +248,73 @@ def check_examples(site, work, timeout):
     return failures
 
 
+# The render tests' scenes that the browser's OpenGL emulation draws differently, and why. Each
+# engine path behind them is logged once in the console when used. The rest must pass.
+RENDER_TEST_DIFFERENCES = {
+    'LightTest.SettersStoreTheRenderValues': 'reads light state back, which the emulation keeps none of',
+    'LightTest.PointLightFallsOffWithDistance': 'no attenuation: point lights shine like directional ones',
+    'LightTest.FreeingTheFirstOfTwoSwitchesOffTheSecondGlLight': 'reads light state back',
+    'MeshDrawTest.VertexColoursNeedTheirEffectBit': 'no colour material: lit surfaces show their brush colour',
+    'MeshDrawTest.FlatShadingGivesEachTriangleOneColour': 'no flat shading',
+    'MeshDrawTest.ZeroAlphaIsNotDrawnAndHalfAlphaWritesNoDepth': 'WebGL cannot read the depth buffer back',
+    'MeshDrawTest.BrushesMergeIntoTheMaterial': 'reads material state back',
+    'TextureDrawTest.EnvironmentFollowsTheTextureBlend': 'the emulation\'s combiner gets blend 5 (modulate 2x) wrong',
+    'TextureDrawTest.GeneratedCoordinatesAreSwitchedOffAfterTheDraw': 'no texture coordinate generation',
+}
+
+
+def check_render_tests(site, work, timeout):
+    """Runs the render tests (render_tests.js) on the page; returns the failures."""
+    report, _ = browser_run(site, 'program=render_tests', work, timeout)
+    log = report.get('log', [])
+    with open(os.path.join(work, 'render_tests.log'), 'w') as f:
+        f.write('\n'.join(log) + '\n')
+    ran = [line.split()[-1] for line in log if line.startswith('[ RUN      ]')]
+    passed = {line.split()[3] for line in log if line.startswith('[       OK ]')}
+    skipped = {line.split()[3] for line in log if line.startswith('[  SKIPPED ]') and '(' in line}
+    failures = []
+    if report.get('exitStatus') is None or not ran:
+        failures.append('render tests: the page ended early (status %r) after %s'
+                        % (report.get('exitStatus'), ran[-1] if ran else 'no test'))
+    for name in ran:
+        if name in passed or name in skipped:
+            verdict = 'passed' if name in passed else 'skipped'
+            if name in RENDER_TEST_DIFFERENCES:
+                failures.append('%s passes now: take it off RENDER_TEST_DIFFERENCES' % name)
+        elif name in RENDER_TEST_DIFFERENCES:
+            verdict = 'differs as known: ' + RENDER_TEST_DIFFERENCES[name]
+        else:
+            verdict = 'FAILED'
+            failures.append('render test %s failed in the browser' % name)
+        print('render test %s: %s' % (name, verdict))
+    print('render tests: %d ran, %d passed, %d skipped, %d known differences'
+          % (len(ran), len(passed), len(skipped), len([n for n in ran if n in RENDER_TEST_DIFFERENCES])))
+    return failures
+
+
+def check_gamepad_and_sound(site, work, timeout):
+    """Starts the game with a scripted gamepad (run.js test-gamepad=1); returns the failures.
+
+    Button 0 must start the game as Space does, and the sound output's clock must run (the
+    browser has not kept it suspended)."""
+    report, console = browser_run(site, 'program=stay_aboard&frames=150&test-gamepad=1',
+                                  work, timeout)
+    log = report.get('log', [])
+    failures = []
+    if report.get('exitStatus') != 0:
+        failures.append('gamepad run: exit status %r' % report.get('exitStatus'))
+    if not any(line.startswith('game: state 0 -> 1') for line in log):
+        failures.append('gamepad run: button 0 did not start the game')
+    audio = report.get('audioSeconds') or 0
+    if audio < 0.5:
+        failures.append('gamepad run: the sound output\'s clock stood at %.2f s' % audio)
+    failures += ['gamepad run console: ' + e for e in console_errors(report, console)]
+    print('gamepad and sound: %s (%s; sound clock %.1f s)' % (
+        'ok' if not failures else 'FAILED',
+        next((l for l in log if l.startswith('game: state 0 -> 1')), 'not started'), audio))
+    return failures
+
+
 def console_errors(report, console):
     errors = list(report.get('errors', []))
     errors += [line.strip() for line in console
@@ -260,13 +327,25 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--examples', action='store_true', help='also run the examples')
+    parser.add_argument('--render-tests', action='store_true',
+                        help='only run the render tests (render_tests.js) on the page')
     parser.add_argument('--site', required=True)
-    parser.add_argument('--desktop-game', required=True)
-    parser.add_argument('--assets', required=True)
+    parser.add_argument('--desktop-game')
+    parser.add_argument('--assets')
     parser.add_argument('--out', default=None, help='keep screenshots and reports here')
     parser.add_argument('--timeout', type=int, default=300)
     args = parser.parse_args()
     site = os.path.abspath(args.site)
+    if args.render_tests:
+        work = os.path.abspath(args.out or tempfile.mkdtemp(prefix='stay-aboard-render-'))
+        if args.out:
+            shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work, exist_ok=True)
+        failures = check_render_tests(site, work, args.timeout)
+        print('\n'.join(['FAIL: ' + f for f in failures] or ['PASS']))
+        return 1 if failures else 0
+    if not args.desktop_game or not args.assets:
+        parser.error('--desktop-game and --assets are needed unless --render-tests is given')
     for name in PAGE_FILES:
         if not os.path.isfile(os.path.join(site, name)):
             print('FAIL: %s missing from %s (build the web target first)' % (name, site))
@@ -332,6 +411,7 @@ def main():
     # The console: no errors from the page, the program or the browser.
     for line in console_errors(report, console):
         failures.append('console: %s' % line)
+    failures += check_gamepad_and_sound(site, os.path.join(work, 'gamepad'), args.timeout)
     if args.examples:
         failures += check_examples(site, os.path.join(work, 'examples'), args.timeout)
 

@@ -49,6 +49,22 @@
   for (const extra of params.getAll('arg')) args.push(extra);
   run.args = args;
 
+  // test-gamepad=1, for the browser test: a scripted gamepad in place of the browser's. From the
+  // program's first look at the gamepads, button 0 is held for half a second, then the stick is
+  // pushed hard left.
+  if (params.get('test-gamepad') === '1') {
+    let firstPoll = null;
+    navigator.getGamepads = function () {
+      const now = performance.now();
+      if (firstPoll === null) firstPoll = now;
+      const t = now - firstPoll;
+      const held = t < 500;
+      return [{id: 'scripted gamepad', index: 0, connected: true, mapping: 'standard',
+               timestamp: now, buttons: [{pressed: held, value: held ? 1 : 0}],
+               axes: [t > 1000 ? -1 : 0, 0]}];
+    };
+  }
+
   const canvas = document.getElementById('canvas');
   canvas.addEventListener('webglcontextlost', function (e) {
     e.preventDefault();
@@ -151,6 +167,10 @@
       }
       run.lastFrameMs = now;
       run.frames++;
+      // The clock of the sound output's Web Audio context (under OpenAL): it stands still while
+      // the browser keeps the output suspended.
+      const al = window.AL && window.AL.currentCtx;
+      if (al && al.audioCtx) run.audioSeconds = al.audioCtx.currentTime;
     },
     onExit: function (status) { finish(status); },
     onAbort: function (what) {
