@@ -152,7 +152,7 @@ std::vector<T> Accessors::Read(int index, int components, const std::string& wha
   if (size == 0) Fail(where + ": unknown component type " + std::to_string(a.componentType));
   const std::size_t elem = size * static_cast<std::size_t>(components);
   budget_.Charge(static_cast<std::int64_t>(
-                     std::min<std::size_t>(a.count, std::numeric_limits<std::int64_t>::max())),
+                     std::min<std::uint64_t>(a.count, std::numeric_limits<std::int64_t>::max())),
                  components * static_cast<std::int64_t>(sizeof(T)), where);
   // Without a buffer view the elements are zeros (sparse entries may set some).
   std::vector<T> out(a.count * static_cast<std::size_t>(components), T{});
