@@ -189,17 +189,35 @@ bool InOrUnder(const TEntity* e, const std::vector<const TEntity*>& sorted) {
   return false;
 }
 
+// How a mover starts a pass: its records of the last pass cleared, and, when it is shown, where
+// it is now and where it was. A hidden entity keeps its previous position, so it is swept from
+// there once shown.
+struct MoverStart {
+  bool shown = false;
+  ColVec now, before;
+  bool Moved() const { return shown && !SamePoint(now, before); }  // only those are swept
+};
+
+MoverStart StartMover(TEntity* mover) {
+  mover->no_collisions = 0;
+  mover->collision.clear();
+  MoverStart start;
+  start.shown = mover->Hidden() != 1;
+  if (start.shown) {
+    start.now = WorldPosition(mover);
+    start.before = {mover->old_x, mover->old_y, mover->old_z};
+  }
+  return start;
+}
+
 // The pass of one type in list order.
 void SweepInOrder(TCollisionPass& pass, int type, const EntityList& movers) {
   for (TEntity* mover : movers) {
-    mover->no_collisions = 0;
-    mover->collision.clear();
-    // A hidden entity keeps its previous position, so it is swept from there once shown.
-    if (mover->Hidden() == 1) continue;
-    const ColVec now = WorldPosition(mover);
-    const ColVec before{mover->old_x, mover->old_y, mover->old_z};
-    // An entity that did not move is never tested.
-    if (!SamePoint(now, before)) {
+    const MoverStart start = StartMover(mover);
+    if (!start.shown) continue;
+    const ColVec& now = start.now;
+    const ColVec& before = start.before;
+    if (start.Moved()) {
       CollectDestinations(type, mover, pass.destinations);
       ColSweepResult result;
       Sweep(now, before, Radii(mover), {mover->col_hint_tree, mover->col_hint_leaf},
@@ -260,17 +278,13 @@ bool SweepInParallel(TCollisionPass& pass, int type, const EntityList& movers, i
   pass.job_count = 0;
   pass.moved.clear();
   for (TEntity* mover : movers) {
-    mover->no_collisions = 0;
-    mover->collision.clear();
-    if (mover->Hidden() == 1) continue;
-    const ColVec now = WorldPosition(mover);
-    const ColVec before{mover->old_x, mover->old_y, mover->old_z};
-    if (SamePoint(now, before)) continue;
+    const MoverStart start = StartMover(mover);
+    if (!start.Moved()) continue;
     if (pass.job_count == pass.jobs.size()) pass.jobs.emplace_back();
     ColJob& job = pass.jobs[pass.job_count++];
     job.mover = mover;
-    job.now = now;
-    job.before = before;
+    job.now = start.now;
+    job.before = start.before;
     job.radii = Radii(mover);
     job.hint = {mover->col_hint_tree, mover->col_hint_leaf};
     pass.moved.push_back(mover);
