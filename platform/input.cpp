@@ -1,10 +1,6 @@
-// Keyboard, mouse and joystick state from SDL events, with scripted injection for replays and
-// tests.
-//
-// Two tables of each are kept: the real ones, fed by SDL events, and the injected ones. While
-// injection is on the queries read the injected tables and joystick; the real state keeps
-// being tracked so a recording can read it. A hit is a key or button going from up to down;
-// SDL's auto-repeat events are ignored, so holding a key counts once.
+// Keyboard, mouse and joystick input from SDL events into the tables the shared input commands
+// read (input_shared.cpp), and the pointer commands. A hit is a key or button going from up to
+// down; SDL's auto-repeat events are ignored, so holding a key counts once.
 #include "platform/input.h"
 
 #include <SDL.h>
@@ -21,9 +17,10 @@
 namespace platform {
 namespace {
 
+using internal::ActiveMouse;
+using internal::Input;
+using internal::InputState;
 using internal::KeyTable;
-using internal::kKeyCount;
-using internal::kMouseButtons;
 using internal::MouseTable;
 
 // SDL's button numbers (left 1, middle 2, right 3) to ours (left 1, right 2, middle 3).
@@ -36,49 +33,20 @@ int MouseButtonForSdl(int sdl_button) {
   }
 }
 
-struct InputState {
-  KeyTable real;
-  KeyTable injected;
-  MouseTable real_mouse;
-  MouseTable injected_mouse;
-  int record_dx = 0, record_dy = 0, record_wheel = 0;  // real movement not yet read by RealMouse
-  bool injecting = false;
-  float injected_x = 0, injected_y = 0;
-  unsigned injected_buttons = 0;
+// SDL's side: whether its joystick subsystem was started, and the joystick read as port 0.
+struct SdlInput {
   bool sdl_started = false;
   SDL_Joystick* joystick = nullptr;
   SDL_JoystickID joystick_id = -1;
-  bool logged_bad_key = false;
 };
 
-InputState& State() {
-  static InputState state;
+SdlInput& Sdl() {
+  static SdlInput state;
   return state;
 }
 
-KeyTable& ActiveKeys() {
-  InputState& s = State();
-  return s.injecting ? s.injected : s.real;
-}
-
-MouseTable& ActiveMouse() {
-  InputState& s = State();
-  return s.injecting ? s.injected_mouse : s.real_mouse;
-}
-
-bool ValidButton(int button) { return button >= 1 && button <= kMouseButtons; }
-
-bool ValidKey(int vk, const char* caller) {
-  if (vk >= 0 && vk < kKeyCount) return true;
-  if (!State().logged_bad_key) {
-    State().logged_bad_key = true;
-    DebugLog(std::string(caller) + ": no key code " + std::to_string(vk));
-  }
-  return false;
-}
-
 void StartSdl() {
-  InputState& s = State();
+  SdlInput& s = Sdl();
   if (s.sdl_started) return;
   s.sdl_started = true;  // tried once; input without SDL still works through injection
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
@@ -89,7 +57,7 @@ void StartSdl() {
 // Port 0 is the first joystick that could be opened; when it goes, the next one present takes
 // its place.
 void OpenFirstJoystick() {
-  InputState& s = State();
+  SdlInput& s = Sdl();
   for (int i = 0; i < SDL_NumJoysticks() && !s.joystick; ++i) {
     s.joystick = SDL_JoystickOpen(i);
     if (s.joystick) s.joystick_id = SDL_JoystickInstanceID(s.joystick);
@@ -97,7 +65,7 @@ void OpenFirstJoystick() {
 }
 
 void HandleEvent(const SDL_Event& event) {
-  InputState& s = State();
+  InputState& s = Input();
   switch (event.type) {
     case SDL_QUIT:
       internal::NoteCloseRequest();
@@ -136,13 +104,13 @@ void HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_JOYDEVICEADDED:
-      if (!s.joystick) OpenFirstJoystick();
+      if (!Sdl().joystick) OpenFirstJoystick();
       break;
     case SDL_JOYDEVICEREMOVED:
-      if (s.joystick && event.jdevice.which == s.joystick_id) {
-        SDL_JoystickClose(s.joystick);
-        s.joystick = nullptr;
-        s.joystick_id = -1;
+      if (SdlInput& sdl = Sdl(); sdl.joystick && event.jdevice.which == sdl.joystick_id) {
+        SDL_JoystickClose(sdl.joystick);
+        sdl.joystick = nullptr;
+        sdl.joystick_id = -1;
         OpenFirstJoystick();
       }
       break;
@@ -151,15 +119,19 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
+}  // namespace
+
+namespace internal {
+
 float AxisValue(int axis) {
-  SDL_Joystick* joystick = State().joystick;
+  SDL_Joystick* joystick = Sdl().joystick;
   if (!joystick || axis >= SDL_JoystickNumAxes(joystick)) return 0;
   // SDL axes run -32768..32767; the negative end is clamped so both ends read 1.0.
   return std::clamp(SDL_JoystickGetAxis(joystick, axis) / 32767.0f, -1.0f, 1.0f);
 }
 
 unsigned ButtonBits() {
-  SDL_Joystick* joystick = State().joystick;
+  SDL_Joystick* joystick = Sdl().joystick;
   if (!joystick) return 0;
   unsigned bits = 0;
   const int count = std::min(SDL_JoystickNumButtons(joystick), 32);
@@ -169,67 +141,12 @@ unsigned ButtonBits() {
   return bits;
 }
 
-}  // namespace
+}  // namespace internal
 
 void PollEvents() {
   StartSdl();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-}
-
-int KeyDown(int vk) {
-  if (!ValidKey(vk, "KeyDown")) return 0;
-  return ActiveKeys().down[vk] ? 1 : 0;
-}
-
-int KeyHit(int vk) {
-  if (!ValidKey(vk, "KeyHit")) return 0;
-  KeyTable& keys = ActiveKeys();
-  const int hits = keys.hits[vk];
-  keys.hits[vk] = 0;
-  return hits;
-}
-
-void FlushKeys() {
-  State().real.ClearHits();
-  State().injected.ClearHits();
-}
-
-float JoyX(int port) {
-  if (port != 0) return 0;
-  return State().injecting ? State().injected_x : AxisValue(0);
-}
-
-float JoyY(int port) {
-  if (port != 0) return 0;
-  return State().injecting ? State().injected_y : AxisValue(1);
-}
-
-int JoyDown(int button, int port) {
-  if (port != 0 || button < 0 || button >= 32) return 0;
-  const unsigned bits = State().injecting ? State().injected_buttons : ButtonBits();
-  return (bits >> button) & 1u ? 1 : 0;
-}
-
-int MouseX() { return ActiveMouse().x; }
-int MouseY() { return ActiveMouse().y; }
-
-int MouseXSpeed() { return std::exchange(ActiveMouse().speed_x, 0); }
-int MouseYSpeed() { return std::exchange(ActiveMouse().speed_y, 0); }
-int MouseZSpeed() { return std::exchange(ActiveMouse().speed_z, 0); }
-
-int MouseDown(int button) {
-  return ValidButton(button) && (ActiveMouse().buttons >> (button - 1) & 1u) ? 1 : 0;
-}
-
-int MouseHit(int button) {
-  if (!ValidButton(button)) return 0;
-  return std::exchange(ActiveMouse().hits[button], 0);
-}
-
-void FlushMouse() {
-  State().real_mouse.Flush();
-  State().injected_mouse.Flush();
 }
 
 void HideMouse() {
@@ -241,7 +158,7 @@ void ShowMouse() {
 }
 
 void MoveMouse(int x, int y) {
-  InputState& s = State();
+  InputState& s = Input();
   MouseTable& mouse = ActiveMouse();
   mouse.x = x;
   mouse.y = y;
@@ -260,53 +177,6 @@ void SetMouseRelative(bool on) {
   if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0) {
     DebugLog(std::string("SetMouseRelative: ") + SDL_GetError());
   }
-}
-
-void SetInjectedInput(bool on) {
-  InputState& s = State();
-  if (on && !s.injecting) {
-    s.injected.ClearHits();
-    s.injected_mouse.Flush();
-  }
-  s.injecting = on;
-}
-
-void InjectKey(int vk, bool down) {
-  if (ValidKey(vk, "InjectKey")) State().injected.SetWithGeneric(vk, down);
-}
-
-void InjectJoystick(float x, float y, unsigned buttons) {
-  InputState& s = State();
-  s.injected_x = std::clamp(x, -1.0f, 1.0f);
-  s.injected_y = std::clamp(y, -1.0f, 1.0f);
-  s.injected_buttons = buttons;
-}
-
-void InjectMouse(int x, int y, unsigned buttons) {
-  MouseTable& mouse = State().injected_mouse;
-  mouse.x = x;
-  mouse.y = y;
-  mouse.SetButtons(buttons & ((1u << kMouseButtons) - 1));
-}
-
-void InjectMouseMotion(int dx, int dy, int wheel) { State().injected_mouse.Move(dx, dy, wheel); }
-
-void RealMouse(int& x, int& y, unsigned& buttons, int& dx, int& dy, int& wheel) {
-  InputState& s = State();
-  x = s.real_mouse.x;
-  y = s.real_mouse.y;
-  buttons = s.real_mouse.buttons;
-  dx = std::exchange(s.record_dx, 0);
-  dy = std::exchange(s.record_dy, 0);
-  wheel = std::exchange(s.record_wheel, 0);
-}
-
-bool RealKeyDown(int vk) { return ValidKey(vk, "RealKeyDown") && State().real.down[vk]; }
-
-void RealJoystick(float& x, float& y, unsigned& buttons) {
-  x = AxisValue(0);
-  y = AxisValue(1);
-  buttons = ButtonBits();
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // Internal to the platform library: the key and mouse tables the input modules fill from their
-// events (SDL on the desktop, GLFW on the web) and the input commands read.
+// events (SDL on the desktop, GLFW on the web) and the input commands read (input_shared.cpp).
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace platform {
 namespace internal {
@@ -57,6 +58,30 @@ struct MouseTable {
   }
 };
 
+// The input state: real and injected tables, the real movement a recording has not read yet,
+// and the injected joystick. One per program (input_shared.cpp).
+struct InputState {
+  KeyTable real;
+  KeyTable injected;
+  MouseTable real_mouse;
+  MouseTable injected_mouse;
+  int record_dx = 0, record_dy = 0, record_wheel = 0;  // real movement not yet read by RealMouse
+  bool injecting = false;
+  float injected_x = 0, injected_y = 0;
+  unsigned injected_buttons = 0;
+  bool logged_bad_key = false;
+};
+
+InputState& Input();
+KeyTable& ActiveKeys();     // the injected table while injecting, else the real one
+MouseTable& ActiveMouse();  // the same for the mouse
+// Whether vk is a key code; logs the first bad one, naming caller.
+bool ValidKey(int vk, const char* caller);
+
+// From the desktop or web input module: the first joystick's axis, -1..1 (0 without one), and
+// its buttons (bit i for button i).
+float AxisValue(int axis);
+unsigned ButtonBits();
+
 }  // namespace internal
 }  // namespace platform
-

@@ -1,12 +1,7 @@
-// Keyboard, mouse and joystick state on the web: GLFW's callbacks on the page's canvas feed the
-// tables, the joystick is the browser's first gamepad (through GLFW), with the same scripted
-// injection for replays and tests as on the desktop (input.cpp, whose tables this file shares
-// in shape and behaviour).
-//
-// Two tables of each are kept: the real ones, fed by the callbacks, and the injected ones. While
-// injection is on the queries read the injected tables and joystick; the real state keeps
-// being tracked so a recording can read it. A hit is a key or button going from up to down;
-// Auto-repeat events are ignored, so holding a key counts once.
+// Keyboard, mouse and joystick input on the web: GLFW's callbacks on the page's canvas feed the
+// tables the shared input commands read (input_shared.cpp), the joystick is the browser's first
+// gamepad (through GLFW), and the pointer commands. A hit is a key or button going from up to
+// down; auto-repeat events are ignored, so holding a key counts once.
 #include "platform/input.h"
 
 #include <GLFW/glfw3.h>
@@ -23,9 +18,9 @@
 namespace platform {
 namespace {
 
-using internal::KeyTable;
-using internal::kKeyCount;
-using internal::kMouseButtons;
+using internal::ActiveMouse;
+using internal::Input;
+using internal::InputState;
 using internal::MouseTable;
 
 // GLFW's button numbers (left 0, right 1, middle 2) to ours (left 1, right 2, middle 3).
@@ -38,47 +33,17 @@ int MouseButtonForGlfw(int glfw_button) {
   }
 }
 
-struct InputState {
-  KeyTable real;
-  KeyTable injected;
-  MouseTable real_mouse;
-  MouseTable injected_mouse;
-  int record_dx = 0, record_dy = 0, record_wheel = 0;  // real movement not yet read by RealMouse
-  bool injecting = false;
-  float injected_x = 0, injected_y = 0;
-  unsigned injected_buttons = 0;
-  bool have_pointer = false;  // a first pointer position was seen (movement counts from it)
-  double pointer_x = 0, pointer_y = 0;
-  bool logged_bad_key = false;
+// Where the pointer was last seen (movement counts from the first position).
+struct Pointer {
+  bool seen = false;
+  double x = 0, y = 0;
 };
 
-InputState& State() {
-  static InputState state;
-  return state;
+Pointer& LastPointer() {
+  static Pointer pointer;
+  return pointer;
 }
 
-KeyTable& ActiveKeys() {
-  InputState& s = State();
-  return s.injecting ? s.injected : s.real;
-}
-
-MouseTable& ActiveMouse() {
-  InputState& s = State();
-  return s.injecting ? s.injected_mouse : s.real_mouse;
-}
-
-bool ValidButton(int button) { return button >= 1 && button <= kMouseButtons; }
-
-bool ValidKey(int vk, const char* caller) {
-  if (vk >= 0 && vk < kKeyCount) return true;
-  if (!State().logged_bad_key) {
-    State().logged_bad_key = true;
-    DebugLog(std::string(caller) + ": no key code " + std::to_string(vk));
-  }
-  return false;
-}
-
-// GLFW key codes to virtual keys: letters, digits and space are the same; the rest is listed.
 int VirtualKeyForGlfw(int key) {
   if ((key >= GLFW_KEY_A && key <= GLFW_KEY_Z) || (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) ||
       key == GLFW_KEY_SPACE) {
@@ -112,27 +77,26 @@ int VirtualKeyForGlfw(int key) {
 void OnKey(GLFWwindow*, int key, int, int action, int) {
   if (action == GLFW_REPEAT) return;
   const int vk = VirtualKeyForGlfw(key);
-  if (vk > 0) State().real.SetWithGeneric(vk, action == GLFW_PRESS);
+  if (vk > 0) Input().real.SetWithGeneric(vk, action == GLFW_PRESS);
 }
 
 void OnCursor(GLFWwindow*, double x, double y) {
-  InputState& s = State();
-  if (s.have_pointer) {
-    const int dx = static_cast<int>(x) - static_cast<int>(s.pointer_x);
-    const int dy = static_cast<int>(y) - static_cast<int>(s.pointer_y);
+  InputState& s = Input();
+  Pointer& last = LastPointer();
+  if (last.seen) {
+    const int dx = static_cast<int>(x) - static_cast<int>(last.x);
+    const int dy = static_cast<int>(y) - static_cast<int>(last.y);
     s.real_mouse.Move(dx, dy, 0);
     s.record_dx += dx;
     s.record_dy += dy;
   }
-  s.have_pointer = true;
-  s.pointer_x = x;
-  s.pointer_y = y;
+  last = {true, x, y};
   s.real_mouse.x = static_cast<int>(x);
   s.real_mouse.y = static_cast<int>(y);
 }
 
 void OnMouseButton(GLFWwindow*, int button, int action, int) {
-  InputState& s = State();
+  InputState& s = Input();
   if (const int b = MouseButtonForGlfw(button)) {
     const unsigned bit = 1u << (b - 1);
     const bool down = action == GLFW_PRESS;
@@ -143,11 +107,15 @@ void OnMouseButton(GLFWwindow*, int button, int action, int) {
 void OnScroll(GLFWwindow*, double, double y) {
   // One notch per event, away from the user positive, whatever unit the browser scrolls in.
   const int notches = y > 0 ? 1 : (y < 0 ? -1 : 0);
-  State().real_mouse.Move(0, 0, notches);
-  State().record_wheel += notches;
+  Input().real_mouse.Move(0, 0, notches);
+  Input().record_wheel += notches;
 }
 
 void OnClose(GLFWwindow*) { internal::NoteCloseRequest(); }
+
+}  // namespace
+
+namespace internal {
 
 // The first gamepad the browser reports is port 0.
 float AxisValue(int axis) {
@@ -170,10 +138,6 @@ unsigned ButtonBits() {
   return bits;
 }
 
-}  // namespace
-
-namespace internal {
-
 void InstallInputCallbacks(GLFWwindow* window) {
   glfwSetKeyCallback(window, OnKey);
   glfwSetCursorPosCallback(window, OnCursor);
@@ -188,61 +152,6 @@ void InstallInputCallbacks(GLFWwindow* window) {
 // for the gamepads.
 void PollEvents() {
   if (internal::CurrentGlfwWindow()) glfwPollEvents();
-}
-
-int KeyDown(int vk) {
-  if (!ValidKey(vk, "KeyDown")) return 0;
-  return ActiveKeys().down[vk] ? 1 : 0;
-}
-
-int KeyHit(int vk) {
-  if (!ValidKey(vk, "KeyHit")) return 0;
-  KeyTable& keys = ActiveKeys();
-  const int hits = keys.hits[vk];
-  keys.hits[vk] = 0;
-  return hits;
-}
-
-void FlushKeys() {
-  State().real.ClearHits();
-  State().injected.ClearHits();
-}
-
-float JoyX(int port) {
-  if (port != 0) return 0;
-  return State().injecting ? State().injected_x : AxisValue(0);
-}
-
-float JoyY(int port) {
-  if (port != 0) return 0;
-  return State().injecting ? State().injected_y : AxisValue(1);
-}
-
-int JoyDown(int button, int port) {
-  if (port != 0 || button < 0 || button >= 32) return 0;
-  const unsigned bits = State().injecting ? State().injected_buttons : ButtonBits();
-  return (bits >> button) & 1u ? 1 : 0;
-}
-
-int MouseX() { return ActiveMouse().x; }
-int MouseY() { return ActiveMouse().y; }
-
-int MouseXSpeed() { return std::exchange(ActiveMouse().speed_x, 0); }
-int MouseYSpeed() { return std::exchange(ActiveMouse().speed_y, 0); }
-int MouseZSpeed() { return std::exchange(ActiveMouse().speed_z, 0); }
-
-int MouseDown(int button) {
-  return ValidButton(button) && (ActiveMouse().buttons >> (button - 1) & 1u) ? 1 : 0;
-}
-
-int MouseHit(int button) {
-  if (!ValidButton(button)) return 0;
-  return std::exchange(ActiveMouse().hits[button], 0);
-}
-
-void FlushMouse() {
-  State().real_mouse.Flush();
-  State().injected_mouse.Flush();
 }
 
 void HideMouse() {
@@ -269,53 +178,6 @@ void SetMouseRelative(bool on) {
   if (GLFWwindow* window = internal::CurrentGlfwWindow()) {
     glfwSetInputMode(window, GLFW_CURSOR, on ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
   }
-}
-
-void SetInjectedInput(bool on) {
-  InputState& s = State();
-  if (on && !s.injecting) {
-    s.injected.ClearHits();
-    s.injected_mouse.Flush();
-  }
-  s.injecting = on;
-}
-
-void InjectKey(int vk, bool down) {
-  if (ValidKey(vk, "InjectKey")) State().injected.SetWithGeneric(vk, down);
-}
-
-void InjectJoystick(float x, float y, unsigned buttons) {
-  InputState& s = State();
-  s.injected_x = std::clamp(x, -1.0f, 1.0f);
-  s.injected_y = std::clamp(y, -1.0f, 1.0f);
-  s.injected_buttons = buttons;
-}
-
-void InjectMouse(int x, int y, unsigned buttons) {
-  MouseTable& mouse = State().injected_mouse;
-  mouse.x = x;
-  mouse.y = y;
-  mouse.SetButtons(buttons & ((1u << kMouseButtons) - 1));
-}
-
-void InjectMouseMotion(int dx, int dy, int wheel) { State().injected_mouse.Move(dx, dy, wheel); }
-
-void RealMouse(int& x, int& y, unsigned& buttons, int& dx, int& dy, int& wheel) {
-  InputState& s = State();
-  x = s.real_mouse.x;
-  y = s.real_mouse.y;
-  buttons = s.real_mouse.buttons;
-  dx = std::exchange(s.record_dx, 0);
-  dy = std::exchange(s.record_dy, 0);
-  wheel = std::exchange(s.record_wheel, 0);
-}
-
-bool RealKeyDown(int vk) { return ValidKey(vk, "RealKeyDown") && State().real.down[vk]; }
-
-void RealJoystick(float& x, float& y, unsigned& buttons) {
-  x = AxisValue(0);
-  y = AxisValue(1);
-  buttons = ButtonBits();
 }
 
 }  // namespace platform
