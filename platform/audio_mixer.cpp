@@ -407,18 +407,10 @@ std::shared_ptr<const SoundData> MakeSoundData(std::vector<std::uint8_t> bytes,
 }
 
 std::shared_ptr<const SoundData> LoadSoundData(const std::string& path, std::string* error) {
-  if (FileType(path) != kRegularFile) {
-    *error = "file not found";
-    return nullptr;
-  }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-  if (!file && !file.eof()) {
-    *error = "cannot read the file";
-    return nullptr;
-  }
-  return MakeSoundData(std::move(bytes), path, error);
+  std::optional<std::vector<std::uint8_t>> bytes =
+      ReadFileBytes(path, kMaxSoundFileBytes, error);
+  if (!bytes) return nullptr;
+  return MakeSoundData(std::move(*bytes), path, error);
 }
 
 void FloatToS16(const float* in, std::int16_t* out, std::size_t count) {

@@ -1,6 +1,13 @@
 // File system helpers over std::filesystem. Paths are returned with forward slashes.
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,11 +23,92 @@ int FileType(const std::string& path) {
   const fs::file_status status = fs::status(path, error);
   if (error) return kNoFile;
   if (fs::is_directory(status)) return kDirectory;
-  if (fs::exists(status)) return kRegularFile;
+  if (fs::is_regular_file(status)) return kRegularFile;
+  if (fs::exists(status)) return kOtherFile;
   return kNoFile;
 }
 
 bool FileExists(const std::string& path) { return FileType(path) != kNoFile; }
+
+namespace {
+
+// What a stat mode is, for a refusal message.
+const char* KindName(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+#ifdef S_ISFIFO
+  if (S_ISFIFO(mode)) return "a named pipe";
+#endif
+#ifdef S_ISSOCK
+  if (S_ISSOCK(mode)) return "a socket";
+#endif
+  if (S_ISCHR(mode)) return "a character device";
+#ifdef S_ISBLK
+  if (S_ISBLK(mode)) return "a block device";
+#endif
+  return "not a regular file";
+}
+
+std::optional<std::vector<std::uint8_t>> Refuse(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return std::nullopt;
+}
+
+// Closes a descriptor on every exit path.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::int64_t limit,
+                                                       std::string* error) {
+  // The kind is asked before opening: opening a named pipe waits for a writer, and a device
+  // never ends.
+  struct stat before {};
+  if (path.empty() || stat(path.c_str(), &before) != 0) {
+    return Refuse(error, "file not found: " + path);
+  }
+  if (!S_ISREG(before.st_mode)) {
+    return Refuse(error, std::string("not a regular file (") + KindName(before.st_mode) +
+                             "): " + path);
+  }
+  int flags = O_RDONLY;
+#ifdef O_BINARY
+  flags |= O_BINARY;
+#endif
+#ifdef O_NONBLOCK
+  flags |= O_NONBLOCK;  // should the path have become a pipe since the stat
+#endif
+#ifdef O_NOCTTY
+  flags |= O_NOCTTY;
+#endif
+  Descriptor file{open(path.c_str(), flags)};
+  if (file.fd < 0) return Refuse(error, "cannot open " + path + ": " + std::strerror(errno));
+  struct stat opened {};
+  if (fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    return Refuse(error, "not a regular file: " + path);
+  }
+  const std::int64_t size = static_cast<std::int64_t>(opened.st_size);
+  if (size < 0 || size > limit) {
+    return Refuse(error, "file too large (" + std::to_string(size) + " bytes, the limit is " +
+                             std::to_string(limit) + "): " + path);
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t want = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    const auto got = read(file.fd, bytes.data() + done, static_cast<unsigned>(want));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Refuse(error, "cannot read " + path + ": " + std::strerror(errno));
+    if (got == 0) break;  // the file shrank while being read: what it now holds
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
 
 std::string CurrentDir() {
   std::error_code error;

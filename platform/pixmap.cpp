@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <system_error>
-#include <filesystem>
+#include <optional>
 
+#include "platform/files.h"
 #include "platform/image_codecs.h"
 #include "platform/sizes.h"
 
@@ -199,23 +197,14 @@ std::shared_ptr<Pixmap> Pixmap::Resized(int new_width, int new_height) const {
 }
 
 std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    if (error) *error = "not an image file (a directory): " + path;
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      ReadFileBytes(path, kMaxImageFileBytes, &why);
+  if (!bytes) {
+    if (error) *error = "cannot read image: " + why;
     return nullptr;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open file: " + path;
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "cannot read file: " + path;
-    return nullptr;
-  }
-  return DecodePixmap(bytes.data(), bytes.size(), error);
+  return DecodePixmap(bytes->data(), bytes->size(), error);
 }
 
 std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,

@@ -96,21 +96,15 @@ std::string KeyToken(int vk) {
 }
 
 bool Replay::Load(const std::string& path, std::string& error) {
-  // A folder opens as a stream on some systems and reads as empty: it must not pass for an
-  // empty replay.
-  std::ifstream in;
-  if (FileType(path) == kRegularFile) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    error = "cannot read replay " + path + ": not a readable file";
+  // A folder, a device or a pipe must not pass for an empty replay, nor be read without end.
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      ReadFileBytes(path, kMaxReplayFileBytes, &why);
+  if (!bytes) {
+    error = "cannot read replay " + path + ": not a readable file (" + why + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read replay " + path;
-    return false;
-  }
-  return Parse(text.str(), error);
+  return Parse(std::string(bytes->begin(), bytes->end()), error);
 }
 
 bool Replay::Parse(const std::string& text, std::string& error) {

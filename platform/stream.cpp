@@ -4,29 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "platform/files.h"
 #include "platform/sizes.h"
 
 namespace platform {
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  if (FileType(path) != kRegularFile) return std::nullopt;
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return std::nullopt;
-  // One read of the whole file (a character-by-character copy cost a quarter of a model load).
-  const std::streamoff size = file.tellg();
-  if (size < 0 || CheckedProduct({size}) < 0) return std::nullopt;  // unreadable, or too large
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  file.seekg(0);
-  if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  return bytes;
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                       std::string* error) {
+  return ReadFileBytes(path, kMaxModelFileBytes, error);
 }
 
-bool ReadStream::Open(const std::string& path) {
+bool ReadStream::Open(const std::string& path, std::string* error) {
   Close();
-  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, error);
   if (!bytes) return false;
   OpenMemory(std::move(*bytes), path);
   return true;

@@ -19,8 +19,9 @@ class StreamError : public std::runtime_error {
 class ReadStream {
  public:
   ReadStream() = default;
-  // Opens a file and reads it whole; false if it cannot be opened (or is a directory).
-  bool Open(const std::string& path);
+  // Reads a model file whole (ReadWholeFile); false, with the reason in error when given, if it
+  // is missing, not a regular file or over its limit.
+  bool Open(const std::string& path, std::string* error = nullptr);
   // Wraps bytes held in memory; name is used in error messages.
   void OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name);
   void Close();
@@ -90,7 +91,8 @@ inline std::uint32_t ReadStream::PeekU32() const {
   return Le32(data_.data() + pos_);
 }
 
-// The whole of a regular file; none when it cannot be read or is too large to hold.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+// A model file whole: ReadFileBytes (platform/files.h) with kMaxModelFileBytes as the limit.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                       std::string* error = nullptr);
 
 }  // namespace platform

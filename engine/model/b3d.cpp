@@ -965,7 +965,11 @@ void B3DReader::RegisterBone() {
 
 TMesh* TModel::LoadAnimB3D(const std::string& file, TEntity* parent) {
   platform::ReadStream stream;
-  if (!stream.Open(file)) return nullptr;
+  std::string why;
+  if (!stream.Open(file, &why)) {
+    platform::DebugLog("Cannot read model: " + why);
+    return nullptr;
+  }
   return LoadAnimB3DFromStream(stream, file, parent);
 }
 

@@ -32,8 +32,12 @@ std::string Stem(const std::string& file) {
 
 TMesh* TModelGltf::LoadAnimGltf(const std::string& file, TEntity* parent) {
   // A path that is no readable file gives none, as it does for B3D files.
-  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(file);
-  if (!bytes) return nullptr;
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(file, &why);
+  if (!bytes) {
+    platform::DebugLog("Cannot read model: " + why);
+    return nullptr;
+  }
   return LoadAnimGltfFromMemory(*bytes, file, parent, true);
 }
 

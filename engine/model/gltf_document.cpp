@@ -417,7 +417,7 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
 // refused when the load may not read files.
 struct FileAccess {
   bool allowed;
-  std::int64_t bytes_read = 0;
+  std::int64_t bytes_read;  // the model file's and those read for it
 };
 
 bool FileExists(const std::string& path, void* user) {
@@ -431,9 +431,13 @@ bool ReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std:
                    void* user) {
   auto* access = static_cast<FileAccess*>(user);
   std::optional<std::vector<std::uint8_t>> bytes;
-  if (access->allowed) bytes = platform::ReadWholeFile(path);
+  std::string why = "external files are not read: " + path;
+  // The model and the files it names share the model file's limit.
+  if (access->allowed) {
+    bytes = platform::ReadFileBytes(path, platform::kMaxModelFileBytes - access->bytes_read, &why);
+  }
   if (!bytes) {
-    if (err) *err += "cannot read " + path + "\n";
+    if (err) *err += "cannot read " + why + "\n";
     return false;
   }
   *out = std::move(*bytes);
@@ -473,7 +477,7 @@ Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string&
 
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(KeepImageBytes, nullptr);
-  FileAccess access{external_files};
+  FileAccess access{external_files, static_cast<std::int64_t>(bytes.size())};
   loader.SetFsCallbacks({FileExists, ExpandFilePath, ReadWholeFile, WriteWholeFile, &access});
   Document doc;
   std::string err, warn;
@@ -487,7 +491,7 @@ Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string&
     Fail(std::string("glTF parse: ") + e.what());
   }
   if (!ok || !err.empty()) Fail(OneLine(err.empty() ? "not a glTF document" : err));
-  doc.input_bytes = static_cast<std::int64_t>(bytes.size()) + access.bytes_read;
+  doc.input_bytes = access.bytes_read;
   for (tinygltf::Image& image : doc.model.images) {
     if (image.bufferView < 0 && image.image.empty()) {
       image.uri = tinygltf::dlib::urldecode(image.uri);

@@ -266,7 +266,11 @@ int T3DSLoader::LoadMap() {
 
 TMesh* T3DSLoader::Load(const std::string& url) {
   T3DSLoader loader;
-  if (!loader.Stream.Open(url)) return nullptr;
+  std::string why;
+  if (!loader.Stream.Open(url, &why)) {
+    platform::DebugLog("Cannot read model: " + why);
+    return nullptr;
+  }
 
   bool is_3ds = false;
   try {

@@ -98,10 +98,11 @@ std::string Trim(const std::string& s) {
 // Clamped to 0..1; NaN gives 0.
 float Unit(float x) { return x > 0 ? (x < 1 ? x : 1) : 0; }
 
-// A whole file's bytes as text; none when it cannot be opened.
-std::optional<std::string> ReadText(const std::string& path) {
+// A whole file's bytes as text; none (and the reason in error when given) when it cannot be
+// read.
+std::optional<std::string> ReadText(const std::string& path, std::string* error) {
   platform::ReadStream stream;
-  if (!stream.Open(path)) return std::nullopt;
+  if (!stream.Open(path, error)) return std::nullopt;
   std::string text(static_cast<std::size_t>(stream.Size()), '\0');
   if (!text.empty()) stream.ReadBytes(text.data(), stream.Size());
   return text;
@@ -571,13 +572,15 @@ TMesh* Load(const std::string& text, const std::string& name, MaterialSource mat
 }  // namespace
 
 TMesh* TModelObj::LoadObj(const std::string& file, TEntity* parent) {
-  const std::optional<std::string> text = ReadText(file);
-  if (!text) throw TModelError(file + ": cannot be read");
+  std::string why;
+  const std::optional<std::string> text = ReadText(file, &why);
+  if (!text) throw TModelError(file + ": cannot be read: " + why);
   platform::DirGuard restore_dir;
   // Material libraries and textures are named relative to the model's folder.
   const std::size_t sep = file.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) platform::ChangeDir(file.substr(0, sep));
-  return Load(*text, file, ReadText, parent);
+  return Load(*text, file, [](const std::string& path) { return ReadText(path, nullptr); },
+              parent);
 }
 
 TMesh* TModelObj::LoadObjText(const std::string& obj_text,

@@ -134,7 +134,7 @@ TEST(ImageFiles, MissingDirectoryAndUnknownContentAreErrors) {
   TempDir dir("errors");
   std::string error;
   EXPECT_FALSE(platform::LoadPixmap(dir.File("absent.png"), &error));
-  EXPECT_NE(error.find("cannot open file"), std::string::npos) << error;
+  EXPECT_NE(error.find("file not found"), std::string::npos) << error;
   std::filesystem::create_directories(dir.File("folder.png"));
   EXPECT_FALSE(platform::LoadPixmap(dir.File("folder.png"), &error));
   EXPECT_NE(error.find("directory"), std::string::npos) << error;

@@ -560,7 +560,7 @@ TEST(AudioMixer, MalformedFilesAreRefusedWithAReason) {
   }
   std::string error;
   EXPECT_EQ(platform::internal::LoadSoundData("/no/such/music.ogg", &error), nullptr);
-  EXPECT_EQ(error, "file not found");
+  EXPECT_EQ(error, "file not found: /no/such/music.ogg");
 }
 
 TEST(AudioMixer, DamagedAudioDataEndsPlaybackWithoutHanging) {

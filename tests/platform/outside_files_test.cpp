@@ -1,0 +1,105 @@
+// Every reader of outside files (model bytes, images, sounds, replays) refuses a device, a named
+// pipe, a folder and a file over its limit at once, with a reason, and never opens a pipe for
+// reading (which would wait for a writer forever) or reads a device (which never ends).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/audio_mixer.h"
+#include "platform/files.h"
+#include "platform/pixmap.h"
+#include "platform/replay.h"
+#include "platform/stream.h"
+#include "tests/support/outside_files.h"
+
+namespace {
+
+struct Reader {
+  const char* name;
+  // Reads path; true when it was taken, the reason in *error otherwise.
+  std::function<bool(const std::string& path, std::string* error)> read;
+};
+
+const Reader kReaders[] = {
+    {"ReadFileBytes", [](const std::string& p, std::string* e) {
+       return platform::ReadFileBytes(p, platform::kMaxModelFileBytes, e).has_value();
+     }},
+    {"ReadStream::Open", [](const std::string& p, std::string* e) {
+       platform::ReadStream stream;
+       return stream.Open(p, e);
+     }},
+    {"LoadPixmap", [](const std::string& p, std::string* e) {
+       return platform::LoadPixmap(p, e) != nullptr;
+     }},
+    {"LoadSoundData", [](const std::string& p, std::string* e) {
+       return platform::internal::LoadSoundData(p, e) != nullptr;
+     }},
+    {"Replay::Load", [](const std::string& p, std::string* e) {
+       platform::Replay replay;
+       return replay.Load(p, *e);
+     }},
+};
+
+class OutsideFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("outside_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).generic_string(); }
+
+  // Every reader refuses path within a second, with a reason that holds `reason`.
+  static void ExpectRefusedAtOnce(const std::string& path, const std::string& reason) {
+    for (const Reader& reader : kReaders) {
+      std::string error;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_FALSE(reader.read(path, &error)) << reader.name << " took " << path;
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 1.0) << reader.name << " on " << path;
+      EXPECT_NE(error.find(reason), std::string::npos) << reader.name << ": " << error;
+      EXPECT_NE(error.find(path), std::string::npos) << reader.name << ": " << error;
+    }
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(OutsideFiles, ADeviceIsRefusedUnread) {
+  EXPECT_EQ(platform::FileType(test_support::kEndlessDevice), platform::kOtherFile);
+  ExpectRefusedAtOnce(test_support::kEndlessDevice, "character device");
+}
+
+TEST_F(OutsideFiles, ANamedPipeIsRefusedUnopened) {
+  test_support::WatchedPipe pipe(Path("pipe.png"));
+  EXPECT_EQ(platform::FileType(pipe.Path()), platform::kOtherFile);
+  ExpectRefusedAtOnce(pipe.Path(), "named pipe");
+  EXPECT_FALSE(pipe.Opened()) << "a reader opened the pipe";
+}
+
+TEST_F(OutsideFiles, AFolderIsRefused) { ExpectRefusedAtOnce(dir_.generic_string(), "directory"); }
+
+TEST_F(OutsideFiles, AFileOverItsLimitIsRefusedBeforeReading) {
+  // Two gigabytes of holes: over every reader's limit, and nothing on disk.
+  const std::string path = Path("huge.ogg");
+  test_support::MakeSparseFile(path, 2LL << 30);
+  ExpectRefusedAtOnce(path, "too large");
+}
+
+TEST_F(OutsideFiles, TheLimitIsTheFilesSize) {
+  const std::string path = Path("ten.bin");
+  test_support::MakeSparseFile(path, 10);
+  std::string error;
+  EXPECT_TRUE(platform::ReadFileBytes(path, 10, &error).has_value()) << error;
+  EXPECT_FALSE(platform::ReadFileBytes(path, 9, &error).has_value());
+  EXPECT_NE(error.find("too large (10 bytes, the limit is 9)"), std::string::npos) << error;
+  EXPECT_FALSE(platform::ReadFileBytes(Path("absent"), 10, &error).has_value());
+  EXPECT_NE(error.find("file not found"), std::string::npos) << error;
+}
+
+}  // namespace
