@@ -9,9 +9,11 @@ set(STAY_ABOARD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/StayAboard)
 install(TARGETS engine platform EXPORT StayAboardTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/stay_aboard)
+# The headers; those of the platform's browser side are its own business.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/engine ${PROJECT_SOURCE_DIR}/platform
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/stay_aboard
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "platform/web" EXCLUDE)
 install(EXPORT StayAboardTargets NAMESPACE StayAboard:: DESTINATION ${STAY_ABOARD_CMAKE_DIR})
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/StayAboardConfig.cmake.in

@@ -73,6 +73,14 @@ int ClearWorld(int entities, int brushes, int textures);       // free entities 
 // debug-log line.
 int CollisionThreads(int count);                               // threads for the collision pass
 
+// -- Freed-entity checks (TGlobal class function) --
+// While on, every command first checks that the entities it is given were not freed and ends
+// the program with "<Command>: entity was freed" (exit status 1) instead of reading freed
+// memory: a hash lookup per entity argument (bench/checked_commands.cpp). Off, the test costs a
+// load and a branch. On from the start in a program compiled with STAY_ABOARD_CHECKED=1, which the CMake
+// package defines in the program's Debug build (docs/conventions.md, "Checked builds").
+int EntityChecks(int enable);                                  // returns the setting it replaces
+
 // -- Text and the 2D hand-over (TGlint2D class functions) --
 int Text(int x, int y, const std::string& text);               // white text at window pixel (x, y)
 int BeginFlat2D();                                             // hand OpenGL to the 2D drawing
@@ -433,3 +441,12 @@ float VectorPitch(float x, float y, float z);  // pitch of (x, y, z): -90 up, 90
 int SoundListener(TEntity* listener, float distance, float rolloff, float doppler);
 // returns the channel playing sound from the entity at volume and pitch (0: none)
 int EmitSound(TEntity* entity, platform::Sound* sound, float volume, float pitch);
+
+// A program compiled with STAY_ABOARD_CHECKED defined (the CMake package defines it: 1 in the
+// program's Debug build, else 0, or as the program's STAY_ABOARD_CHECKED option says) sets the
+// freed-entity checks accordingly before main runs, whatever build of the engine it links.
+#ifdef STAY_ABOARD_CHECKED
+namespace engine_internal {
+inline const int checks_chosen_by_build = (EntityChecks(STAY_ABOARD_CHECKED), 0);
+}  // namespace engine_internal
+#endif

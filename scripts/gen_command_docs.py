@@ -68,10 +68,11 @@ How to read the tables:
 - **Freed entities.** After `FreeEntity` (or `ClearWorld`) an entity's pointer, and those of its
   children, must not be used again. Records that name an entity forget it when it is freed:
   `CollisionEntity`, `EntityCollided` and `PickedEntity` then answer none, and a freed bone
-  leaves its mesh. Builds with the CMake option `STAY_ABOARD_CHECKED` (on by default in Debug
-  and sanitizer builds) catch the mistake: a command given a freed entity ends the program with
-  "*Command*: entity was freed" and exit status 1. The check costs a hash lookup per entity
-  argument (`bench/checked_commands.cpp`).
+  leaves its mesh. The freed-entity checks catch the mistake: while they are on, a command given
+  a freed entity ends the program with "*Command*: entity was freed" and exit status 1. A
+  program's Debug build turns them on (or its CMake option `STAY_ABOARD_CHECKED`), against the
+  installed package too; `EntityChecks` switches them at run time. They cost a hash lookup per
+  entity argument while on (`bench/checked_commands.cpp`).
 - **Before the window.** `Graphics3D` opens the window and the OpenGL context. Before it, the
   commands that draw or make OpenGL objects do nothing, return 0 or none, and write one line
   "ERROR: Cannot ... before Graphics3D" to the debug log: `RenderWorld`, `Wireframe`, `Text`,

@@ -1,9 +1,10 @@
 // Shared by the command definitions: the checks a command makes on the objects it is given.
 //
 // A missing receiver (or required object argument) ends the program with a clear message
-// instead of a crash. Builds with STAY_ABOARD_CHECKED also end it when an entity argument has
-// already been freed ("<Command>: entity was freed"); the test looks the pointer up in the
-// world's set of live entities and never reads the entity itself.
+// instead of a crash. While the entity checks are on (EntityChecks), a command also ends it
+// when an entity argument has already been freed ("<Command>: entity was freed"); the test looks
+// the pointer up in the world's set of live entities and never reads the entity itself. Off,
+// the test costs one load and a branch the processor predicts.
 #pragma once
 
 #include "engine/core/world.h"
@@ -14,12 +15,7 @@ namespace engine_internal {
 [[noreturn]] void FreedEntity(const char* command);
 
 inline void CheckLive(const TEntity* entity, const char* command) {
-#if STAY_ABOARD_CHECKED
-  if (!g_world.entity_registry.IsLive(entity)) FreedEntity(command);
-#else
-  (void)entity;
-  (void)command;
-#endif
+  if (g_entity_checks && !g_world.entity_registry.IsLive(entity)) FreedEntity(command);
 }
 
 // Surfaces, brushes, textures: only the missing object is caught.

@@ -93,6 +93,9 @@
 // Added beyond the table: the collision pass's threads.
 #define ENGINE_COMMANDS_COLLISION_THREADS(X) X(CollisionThreads)
 
+// Added beyond the table: the freed-entity checks, switched at run time.
+#define ENGINE_COMMANDS_CHECKS(X) X(EntityChecks)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -105,4 +108,5 @@
 
 // Every command: the table and what was added to it.
 #define ENGINE_COMMANDS(X) \
-  ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X)
+  ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X) \
+  ENGINE_COMMANDS_CHECKS(X)

@@ -15,6 +15,9 @@ class TGlobal {
   static int AntiAlias(int samples);
   static int Wireframe(int enable);
   static int AmbientLight(float red, float green, float blue);
+  // Turns the freed-entity checks of every command on (1) or off (0); returns the setting it
+  // replaces. State: g_entity_checks (world.h).
+  static int EntityChecks(int enable);
   static int ClearCollisions();                                        // collision/collisions.cpp
   static int Collisions(int src_type, int dest_type, int method, int response);  // idem
   static int ClearWorld(int entities, int brushes, int textures);

@@ -92,6 +92,12 @@ struct TWorld {
 
 extern TWorld g_world;
 
+// Whether commands check that their entity arguments were not freed (EntityChecks; on from the
+// start in builds with STAY_ABOARD_CHECKED). Kept out of g_world on purpose: a program built
+// with the checks turns them on while its static objects are made (engine/engine.h), perhaps
+// before g_world is constructed, so this must be a plain value set up before any code runs.
+extern bool g_entity_checks;
+
 // True while an OpenGL context exists: after Graphics3D, until the window closes.
 bool HasGlContext();
 // False, with the debug-log line "ERROR: Cannot <what> before Graphics3D", while there is no

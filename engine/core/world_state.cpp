@@ -6,6 +6,17 @@
 
 TWorld g_world;
 
+#ifndef STAY_ABOARD_CHECKED
+#define STAY_ABOARD_CHECKED 0
+#endif
+bool g_entity_checks = STAY_ABOARD_CHECKED != 0;
+
+int TGlobal::EntityChecks(int enable) {
+  const int before = g_entity_checks ? 1 : 0;
+  g_entity_checks = enable != 0;
+  return before;
+}
+
 TWorld::TWorld() {
   for (int i = 0; i < 8; ++i) gl_light_ids[i] = 0x4000 + i;  // GL_LIGHT0 + i
 }

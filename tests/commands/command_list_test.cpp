@@ -121,6 +121,7 @@ ENGINE_COMMANDS_PICK(FORWARD_TPICK)
 ENGINE_COMMANDS_VECTOR(FORWARD_TVECTOR)
 ENGINE_COMMANDS_SOUND(FORWARD_TSOUND3D)
 ENGINE_COMMANDS_COLLISION_THREADS(FORWARD_TCOLLISIONPASS)
+ENGINE_COMMANDS_CHECKS(FORWARD_TGLOBAL)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);

@@ -1,6 +1,8 @@
-// Checked builds (STAY_ABOARD_CHECKED, on in Debug and sanitizer builds): a command given an
-// entity that was already freed, as its receiver or as an optional entity argument, ends the
-// program with "<Command>: entity was freed" and status 1 before it touches the entity.
+// The freed-entity checks (EntityChecks; on from the start in builds with STAY_ABOARD_CHECKED,
+// such as Debug and sanitizer builds): a command given an entity that was already freed, as its
+// receiver or as an optional entity argument, ends the program with "<Command>: entity was freed"
+// and status 1 before it touches the entity. The checks are switched at run time, so this runs
+// in every build.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,7 +35,12 @@ const FreedCase kFreedCases[] = {
     {"CollisionX", [] { CollisionX(Freed(CreatePivot(nullptr)), 1); }},
     {"CameraZoom", [] { CameraZoom(Freed(CreateCamera(nullptr)), 2); }},
     {"LightColor", [] { LightColor(Freed(CreateLight(1, nullptr)), 1, 2, 3); }},
-    {"PointEntity", [] { PointEntity(CreatePivot(nullptr), Freed(CreatePivot(nullptr)), 0); }},
+    // The live receiver is made first: made after the freed one, it could take its memory and
+    // so its address.
+    {"PointEntity", [] {
+       TPivot* live = CreatePivot(nullptr);
+       PointEntity(live, Freed(CreatePivot(nullptr)), 0);
+     }},
     // A freed child goes with its parent.
     {"ShowEntity", [] {
        TPivot* parent = CreatePivot(nullptr);
@@ -43,21 +50,41 @@ const FreedCase kFreedCases[] = {
      }},
     // Optional entity arguments are checked when given.
     {"CreateCube", [] { CreateCube(Freed(CreatePivot(nullptr))); }},
-    {"EntityParent", [] { EntityParent(CreatePivot(nullptr), Freed(CreatePivot(nullptr)), 0); }},
+    {"EntityParent", [] {
+       TPivot* live = CreatePivot(nullptr);
+       EntityParent(live, Freed(CreatePivot(nullptr)), 0);
+     }},
     {"TFormPoint", [] { TFormPoint(0, 0, 0, nullptr, Freed(CreatePivot(nullptr))); }},
 };
 
 TEST(FreedEntityDeathTest, CheckedCommandsStopNamingTheCommand) {
-#if !STAY_ABOARD_CHECKED
-  GTEST_SKIP() << "commands are checked only in builds with STAY_ABOARD_CHECKED";
-#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int before = EntityChecks(1);
   platform::SetFatalMessageBox(false);
   for (const FreedCase& c : kFreedCases) {
     SCOPED_TRACE(c.command);
     EXPECT_EXIT(c.call(), ::testing::ExitedWithCode(1),
                 std::string(c.command) + ": entity was freed");
   }
+  EntityChecks(before);
+}
+
+// The setting starts as the build says and EntityChecks answers the one it replaces.
+TEST(EntityChecks, StartAsTheBuildSaysAndReportTheSettingReplaced) {
+  const int start = EntityChecks(1);
+  EXPECT_EQ(start, STAY_ABOARD_CHECKED ? 1 : 0);
+  EXPECT_EQ(EntityChecks(0), 1);
+  EXPECT_EQ(EntityChecks(7), 0);  // any non-zero value turns them on
+  EXPECT_EQ(EntityChecks(start), 1);
+  // A live entity passes whatever the setting.
+  TPivot* pivot = CreatePivot(nullptr);
+  for (int on : {0, 1}) {
+    EntityChecks(on);
+    PositionEntity(pivot, 1, 2, 3, 0);
+    EXPECT_EQ(EntityX(pivot, 0), 1);
+  }
+  EntityChecks(start);
+  FreeEntity(pivot);
 }
 
 // The registry behind the check: live entities are found, freed ones (and their children) not.

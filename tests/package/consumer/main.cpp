@@ -1,8 +1,11 @@
 // Draws a few frames of a full-bright green cube with the installed engine and checks that the
 // cube shows in the middle of the window and the clear colour in a corner. Exit status 0 when
-// both hold.
+// both hold. It first prints whether the freed-entity checks are on ("entity checks: on" or
+// "off"), which the package chooses by this program's build type.
 //
 //   app [--frames N]
+//   app --use-freed    frees an entity and reads its position (stopped by the checks)
+//   app --free-twice   frees an entity twice (stopped by the checks)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,8 +15,20 @@
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
+  const int checks = EntityChecks(1);
+  EntityChecks(checks);
+  std::printf("entity checks: %s\n", checks ? "on" : "off");
+  std::fflush(stdout);
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode == "--use-freed" || mode == "--free-twice") {
+    TPivot* pivot = CreatePivot(nullptr);
+    FreeEntity(pivot);
+    if (mode == "--use-freed") std::printf("x %g\n", EntityX(pivot, 1));
+    if (mode == "--free-twice") FreeEntity(pivot);
+    return 0;  // not reached while the checks are on
+  }
   int frames = 2;
-  if (argc == 3 && std::string(argv[1]) == "--frames") frames = std::atoi(argv[2]);
+  if (argc == 3 && mode == "--frames") frames = std::atoi(argv[2]);
 
   platform::SetAppTitle("Package consumer");
   Graphics3D(320, 240, 0, 2, 60);
