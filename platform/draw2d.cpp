@@ -193,7 +193,7 @@ void SetAlpha(float alpha) { State().alpha = std::clamp(alpha, 0.0f, 1.0f); }
 
 void SetBlend(int mode) {
   if (mode < kSolidBlend || mode > kShadeBlend) {
-    DebugLog("SetBlend: no blend mode " + std::to_string(mode));
+    DebugLogOnce("SetBlend: no blend mode " + std::to_string(mode));
     return;
   }
   State().blend = mode;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_set>
 
 #include "platform/sdl_window.h"
 #include "platform/window.h"
@@ -24,6 +25,8 @@ std::function<void(const std::string&)>& Sink() {
 
 bool message_box_enabled = true;
 
+constexpr std::size_t kMaxRememberedMessages = 4096;
+
 void WriteLine(const std::string& message) {
   std::lock_guard<std::mutex> lock(LogMutex());
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -34,6 +37,16 @@ void WriteLine(const std::string& message) {
 }  // namespace
 
 void DebugLog(const std::string& message) { WriteLine(message); }
+
+void DebugLogOnce(const std::string& message) {
+  static auto* logged = new std::unordered_set<std::string>;  // guarded by the log's mutex
+  {
+    std::lock_guard<std::mutex> lock(LogMutex());
+    if (logged->count(message)) return;
+    if (logged->size() < kMaxRememberedMessages) logged->insert(message);
+  }
+  WriteLine(message);
+}
 
 void SetLogSink(std::function<void(const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(LogMutex());

@@ -7,6 +7,11 @@
 namespace platform {
 
 void DebugLog(const std::string& message);  // one line on standard error
+// Logs the message the first time it is given and never again: for a mistake a program makes
+// every frame (a command refused before Graphics3D, an index out of range), one line rather than
+// sixty a second. The engine logs its refusals this way. At most 4096 different messages are
+// remembered; past that, new ones are logged every time.
+void DebugLogOnce(const std::string& message);
 // Ends the program with a clear message (standard error, and a message box when a window is open).
 [[noreturn]] void Fatal(const std::string& message);
 // The message box waits for a click; unattended runs (tests) turn it off here or by setting the

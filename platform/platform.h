@@ -9,6 +9,7 @@
 //   files.h    - file existence, current directory
 //   log.h      - debug log (standard error) and fatal errors
 //   random.h   - the seedable random generator
+//   run_script.h - run options (--frames, --replay, --record, --screenshot-at ...) for any program
 #pragma once
 
 #include "platform/audio.h"
@@ -18,5 +19,6 @@
 #include "platform/log.h"
 #include "platform/pixmap.h"
 #include "platform/random.h"
+#include "platform/run_script.h"
 #include "platform/stream.h"
 #include "platform/window.h"

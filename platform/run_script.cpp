@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -81,6 +82,12 @@ RunScript::RunScript() = default;
 RunScript::~RunScript() = default;
 
 bool RunScript::Start(const RunOptions& options, std::string& error) {
+  // Found out now, not at the first screenshot hundreds of frames later.
+  if (!options.screenshot_at.empty() && FileType(options.screenshot_dir) != kDirectory) {
+    error = "--screenshot-dir " + options.screenshot_dir +
+            (FileExists(options.screenshot_dir) ? ": not a folder" : ": no such folder");
+    return false;
+  }
   options_ = options;
   frame_ = 0;
   SetPacing(!options.unpaced);

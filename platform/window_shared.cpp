@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pixmap.h"
 #include "platform/sdl_window.h"
@@ -125,7 +126,11 @@ bool SaveScreenshot(const std::string& png_path) {
   auto pixmap = Pixmap::Create(width, height, PixelFormat::kRGBA8888);
   if (!pixmap || !ReadBackBuffer(pixmap->Pixels(), width, height)) return false;
   if (!SavePixmapPNG(*pixmap, png_path)) {
-    DebugLog("Cannot save screenshot " + png_path);
+    const std::size_t slash = png_path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : png_path.substr(0, slash + 1);
+    DebugLog("Cannot save screenshot " + png_path +
+             (FileType(folder) == kDirectory ? ": the file cannot be written"
+                                             : ": no folder " + folder));
     return false;
   }
   return true;

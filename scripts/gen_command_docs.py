@@ -80,6 +80,9 @@ How to read the tables:
   `BackBufferToTex`; `LoadBrush`, `LoadSprite` and the model loaders then make their objects
   without textures. Every other command works without a window: entities, meshes, surfaces,
   brushes, cameras, lights, picking, collisions, animation, `UpdateWorld` and `ClearWorld`.
+- **Refusals are logged once.** A command that refuses (no window yet, an index or a collision
+  type out of range, a sequence that does not exist ...) writes its line the first time only, so
+  a mistake made every frame gives one line, not sixty a second (`platform::DebugLogOnce`).
 - **Units.** Positions and directions are in the engine's left-handed space: +x right, +y up,
   +z forward. Angles are degrees. `glob` is 0 for values relative to the parent and anything
   else for world values. Colours are 0..255 per channel, alpha 0..1. Vertex, triangle, texture

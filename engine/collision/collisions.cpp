@@ -328,8 +328,8 @@ TCollisionPass::TCollisionPass() : hardware_threads(WorkerPool::HardwareThreads(
 
 int TCollisionPass::CollisionThreads(int count) {
   if (count < 0) {
-    platform::DebugLog("CollisionThreads: thread count " + std::to_string(count) +
-                       " is negative, ignored");
+    platform::DebugLogOnce("CollisionThreads: thread count " + std::to_string(count) +
+                           " is negative, ignored");
     return 0;
   }
   if (count != g_world.collision_threads) ReleaseWorkers();

@@ -219,8 +219,8 @@ int TEntity::EntityParent(TEntity* new_parent, int glob) {
 bool TEntity::AcceptsParent(const TEntity* new_parent) const {
   for (const TEntity* e = new_parent; e; e = e->parent) {
     if (e == this) {
-      platform::DebugLog("EntityParent: refused, the new parent is the entity itself or one of "
-                         "its descendants");
+      platform::DebugLogOnce(
+          "EntityParent: refused, the new parent is the entity itself or one of its descendants");
       return false;
     }
   }

@@ -41,8 +41,8 @@ int TEntity::EntityShininess(float shine) {
 
 int TEntity::EntityTexture(TTexture* texture, int frame, int index) {
   if (index < 0 || index >= TBrush::kSlots) {
-    platform::DebugLog("EntityTexture: texture index " + std::to_string(index) +
-                       " is outside 0..7, ignored");
+    platform::DebugLogOnce("EntityTexture: texture index " + std::to_string(index) +
+                           " is outside 0..7, ignored");
     return 0;
   }
   brush->tex[index] = texture;
@@ -122,8 +122,8 @@ int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
 
 int TEntity::EntityType(int type, int recursive) {
   if (!IsCollisionType(type)) {
-    platform::DebugLog("EntityType: collision type " + std::to_string(type) +
-                       " is outside 0..99, ignored");
+    platform::DebugLogOnce("EntityType: collision type " + std::to_string(type) +
+                           " is outside 0..99, ignored");
     return 0;
   }
   if (collision_type != type) {

@@ -100,8 +100,8 @@ void RenderVisibleCameras() {
 void AdvanceAnimation(TEntity* e, float anim_speed) {
   if (e->anim_seq < 0 || e->anim_seq >= static_cast<int>(e->anim_seqs_first.size()) ||
       e->anim_seq >= static_cast<int>(e->anim_seqs_last.size())) {
-    platform::DebugLog("UpdateWorld: animation sequence " + std::to_string(e->anim_seq) +
-                       " does not exist; animation stopped");
+    platform::DebugLogOnce("UpdateWorld: animation sequence " + std::to_string(e->anim_seq) +
+                           " does not exist; animation stopped");
     e->anim_update = 0;
     return;
   }
@@ -167,7 +167,7 @@ bool HasGlContext() { return g_world.gl_ready && platform::WindowIsOpen(); }
 
 bool GlReady(const std::string& what) {
   if (HasGlContext()) return true;
-  platform::DebugLog("ERROR: Cannot " + what + " before Graphics3D");
+  platform::DebugLogOnce("ERROR: Cannot " + what + " before Graphics3D");
   return false;
 }
 
@@ -245,7 +245,8 @@ int TGlobal::AntiAlias(int samples) {
     return 0;
   }
   if (platform::WindowIsOpen() && !platform::HasAccumBuffer()) {
-    platform::DebugLog("AntiAlias: the window has no accumulation buffer; antialiasing stays off");
+    platform::DebugLogOnce(
+        "AntiAlias: the window has no accumulation buffer; antialiasing stays off");
     g_world.antialias_on = 0;
     g_world.antialias_passes = 0;
     return 0;

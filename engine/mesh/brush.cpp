@@ -69,8 +69,8 @@ int TBrush::BrushShininess(float s) {
 
 int TBrush::BrushTexture(TTexture* texture, int frame, int index) {
   if (index < 0 || index >= kSlots) {
-    platform::DebugLog("BrushTexture: texture slot " + std::to_string(index) +
-                       " is outside 0..7, ignored");
+    platform::DebugLogOnce("BrushTexture: texture slot " + std::to_string(index) +
+                           " is outside 0..7, ignored");
     return 0;
   }
   tex[index] = texture;

@@ -61,7 +61,12 @@ int TTexture::FileFind(std::string& file) {
       return 1;
     }
   }
-  platform::DebugLog("ERROR: Cannot find texture: " + file);
+  // The path as asked for; and where the bare name was looked for too, when that differs.
+  std::string line = "ERROR: Cannot find texture: " + given;
+  if (file != given) {
+    line += " (nor " + file + " in the current folder " + platform::CurrentDir() + ")";
+  }
+  platform::DebugLog(line);
   return 0;
 }
 

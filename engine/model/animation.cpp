@@ -232,8 +232,8 @@ bool SequenceExists(const TEntity& e, int seq, const std::string& command) {
       static_cast<std::size_t>(seq) < e.anim_seqs_last.size()) {
     return true;
   }
-  platform::DebugLog(command + ": animation sequence " + std::to_string(seq) +
-                     " does not exist; ignored");
+  platform::DebugLogOnce(command + ": animation sequence " + std::to_string(seq) +
+                         " does not exist; ignored");
   return false;
 }
 
@@ -406,8 +406,8 @@ int TEntity::ExtractAnimSeq(int first, int last, int seq) {
   const Frame base = seq != 0 ? anim_seqs_first[static_cast<std::size_t>(seq)] : 0;
   const Frame from = first + base, to = last + base;
   if (from < INT32_MIN || from > INT32_MAX || to < INT32_MIN || to > INT32_MAX) {
-    platform::DebugLog("ExtractAnimSeq: frames " + std::to_string(from) + " .. " +
-                       std::to_string(to) + " are out of range; ignored");
+    platform::DebugLogOnce("ExtractAnimSeq: frames " + std::to_string(from) + " .. " +
+                           std::to_string(to) + " are out of range; ignored");
     return 0;
   }
   return AddSequence(*this, static_cast<int>(from), static_cast<int>(to));

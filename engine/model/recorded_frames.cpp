@@ -19,8 +19,8 @@ TAnimationFrame* TEntity::GetFrame(int index) {
   if (index < 0) return nullptr;
   // The frame table grows to the index asked for: a huge index is refused, not allocated.
   if (platform::CheckedProduct({std::int64_t{index} + 1, sizeof(Animation[0])}) < 0) {
-    platform::DebugLog("Recorded frames: frame index " + std::to_string(index) +
-                       " is too large; ignored");
+    platform::DebugLogOnce("Recorded frames: frame index " + std::to_string(index) +
+                           " is too large; ignored");
     return nullptr;
   }
   const auto slot = static_cast<std::size_t>(index);
@@ -43,8 +43,8 @@ int TEntity::DeleteFrame(int index) {
 
 int TEntity::InsertFrame(int index) {
   if (index < 0) {
-    platform::DebugLog("InsertFrame: frame index " + std::to_string(index) +
-                       " is negative; nothing inserted");
+    platform::DebugLogOnce("InsertFrame: frame index " + std::to_string(index) +
+                           " is negative; nothing inserted");
     return 0;
   }
   GetFrame(MaxFrames);
@@ -93,7 +93,7 @@ int TEntity::RecordFrame(int index) {
 int TEntity::PlayFrame(int index) {
   const int count = MaxFrames + 1;
   if (count <= 0) {
-    platform::DebugLog("PlayFrame: no recorded frames; nothing played");
+    platform::DebugLogOnce("PlayFrame: no recorded frames; nothing played");
     return 0;
   }
   const int n = index % count;  // keeps the sign of index: a negative index plays nothing
@@ -109,11 +109,11 @@ int TEntity::PlayFrame(int index) {
 int TEntity::TweenFrame(float frame) {
   const int count = MaxFrames + 1;
   if (count <= 0) {
-    platform::DebugLog("TweenFrame: no recorded frames; nothing tweened");
+    platform::DebugLogOnce("TweenFrame: no recorded frames; nothing tweened");
     return 0;
   }
   if (!std::isfinite(frame)) {
-    platform::DebugLog("TweenFrame: frame is not a finite number; nothing tweened");
+    platform::DebugLogOnce("TweenFrame: frame is not a finite number; nothing tweened");
     return 0;
   }
   CurrentFrame = frame;

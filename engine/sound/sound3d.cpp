@@ -92,8 +92,8 @@ int TSound3D::EmitSound(TEntity* entity, platform::Sound* sound, float volume, f
   });
   if (idle == s.emitters.end()) {
     if (s.emitters.size() >= kMaxEmitters) {
-      platform::DebugLog("EmitSound: all " + std::to_string(kMaxEmitters) +
-                         " channels for sounds in the scene are busy; not played");
+      platform::DebugLogOnce("EmitSound: all " + std::to_string(kMaxEmitters) +
+                             " channels for sounds in the scene are busy; not played");
       return 0;
     }
     const int channel = platform::AllocChannel();

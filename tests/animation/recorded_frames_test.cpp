@@ -158,7 +158,7 @@ TEST_F(RecordedFrames, TweenFrameRefusesAFrameThatIsNotANumber) {
   TweenFrame(p, std::numeric_limits<float>::quiet_NaN());
   TweenFrame(p, std::numeric_limits<float>::infinity());
   EXPECT_FLOAT_EQ(EntityX(p, 0), 9);
-  EXPECT_EQ(LogCount("TweenFrame: frame is not a finite number"), 2);
+  EXPECT_EQ(LogCount("TweenFrame: frame is not a finite number"), 1);  // logged once
   TweenFrame(p, 1e20f);  // a huge but finite frame wraps without overflow
   EXPECT_FLOAT_EQ(EntityX(p, 0), 1);
 }

@@ -89,12 +89,12 @@ TEST_F(EntityHierarchy, ParentingToItselfOrADescendantIsRefused) {
   TEntity* b = TPivot::CreatePivot(a);
   TEntity* c = TPivot::CreatePivot(b);
   UpdateEntityMatrices();
-  for (TEntity* new_parent : {a, c}) {
-    log_lines.clear();
+  log_lines.clear();
+  for (TEntity* new_parent : {a, c, c}) {
     a->EntityParent(new_parent, 1);
     EXPECT_EQ(a->GetParent(), nullptr);
-    EXPECT_EQ(log_lines.size(), 1u);
   }
+  EXPECT_EQ(log_lines.size(), 1u);  // the same refusal again is not logged again
   EXPECT_EQ(a->CountChildren(), 1);
   EXPECT_EQ(c->CountChildren(), 0);
   EXPECT_EQ(a->need_update, 0);  // nothing changed, not even the marks

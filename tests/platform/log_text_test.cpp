@@ -20,6 +20,24 @@ TEST(Log, EachMessageReachesTheSinkAsOneLine) {
   EXPECT_EQ(lines[1], "ERROR: Cannot find texture: wood.png");
 }
 
+TEST(Log, DebugLogOnceWritesEachMessageTheFirstTimeOnly) {
+  std::vector<std::string> lines;
+  platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  for (int frame = 0; frame < 3; ++frame) {
+    platform::DebugLogOnce("EntityType: collision type 100 is outside 0..99, ignored");
+    platform::DebugLogOnce("EntityType: collision type " + std::to_string(101 + frame) +
+                           " is outside 0..99, ignored");
+  }
+  platform::DebugLog("EntityType: collision type 100 is outside 0..99, ignored");  // not once
+  platform::SetLogSink(nullptr);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "EntityType: collision type 100 is outside 0..99, ignored",
+                       "EntityType: collision type 101 is outside 0..99, ignored",
+                       "EntityType: collision type 102 is outside 0..99, ignored",
+                       "EntityType: collision type 103 is outside 0..99, ignored",
+                       "EntityType: collision type 100 is outside 0..99, ignored"}));
+}
+
 TEST(LogDeathTest, FatalPrintsTheMessageAndExitsWithStatusOne) {
   platform::SetFatalMessageBox(false);
   EXPECT_EXIT(platform::Fatal("Invalid b3d file"), ::testing::ExitedWithCode(1),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,38 @@ TEST(RunOptions, TheLargestFrameNumbersAreKept) {
   ASSERT_TRUE(ParseRunOptions(5, argv, o, error)) << error;
   EXPECT_EQ(o.frames, 2147483647);
   EXPECT_EQ(o.screenshot_at, std::vector<int>{2147483647});
+}
+
+// A screenshot folder that is missing (or a file) stops the run at its start, saying so, rather
+// than failing silently at the first screenshot.
+TEST(RunScript, AScreenshotFolderThatIsNotThereIsReportedAtTheStart) {
+  const std::string temp = ::testing::TempDir();
+  const std::string file = temp + "run_script_not_a_folder";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    std::string dir;
+    std::vector<int> at;
+    bool starts;
+    std::string error;
+  } cases[] = {
+      {temp + "no_such_folder_7", {10}, false,
+       "--screenshot-dir " + temp + "no_such_folder_7: no such folder"},
+      {file, {10}, false, "--screenshot-dir " + file + ": not a folder"},
+      {temp, {10}, true, ""},
+      {temp + "no_such_folder_7", {}, true, ""},  // no screenshots asked for: no folder needed
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.screenshot_dir = c.dir;
+    o.screenshot_at = c.at;
+    RunScript script;
+    std::string error;
+    EXPECT_EQ(script.Start(o, error), c.starts) << c.dir;
+    EXPECT_EQ(error, c.error);
+  }
+  std::remove(file.c_str());
 }
 
 TEST(Replay, StateHoldsUntilTheNextLine) {

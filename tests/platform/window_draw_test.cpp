@@ -13,6 +13,7 @@
 
 #include "platform/draw2d.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/text_cache.h"
 #include "platform/window.h"
 
@@ -274,6 +275,17 @@ TEST_F(Window2D, SaveScreenshotWritesAPng) {
   file.read(signature, 8);
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
   std::filesystem::remove(path);
+}
+
+TEST_F(Window2D, AScreenshotThatCannotBeWrittenSaysWhy) {
+  std::vector<std::string> lines;
+  platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / "no_such_folder_9").string();
+  EXPECT_FALSE(platform::SaveScreenshot(folder + "/shot.png"));
+  platform::SetLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Cannot save screenshot " + folder + "/shot.png: no folder " + folder + "/");
 }
 
 TEST_F(Window2D, AccumulationBufferIsReportedAsTheContextHasIt) {

@@ -176,8 +176,12 @@ TEST_F(TextureTest, MissingFileIsLoggedAndLoadsNothing) {
   LogCapture log;
   EXPECT_EQ(LoadTexture("some/dir/missing.png", 0), nullptr);
   EXPECT_EQ(LoadTexture("missing.png", 128), nullptr);
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERROR: Cannot find texture: missing.png",
-                                                   "ERROR: Cannot find texture: missing.png"}));
+  // The line names the path asked for, and the folder the bare name was looked for in.
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"ERROR: Cannot find texture: some/dir/missing.png (nor "
+                                      "missing.png in the current folder " +
+                                          platform::CurrentDir() + ")",
+                                      "ERROR: Cannot find texture: missing.png"}));
   EXPECT_EQ(g_world.all_textures.size(), listed);
 }
 

@@ -19,6 +19,14 @@ TEST(NoWindow, CommandsThatNeedTheWindowRefuseWithALogLine) {
   EXPECT_EQ(EndFlat2D(), 0);
   EXPECT_EQ(CreateTexture(8, 8, 0, 1), nullptr);
   EXPECT_EQ(LoadTexture("missing.png", 0), nullptr);
+  // A program that draws before opening the window does so every frame: each refusal is
+  // logged the first time only.
+  for (int frame = 0; frame < 3; ++frame) {
+    RenderWorld();
+    BeginFlat2D();
+    Text(10, 10, "hello");
+    EndFlat2D();
+  }
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{
                              "ERROR: Cannot call Text before Graphics3D",
                              "ERROR: Cannot call RenderWorld before Graphics3D",
