@@ -77,9 +77,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       s.real_mouse.x = event.motion.x;
       s.real_mouse.y = event.motion.y;
-      s.real_mouse.Move(event.motion.xrel, event.motion.yrel, 0);
-      s.record_dx += event.motion.xrel;
-      s.record_dy += event.motion.yrel;
+      s.RealMove(event.motion.xrel, event.motion.yrel, 0);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -92,8 +90,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL: {
       const int notches =
           event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-      s.real_mouse.Move(0, 0, notches);
-      s.record_wheel += notches;
+      s.RealMove(0, 0, notches);
       break;
     }
     case SDL_KEYDOWN:

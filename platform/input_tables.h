@@ -3,12 +3,21 @@
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 namespace platform {
 namespace internal {
 
 constexpr int kKeyCount = 256;
+
+// Running totals of input (movement, wheel notches, presses) stop at the ends of int instead
+// of wrapping, however long a program leaves them unread.
+inline void AddSaturating(int& total, int delta) {
+  const std::int64_t sum = std::int64_t{total} + delta;
+  total = static_cast<int>(sum > INT_MAX ? INT_MAX : (sum < INT_MIN ? INT_MIN : sum));
+}
 // Generic modifier codes, down while either side is down.
 constexpr int kShift = 16, kControl = 17, kAlt = 18;
 
@@ -17,7 +26,7 @@ struct KeyTable {
   std::array<int, kKeyCount> hits{};
 
   void Set(int vk, bool is_down) {
-    if (is_down && !down[vk]) ++hits[vk];
+    if (is_down && !down[vk]) AddSaturating(hits[vk], 1);
     down[vk] = is_down;
   }
   // Left/right modifier pairs (160..165) also drive the generic code.
@@ -43,14 +52,14 @@ struct MouseTable {
   void SetButtons(unsigned now) {
     for (int b = 1; b <= kMouseButtons; ++b) {
       const unsigned bit = 1u << (b - 1);
-      if ((now & bit) && !(buttons & bit)) ++hits[b];
+      if ((now & bit) && !(buttons & bit)) AddSaturating(hits[b], 1);
     }
     buttons = now;
   }
   void Move(int dx, int dy, int wheel) {
-    speed_x += dx;
-    speed_y += dy;
-    speed_z += wheel;
+    AddSaturating(speed_x, dx);
+    AddSaturating(speed_y, dy);
+    AddSaturating(speed_z, wheel);
   }
   void Flush() {
     hits.fill(0);
@@ -66,6 +75,13 @@ struct InputState {
   MouseTable real_mouse;
   MouseTable injected_mouse;
   int record_dx = 0, record_dy = 0, record_wheel = 0;  // real movement not yet read by RealMouse
+  // Real movement: into the real table and the recording's totals.
+  void RealMove(int dx, int dy, int wheel) {
+    real_mouse.Move(dx, dy, wheel);
+    AddSaturating(record_dx, dx);
+    AddSaturating(record_dy, dy);
+    AddSaturating(record_wheel, wheel);
+  }
   bool injecting = false;
   float injected_x = 0, injected_y = 0;
   unsigned injected_buttons = 0;

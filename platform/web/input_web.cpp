@@ -86,9 +86,7 @@ void OnCursor(GLFWwindow*, double x, double y) {
   if (last.seen) {
     const int dx = static_cast<int>(x) - static_cast<int>(last.x);
     const int dy = static_cast<int>(y) - static_cast<int>(last.y);
-    s.real_mouse.Move(dx, dy, 0);
-    s.record_dx += dx;
-    s.record_dy += dy;
+    s.RealMove(dx, dy, 0);
   }
   last = {true, x, y};
   s.real_mouse.x = static_cast<int>(x);
@@ -107,8 +105,7 @@ void OnMouseButton(GLFWwindow*, int button, int action, int) {
 void OnScroll(GLFWwindow*, double, double y) {
   // One notch per event, away from the user positive, whatever unit the browser scrolls in.
   const int notches = y > 0 ? 1 : (y < 0 ? -1 : 0);
-  Input().real_mouse.Move(0, 0, notches);
-  Input().record_wheel += notches;
+  Input().RealMove(0, 0, notches);
 }
 
 void OnClose(GLFWwindow*) { internal::NoteCloseRequest(); }

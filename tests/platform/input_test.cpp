@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,18 @@ TEST_F(Injected, RealInputIsIgnoredWhileInjecting) {
   Push(SDL_KEYUP, SDL_SCANCODE_SPACE);
   platform::PollEvents();
   EXPECT_FALSE(platform::RealKeyDown(kSpace));
+}
+
+TEST_F(Injected, UnreadMovementStopsAtTheEndsOfInt) {
+  // The largest movement a replay line takes, every frame for longer than it takes to wrap,
+  // with nobody reading the speeds.
+  platform::FlushMouse();
+  for (int frame = 0; frame < 4096; ++frame) platform::InjectMouseMotion(1 << 20, -(1 << 20), 1 << 20);
+  EXPECT_EQ(platform::MouseXSpeed(), INT_MAX);
+  EXPECT_EQ(platform::MouseYSpeed(), INT_MIN);
+  EXPECT_EQ(platform::MouseZSpeed(), INT_MAX);
+  platform::InjectMouseMotion(-3, 3, -3);
+  EXPECT_EQ(platform::MouseXSpeed(), -3);
 }
 
 TEST_F(Injected, MousePositionButtonsAndMovement) {
