@@ -45,6 +45,10 @@ class TPivot;
 
 using EntityList = std::list<TEntity*>;
 
+// Recorded frame indexes run below this (77 hours at 60 frames a second); a larger one is
+// refused with a log line. The table holds a pointer per index; only frames set are made.
+constexpr int kMaxRecordedFrames = 1 << 24;
+
 // One recorded snapshot of world position, rotation and scale (recorded frames).
 class TAnimationFrame {
  public:

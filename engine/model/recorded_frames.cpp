@@ -9,7 +9,6 @@
 
 #include "engine/core/entity.h"
 #include "platform/log.h"
-#include "platform/sizes.h"
 
 std::unique_ptr<TAnimationFrame> TAnimationFrame::Copy() const {
   return std::make_unique<TAnimationFrame>(*this);
@@ -18,7 +17,7 @@ std::unique_ptr<TAnimationFrame> TAnimationFrame::Copy() const {
 TAnimationFrame* TEntity::GetFrame(int index) {
   if (index < 0) return nullptr;
   // The frame table grows to the index asked for: a huge index is refused, not allocated.
-  if (platform::CheckedProduct({std::int64_t{index} + 1, sizeof(Animation[0])}) < 0) {
+  if (index >= kMaxRecordedFrames) {
     platform::DebugLogOnce("Recorded frames: frame index " + std::to_string(index) +
                            " is too large; ignored");
     return nullptr;
@@ -34,9 +33,17 @@ TAnimationFrame* TEntity::GetFrame(int index) {
   return Animation[slot].get();
 }
 
+// A slot of the table that holds no frame reads as a default one (GetFrame makes it on
+// demand), so shifting frames moves the slots: frames that were never set are not made.
 int TEntity::DeleteFrame(int index) {
   if (index < 0 || index > MaxFrames) return 0;
-  for (int i = index; i < MaxFrames; ++i) *GetFrame(i) = *GetFrame(i + 1);
+  const auto top = static_cast<std::size_t>(MaxFrames);
+  if (Animation.size() <= top) Animation.resize(top + 1);
+  for (auto i = static_cast<std::size_t>(index); i < top; ++i) {
+    Animation[i] = std::move(Animation[i + 1]);
+  }
+  // The old top slot keeps its values, as a copy.
+  if (top > 0 && Animation[top - 1]) Animation[top] = Animation[top - 1]->Copy();
   MaxFrames -= 1;
   return 0;
 }
@@ -47,14 +54,16 @@ int TEntity::InsertFrame(int index) {
                            " is negative; nothing inserted");
     return 0;
   }
-  GetFrame(MaxFrames);
-  // The first copy creates frame MaxFrames + 1 and so raises MaxFrames by one.
-  const int top = MaxFrames;
-  for (int i = top; i >= index; --i) {
-    TAnimationFrame* to = GetFrame(i + 1);
-    if (to == nullptr) return 0;
-    *to = *GetFrame(i);
+  // Frames index .. MaxFrames move up by one and frame index keeps its values; an index past
+  // MaxFrames moves nothing.
+  if (index > MaxFrames) return 0;
+  const auto top = static_cast<std::size_t>(MaxFrames);
+  if (GetFrame(MaxFrames + 1) == nullptr) return 0;  // the table is full
+  for (std::size_t i = top + 1; i > static_cast<std::size_t>(index); --i) {
+    Animation[i] = std::move(Animation[i - 1]);
   }
+  const TAnimationFrame* kept = Animation[static_cast<std::size_t>(index) + 1].get();
+  Animation[static_cast<std::size_t>(index)] = kept ? kept->Copy() : nullptr;
   return 0;
 }
 

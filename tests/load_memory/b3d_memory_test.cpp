@@ -1,46 +1,15 @@
 // The B3D loader's memory stays within 16 times the file's size plus 16 MiB, however the file
 // is built. Crafted files that once asked for hundreds of megabytes (surfaces that each span the
 // whole vertex store, animation chunks repeated on the same mesh) either load within the bound
-// or end with an error before passing it. This program counts every allocation made through
-// operator new, so the figure checked is what the load really asked for.
+// or end with an error before passing it. This program counts every allocation
+// (tests/support/alloc_count), so the figure checked is what the load really asked for.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
 #include "engine/model/b3d.h"
 #include "tests/model/model_files.h"
-
-namespace {
-
-std::atomic<std::int64_t> g_in_use{0};
-std::atomic<std::int64_t> g_peak{0};
-
-void Counted(void* p) {
-  const std::int64_t now = g_in_use += static_cast<std::int64_t>(malloc_usable_size(p));
-  std::int64_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  Counted(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  g_in_use -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#include "tests/support/alloc_count/alloc_count.h"
 
 namespace {
 
@@ -62,15 +31,14 @@ LoadResult MeasureLoad(const Bytes& bytes) {
   platform::ReadStream stream;
   stream.OpenMemory(bytes, "crafted.b3d");
   LoadResult result;
-  const std::int64_t before = g_in_use.load();
-  g_peak = before;
-  try {
-    result.loaded = TModel::LoadAnimB3DFromStream(stream, "crafted.b3d", nullptr) != nullptr;
-  } catch (const TModelError& e) {
-    EXPECT_NE(std::string(e.what()).find("need more memory than a model of"), std::string::npos)
-        << e.what();
-  }
-  result.peak = g_peak.load() - before;
+  result.peak = test_support::PeakDuring([&] {
+    try {
+      result.loaded = TModel::LoadAnimB3DFromStream(stream, "crafted.b3d", nullptr) != nullptr;
+    } catch (const TModelError& e) {
+      EXPECT_NE(std::string(e.what()).find("need more memory than a model of"), std::string::npos)
+          << e.what();
+    }
+  });
   return result;
 }
 

@@ -1,0 +1,104 @@
+#include "tests/support/alloc_count/alloc_count.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::int64_t> g_in_use{0};
+std::atomic<std::int64_t> g_peak{0};
+
+void Added(void* p) {
+  if (p == nullptr) return;
+  const std::int64_t now = g_in_use += static_cast<std::int64_t>(malloc_usable_size(p));
+  std::int64_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void Removed(void* p) {
+  if (p != nullptr) g_in_use -= static_cast<std::int64_t>(malloc_usable_size(p));
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountsMalloc = false;
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  Added(p);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  Removed(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+#else
+constexpr bool kCountsMalloc = true;
+
+// glibc's own allocator under its internal names; operator new calls malloc, so it is counted
+// through these.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t size) {
+  void* p = __libc_malloc(size);
+  Added(p);
+  return p;
+}
+void* calloc(std::size_t count, std::size_t size) {
+  void* p = __libc_calloc(count, size);
+  Added(p);
+  return p;
+}
+void* realloc(void* old, std::size_t size) {
+  Removed(old);
+  void* p = __libc_realloc(old, size);
+  // A failed realloc leaves the old block as it was.
+  Added(p != nullptr || size == 0 ? p : old);
+  return p;
+}
+void free(void* p) {
+  Removed(p);
+  __libc_free(p);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+  void* p = __libc_memalign(alignment, size);
+  Added(p);
+  return p;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+  void* p = memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* valloc(std::size_t size) { return memalign(4096, size); }
+void* pvalloc(std::size_t size) { return memalign(4096, (size + 4095) & ~std::size_t{4095}); }
+}
+#endif
+
+namespace test_support {
+
+std::int64_t PeakDuring(const std::function<void()>& f) {
+  const std::int64_t before = g_in_use.load();
+  g_peak = before;
+  f();
+  return g_peak.load() - before;
+}
+
+bool CountsMalloc() { return kCountsMalloc; }
+
+}  // namespace test_support
