@@ -56,7 +56,8 @@ bool IsBmp(const std::uint8_t* bytes, std::size_t size) {
   return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-std::shared_ptr<Pixmap> DecodeBmp(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+std::shared_ptr<Pixmap> DecodeBmp(const std::uint8_t* bytes, std::size_t size,
+                                  std::int64_t max_pixels, std::string* error) {
   if (size < kFileHeaderSize + 4) return Fail(error, "BMP", "file too short for its header");
   const std::uint32_t data_offset = U32(bytes + 10);
   const std::uint32_t header_size = U32(bytes + 14);
@@ -96,7 +97,7 @@ std::shared_ptr<Pixmap> DecodeBmp(const std::uint8_t* bytes, std::size_t size, s
   }
   const bool top_down = height < 0;
   if (top_down) height = -height;
-  if (!SizeAllowed(width, height, "BMP", error)) return nullptr;
+  if (!SizeAllowed(width, height, max_pixels, "BMP", error)) return nullptr;
 
   // The masks start right after the 40-byte core of the info header: inside a larger header
   // for as many as it has room for, the rest as separate fields after it.

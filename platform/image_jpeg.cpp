@@ -53,12 +53,14 @@ void Progress(j_common_ptr cinfo) {
 
 // What the jumping part of the decoder needs from its caller.
 struct DecodeJob {
+  std::int64_t max_pixels = 0;
   std::shared_ptr<Pixmap> pixmap;
   std::string limit_error;
 };
 
 bool AllocateOutput(DecodeJob* job, const jpeg_decompress_struct& cinfo) {
-  if (!SizeAllowed(cinfo.output_width, cinfo.output_height, "JPEG", &job->limit_error)) {
+  if (!SizeAllowed(cinfo.output_width, cinfo.output_height, job->max_pixels, "JPEG",
+                   &job->limit_error)) {
     return false;
   }
   const PixelFormat format =
@@ -95,7 +97,7 @@ bool IsJpeg(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::shared_ptr<Pixmap> DecodeJpeg(const std::uint8_t* bytes, std::size_t size,
-                                   std::string* error) {
+                                   std::int64_t max_pixels, std::string* error) {
   jpeg_decompress_struct cinfo;
   ErrorManager errors;
   std::memset(&cinfo, 0, sizeof(cinfo));
@@ -110,6 +112,7 @@ std::shared_ptr<Pixmap> DecodeJpeg(const std::uint8_t* bytes, std::size_t size,
   cinfo.progress = &progress;
   cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
   DecodeJob job;
+  job.max_pixels = max_pixels;
   const int result = RunDecode(&cinfo, &errors, bytes, size, &job);
   jpeg_destroy_decompress(&cinfo);
   if (result == 1) return Fail(error, "JPEG", errors.message);

@@ -18,7 +18,12 @@ namespace platform {
 namespace image {
 namespace {
 
+// Bytes of any one chunk other than the image data, and ancillary chunks kept (text, sPLT).
+constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
+constexpr png_uint_32 kMaxCachedChunks = 256;
+
 struct DecodeJob {
+  std::int64_t max_pixels = 0;
   const std::uint8_t* bytes = nullptr;
   std::size_t size = 0;
   std::size_t pos = 0;
@@ -44,7 +49,7 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t length) {
 }
 
 bool AllocateOutput(DecodeJob* job, png_uint_32 width, png_uint_32 height, int channels) {
-  if (!SizeAllowed(width, height, "PNG", &job->limit_error)) return false;
+  if (!SizeAllowed(width, height, job->max_pixels, "PNG", &job->limit_error)) return false;
   const PixelFormat format = channels == 1   ? PixelFormat::kI8
                              : channels == 3 ? PixelFormat::kRGB888
                                              : PixelFormat::kRGBA8888;
@@ -60,6 +65,12 @@ int RunDecode(png_structp png, png_infop info, DecodeJob* job) {
   if (setjmp(png_jmpbuf(png))) return 1;
   png_set_read_fn(png, job, ReadBytes);
   png_set_user_limits(png, kMaxSide, kMaxSide);
+  // The image rows are read a row at a time; any other chunk is held whole, so its declared
+  // length is capped before libpng allocates it, and so is the number of such chunks kept.
+  // Benign errors (a chunk too large, a bad CRC in an ancillary chunk) end the decode.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxCachedChunks);
+  png_set_benign_errors(png, 0);
   png_read_info(png, info);
   const int colour_type = png_get_color_type(png, info);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -90,8 +101,10 @@ bool IsPng(const std::uint8_t* bytes, std::size_t size) {
   return size >= sizeof(kSignature) && std::memcmp(bytes, kSignature, sizeof(kSignature)) == 0;
 }
 
-std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size,
+                                  std::int64_t max_pixels, std::string* error) {
   DecodeJob job;
+  job.max_pixels = max_pixels;
   job.bytes = bytes;
   job.size = size;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);

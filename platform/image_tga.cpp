@@ -48,7 +48,8 @@ bool LooksLikeTga(const std::uint8_t* bytes, std::size_t size) {
          (h.descriptor & 0xC0) == 0;
 }
 
-std::shared_ptr<Pixmap> DecodeTga(const std::uint8_t* bytes, std::size_t size, std::string* error) {
+std::shared_ptr<Pixmap> DecodeTga(const std::uint8_t* bytes, std::size_t size,
+                                  std::int64_t max_pixels, std::string* error) {
   if (!LooksLikeTga(bytes, size)) return Fail(error, "TGA", "header is not a TGA header");
   const Header h = ReadHeader(bytes);
   if (h.image_type == 1 || h.image_type == 9) {
@@ -66,7 +67,7 @@ std::shared_ptr<Pixmap> DecodeTga(const std::uint8_t* bytes, std::size_t size, s
     return Fail(error, "TGA", "unsupported bit depth " + std::to_string(h.depth) + " for a " +
                                   (grey ? "grey" : "true-colour") + " image");
   }
-  if (!SizeAllowed(h.width, h.height, "TGA", error)) return nullptr;
+  if (!SizeAllowed(h.width, h.height, max_pixels, "TGA", error)) return nullptr;
 
   std::size_t pos = kHeaderSize + h.id_length;
   if (h.colour_map_type == 1) pos += h.map_length * ((h.map_entry_bits + 7) / 8);

@@ -196,7 +196,8 @@ std::shared_ptr<Pixmap> Pixmap::Resized(int new_width, int new_height) const {
   return out;
 }
 
-std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error) {
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error,
+                                   std::int64_t max_pixels) {
   std::string why;
   const std::optional<std::vector<std::uint8_t>> bytes =
       ReadFileBytes(path, kMaxImageFileBytes, &why);
@@ -204,33 +205,35 @@ std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error) 
     if (error) *error = "cannot read image: " + why;
     return nullptr;
   }
-  return DecodePixmap(bytes->data(), bytes->size(), error);
+  return DecodePixmap(bytes->data(), bytes->size(), error, max_pixels);
 }
 
 std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,
-                                     std::string* error) {
+                                     std::string* error, std::int64_t max_pixels) {
   if (bytes == nullptr || size == 0) {
     if (error) *error = "empty image data";
     return nullptr;
   }
-  if (image::IsPng(bytes, size)) return image::DecodePng(bytes, size, error);
-  if (image::IsJpeg(bytes, size)) return image::DecodeJpeg(bytes, size, error);
-  if (image::IsBmp(bytes, size)) return image::DecodeBmp(bytes, size, error);
+  if (image::IsPng(bytes, size)) return image::DecodePng(bytes, size, max_pixels, error);
+  if (image::IsJpeg(bytes, size)) return image::DecodeJpeg(bytes, size, max_pixels, error);
+  if (image::IsBmp(bytes, size)) return image::DecodeBmp(bytes, size, max_pixels, error);
   // TGA has no signature: it is tried last, and only when its header makes sense.
-  if (image::LooksLikeTga(bytes, size)) return image::DecodeTga(bytes, size, error);
+  if (image::LooksLikeTga(bytes, size)) return image::DecodeTga(bytes, size, max_pixels, error);
   if (error) *error = "unknown image format (not PNG, JPEG, BMP or TGA)";
   return nullptr;
 }
 
 namespace image {
 
-bool SizeAllowed(std::int64_t width, std::int64_t height, const char* codec, std::string* error) {
+bool SizeAllowed(std::int64_t width, std::int64_t height, std::int64_t max_pixels,
+                 const char* codec, std::string* error) {
   if (width <= 0 || height <= 0) {
     Fail(error, codec, "image has no pixels (" + std::to_string(width) + " x " +
                            std::to_string(height) + ")");
     return false;
   }
-  if (width > kMaxSide || height > kMaxSide || CheckedProduct({width, height}, kMaxPixels) < 0) {
+  if (width > kMaxSide || height > kMaxSide ||
+      CheckedProduct({width, height}, std::min(max_pixels, kMaxPixels)) < 0) {
     Fail(error, codec, "image too large (" + std::to_string(width) + " x " +
                            std::to_string(height) + ")");
     return false;

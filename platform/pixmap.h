@@ -43,12 +43,18 @@ class Pixmap {
   std::size_t offset_ = 0;
 };
 
+// The most pixels an image may have (a 8192 x 8192 one); a load with a budget asks for fewer.
+constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
+
 // Decodes an image file (PNG, JPEG, BMP or TGA, chosen by content). Returns nullptr and sets
-// error when the file is missing, not an image, or malformed; never reads out of bounds.
-std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error = nullptr);
+// error when the file is missing, not an image, malformed, or has more than max_pixels pixels
+// (refused from its header, before any pixel is decoded); never reads out of bounds.
+std::shared_ptr<Pixmap> LoadPixmap(const std::string& path, std::string* error = nullptr,
+                                   std::int64_t max_pixels = kMaxImagePixels);
 // The same for a file's bytes in memory.
 std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size,
-                                     std::string* error = nullptr);
+                                     std::string* error = nullptr,
+                                     std::int64_t max_pixels = kMaxImagePixels);
 // Writes an RGBA8888 or RGB888 pixmap as PNG / JPEG (used by tests and the asset generator).
 bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path);
 bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality);  // quality 0..100

@@ -25,14 +25,14 @@ namespace image {
 namespace {
 
 std::shared_ptr<Pixmap> Decode(const std::uint8_t* bytes, std::size_t size, const char* codec,
-                               std::string* error) {
+                               std::int64_t max_pixels, std::string* error) {
   if (size > static_cast<std::size_t>(INT32_MAX)) return Fail(error, codec, "file is too large");
   const int length = static_cast<int>(size);
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
     return Fail(error, codec, stbi_failure_reason() ? stbi_failure_reason() : "unreadable file");
   }
-  if (!SizeAllowed(width, height, codec, error)) return nullptr;
+  if (!SizeAllowed(width, height, max_pixels, codec, error)) return nullptr;
   // Grey with alpha widens to RGBA, as the desktop decoders do.
   const int wanted = channels == 2 ? 4 : channels;
   const PixelFormat format = wanted == 1   ? PixelFormat::kI8
@@ -78,13 +78,14 @@ bool IsJpeg(const std::uint8_t* bytes, std::size_t size) {
   return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size, std::string* error) {
-  return Decode(bytes, size, "PNG", error);
+std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size,
+                                  std::int64_t max_pixels, std::string* error) {
+  return Decode(bytes, size, "PNG", max_pixels, error);
 }
 
 std::shared_ptr<Pixmap> DecodeJpeg(const std::uint8_t* bytes, std::size_t size,
-                                   std::string* error) {
-  return Decode(bytes, size, "JPEG", error);
+                                   std::int64_t max_pixels, std::string* error) {
+  return Decode(bytes, size, "JPEG", max_pixels, error);
 }
 
 }  // namespace image

@@ -49,10 +49,10 @@ inline void ReadSamples(const float* samples, std::size_t count) {
 // Image decoders: a decoded image lies within the decoders' limits and every pixel of it, and
 // of its RGBA copy, is read. A refusal must say why.
 using ImageDecoder = std::shared_ptr<platform::Pixmap> (*)(const std::uint8_t*, std::size_t,
-                                                            std::string*);
+                                                            std::int64_t, std::string*);
 inline void CheckDecode(ImageDecoder decode, const std::uint8_t* data, std::size_t size) {
   std::string error;
-  const auto image = decode(data, size, &error);
+  const auto image = decode(data, size, platform::image::kMaxPixels, &error);
   if (!image) {
     FUZZ_CHECK(!error.empty());
     return;
