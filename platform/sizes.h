@@ -25,6 +25,8 @@ class SizeBudget {
   // Adds count elements of bytes_each bytes; false (and nothing added) when the total would
   // pass the limit or a factor is negative.
   bool Charge(std::int64_t count, std::int64_t bytes_each);
+  // Raises the limit by bytes (a load that reads one more file).
+  void Raise(std::int64_t bytes) { limit_ += bytes > 0 ? bytes : 0; }
   std::int64_t Used() const { return used_; }
   std::int64_t Limit() const { return limit_; }
 

@@ -15,6 +15,9 @@
 #include "engine/core/object.h"
 #include "engine/sound/sound3d.h"
 
+namespace platform {
+class SizeBudget;
+}
 class TCollisionPass;
 class TSceneGraph;
 class TTexture;
@@ -70,6 +73,8 @@ struct TWorld {
   std::unordered_set<TTexture*> live_textures;
   std::list<Ref<TTexture>> all_textures;
   std::list<TTextureFilter> texture_filters;
+  // The budget of the model load under way, none outside one (core/load_budget.h).
+  platform::SizeBudget* load_budget = nullptr;
   EntityList pick_entities;
   std::list<TCollisionPair> collision_pairs;
   EntityList collision_type_lists[100];  // an empty list stands for "no list yet"

@@ -12,6 +12,8 @@
 
 #include "engine/core/world.h"
 #include "engine/mesh/brush.h"
+#include "engine/core/load_budget.h"
+#include "platform/files.h"
 #include "engine/mesh/texture.h"
 #include "engine/mesh/texture_upload.h"
 #include "platform/log.h"
@@ -19,6 +21,40 @@
 
 using platform::Pixmap;
 using platform::PixelFormat;
+
+bool ChargeTextureToLoad(std::int64_t width, std::int64_t height, int copies, std::int64_t frame_w,
+                         std::int64_t frame_h, int frames) {
+  platform::SizeBudget* budget = TLoadBudget::Active();
+  if (budget == nullptr) return true;
+  const std::int64_t uploaded =
+      std::min(frame_w, std::int64_t{512}) * std::min(frame_h, std::int64_t{512});
+  const std::int64_t per_frame = kTextureFrameBytes + kUploadedTexelBytes * uploaded;
+  const std::int64_t image = platform::CheckedProduct({width, height, kTexelBytes, copies});
+  const std::int64_t frames_bytes = platform::CheckedProduct({frames, per_frame});
+  return image >= 0 && frames_bytes >= 0 && budget->Charge(image + frames_bytes, 1);
+}
+
+std::int64_t TextureLoadPixelLimit() {
+  const platform::SizeBudget* budget = TLoadBudget::Active();
+  if (budget == nullptr) return platform::kMaxImagePixels;
+  return std::min(platform::kMaxImagePixels,
+                  (budget->Limit() - budget->Used()) / (2 * kTexelBytes));
+}
+
+PixmapPtr LoadTexturePixmap(const std::string& path, std::string* error) {
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      platform::ReadFileBytes(path, platform::kMaxImageFileBytes, error);
+  if (!bytes) return nullptr;
+  platform::SizeBudget* budget = TLoadBudget::Active();
+  if (budget) budget->Raise(kBudgetPerImageFileByte * static_cast<std::int64_t>(bytes->size()));
+  PixmapPtr image =
+      platform::DecodePixmap(bytes->data(), bytes->size(), error, TextureLoadPixelLimit());
+  if (image && !ChargeTextureToLoad(image->width, image->height, 1, 0, 0, 0)) {
+    if (error) *error = "its pixels need more memory than the model's load may use";
+    return nullptr;
+  }
+  return image;
+}
 
 namespace texture_internal {
 
@@ -135,6 +171,11 @@ bool LoadStrip(TTexture* t, const PixmapPtr& image, int frame_w, int frame_h, in
   const int down = frame_h > 0 ? prepared->height / frame_h : 0;
   std::int64_t start = 0;
   if (across > 0 && down > 0 && first >= 0) start = first % across + (first / across % down) * across;
+  if (count > kMaxTextureFrames) {
+    platform::DebugLog("ERROR: Cannot load texture: " + label + ": " + std::to_string(count) +
+                       " frames (at most " + std::to_string(kMaxTextureFrames) + ")");
+    return false;
+  }
   if (across == 0 || down == 0 || first < 0 || count < 1 ||
       start + count > static_cast<std::int64_t>(across) * down) {
     platform::DebugLog("ERROR: Cannot load texture: " + label + ": " + std::to_string(count) +
@@ -142,6 +183,13 @@ bool LoadStrip(TTexture* t, const PixmapPtr& image, int frame_w, int frame_h, in
                        " from frame " + std::to_string(first) + " do not fit a " +
                        std::to_string(prepared->width) + " x " + std::to_string(prepared->height) +
                        " image");
+    return false;
+  }
+  const int copies = prepared == image ? 0 : 1;
+  if (!ChargeTextureToLoad(prepared->width, prepared->height, copies, frame_w, frame_h, count)) {
+    platform::DebugLog("ERROR: Cannot load texture: " + label + ": " + std::to_string(count) +
+                       " frames of " + std::to_string(frame_w) + " x " + std::to_string(frame_h) +
+                       " need more memory than the model's load may use");
     return false;
   }
   t->pixmap = prepared;
@@ -180,6 +228,11 @@ TTexture* TTexture::CreateTexture(int width, int height, int flags, int frames, 
   width = std::max(width, 1);
   height = std::max(height, 1);
   frames = std::max(frames, 1);
+  if (frames > kMaxTextureFrames) {
+    platform::DebugLog("ERROR: Cannot create a texture: " + std::to_string(frames) +
+                       " frames (at most " + std::to_string(kMaxTextureFrames) + ")");
+    return nullptr;
+  }
   if (!ImageSizeAllowed("create a texture", frames, width, height)) return nullptr;
   TTexture* t = TemplateOrListed(tex);
   t->pixmap = Pixmap::Create(width * frames, height, PixelFormat::kRGBA8888);
@@ -229,7 +282,7 @@ TTexture* TTexture::LoadAnimTexture(const std::string& file, int flags, int fram
   t->flags = flags;
   t->FilterFlags();
   std::string error;
-  PixmapPtr image = platform::LoadPixmap(name, &error);
+  PixmapPtr image = LoadTexturePixmap(name, &error);
   if (!image) {
     platform::DebugLog("ERROR: Cannot load texture: " + name + ": " + error);
     return nullptr;

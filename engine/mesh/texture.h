@@ -9,6 +9,7 @@
 // texture that exists is in g_world.live_textures, so ClearWorld can reach them all.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,27 @@ enum TextureFlags {
 };
 
 using PixmapPtr = std::shared_ptr<platform::Pixmap>;
+
+// The most frames one texture may have (a strip of 128 x 128 frames); more are refused.
+constexpr int kMaxTextureFrames = 16384;
+// What a texture loaded during a model load costs the load's budget (core/load_budget.h): the
+// decoded image and its prepared copy, 4 bytes a texel each, and per frame its OpenGL object
+// and storage, mipmaps included, as 4 KiB plus 8 bytes a texel of the uploaded size.
+constexpr std::int64_t kTexelBytes = 4;
+constexpr std::int64_t kTextureFrameBytes = 4096;
+constexpr std::int64_t kUploadedTexelBytes = 8;
+// Charges a width x height image held `copies` times and `frames` frames of frame_w x frame_h
+// to the load under way; false when they do not fit (true outside a load).
+bool ChargeTextureToLoad(std::int64_t width, std::int64_t height, int copies, std::int64_t frame_w,
+                         std::int64_t frame_h, int frames);
+// The most pixels an image decoded for the load under way may have, leaving room for its
+// prepared copy (platform::kMaxImagePixels outside a load).
+std::int64_t TextureLoadPixelLimit();
+// An image file a model names raises its load's budget by this many bytes per byte of it.
+constexpr std::int64_t kBudgetPerImageFileByte = 64;
+// Reads and decodes an image file for a texture: within the budget of the load under way
+// (which the file raises), its decoded pixels charged to it. None, with the reason in error.
+PixmapPtr LoadTexturePixmap(const std::string& path, std::string* error);
 
 class TTexture : public TObject {
  public:

@@ -35,6 +35,7 @@
 #include "engine/mesh/texture.h"
 #include "engine/model/bone.h"
 #include "platform/files.h"
+#include "engine/core/load_budget.h"
 #include "platform/log.h"
 #include "platform/sizes.h"
 #include "platform/stream.h"
@@ -259,7 +260,7 @@ class B3DReader {
   float u_ = 0, v_ = 0, w_ = 0;
 
   std::set<std::string> warned_;
-  platform::SizeBudget budget_;
+  TLoadBudget budget_;  // the glTF reader's, when it hands this reader its converted file
 };
 
 void B3DReader::WarnOnce(const std::string& kind, const std::string& detail) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/mesh/mesh.h"
+#include "engine/core/load_budget.h"
 #include "engine/model/b3d.h"
 #include "engine/model/gltf_convert.h"
 #include "engine/model/gltf_document.h"
@@ -52,8 +53,10 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
                               }
                             }};
   gltf::Conversion conversion;
+  std::optional<TLoadBudget> load;  // one budget for the conversion and the B3D reader alike
   try {
     const gltf::Document doc = gltf::ReadDocument(bytes, context.folder, external_files);
+    load.emplace(gltf::Budget::LimitFor(doc.input_bytes));
     conversion = gltf::Convert(doc, Stem(file), context);
   } catch (const gltf::Error& e) {
     throw TModelError(file + ": " + e.what());

@@ -111,7 +111,7 @@ void Decode(int component_type, const std::uint8_t* p, std::size_t stride, std::
 }  // namespace
 
 Budget::Budget(std::int64_t input_bytes)
-    : input_bytes_(input_bytes), budget_(kBytesPerInputByte * input_bytes + kSlackBytes) {}
+    : input_bytes_(input_bytes), budget_(LimitFor(input_bytes)) {}
 
 void Budget::Charge(std::int64_t count, std::int64_t bytes_each, const std::string& what) {
   if (budget_.Charge(count, bytes_each)) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/model/gltf_document.h"
+#include "engine/core/load_budget.h"
 #include "platform/sizes.h"
 
 namespace gltf {
@@ -20,13 +21,19 @@ class Budget {
   static constexpr std::int64_t kBytesPerInputByte = 32;
   static constexpr std::int64_t kSlackBytes = std::int64_t{16} << 20;
 
+  // The limit for a load that read input_bytes (the model file and the files it names).
+  static std::int64_t LimitFor(std::int64_t input_bytes) {
+    return kBytesPerInputByte * input_bytes + kSlackBytes;
+  }
+
   explicit Budget(std::int64_t input_bytes);
   void Charge(std::int64_t count, std::int64_t bytes_each, const std::string& what);
   std::int64_t InputBytes() const { return input_bytes_; }
+  std::int64_t Left() const { return budget_.Left(); }
 
  private:
   std::int64_t input_bytes_;
-  platform::SizeBudget budget_;
+  TLoadBudget budget_;  // the load's, when the glTF reader has opened it
 };
 
 struct Bytes {

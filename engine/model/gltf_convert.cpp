@@ -904,7 +904,8 @@ void Converter::WriteKeys(int node) {
   for (const auto& [clip_index, channel_index] : channels_of_[static_cast<std::size_t>(node)]) {
     const Clip& clip = clips_[clip_index];
     const Channel& channel = clip.channels[channel_index];
-    budget_.Charge(clip.frames + 1, kKeyBytes, "animation keys");
+    // The sampled keys, and their bytes in the file, which may be held twice as it grows.
+    budget_.Charge(clip.frames + 1, sizeof(b3d::AnimKey) + 2 * kKeyBytes, "animation keys");
     std::vector<b3d::AnimKey> keys(static_cast<std::size_t>(clip.frames) + 1);
     std::size_t at = 0;
     for (int f = 0; f <= clip.frames; ++f) {

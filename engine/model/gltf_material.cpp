@@ -183,26 +183,40 @@ int Materials::Texture(const tinygltf::Material& material, const std::string& mo
 }
 
 PixmapPtr Materials::Image(int index) {
-  const auto cached = images_.find(index);
+  const tinygltf::Image& image = model_.images[static_cast<std::size_t>(index)];
+  // Images are decoded once per source: entries that name the same buffer view or file share
+  // one decoded image (an image held in the document itself is its own source).
+  const bool external = image.bufferView < 0 && image.image.empty() && !image.uri.empty();
+  const std::string source = image.bufferView >= 0 ? "view " + std::to_string(image.bufferView)
+                             : external            ? "file " + image.uri
+                                                   : "image " + std::to_string(index);
+  const auto cached = images_.find(source);
   if (cached != images_.end()) return cached->second;
-  PixmapPtr& pixmap = images_[index];
+  PixmapPtr& pixmap = images_[source];
   if (!HasGlContext()) {
     context_.warn_once("no window", "textures are not loaded before Graphics3D");
     return pixmap;
   }
-  const tinygltf::Image& image = model_.images[static_cast<std::size_t>(index)];
   const std::string what = "image " + std::to_string(index);
   std::string error = "no image data";
+  // The decoded pixels are the load's: an image they would not fit in is refused from its
+  // header, before it is decoded.
+  const std::int64_t max_pixels = TextureLoadPixelLimit();
   if (image.bufferView >= 0) {
     const Bytes bytes = accessors_.View(image.bufferView, what);
-    pixmap = platform::DecodePixmap(bytes.data, bytes.size, &error);
+    pixmap = platform::DecodePixmap(bytes.data, bytes.size, &error, max_pixels);
   } else if (!image.image.empty()) {
-    pixmap = platform::DecodePixmap(image.image.data(), image.image.size(), &error);
+    pixmap = platform::DecodePixmap(image.image.data(), image.image.size(), &error, max_pixels);
   } else if (!image.uri.empty() && !context_.external_files) {
     error = "external file " + image.uri + " not read";
   } else if (!image.uri.empty()) {
     const bool relative = image.uri[0] != '/' && context_.folder.empty() == false;
-    pixmap = platform::LoadPixmap(relative ? context_.folder + "/" + image.uri : image.uri, &error);
+    pixmap = LoadTexturePixmap(relative ? context_.folder + "/" + image.uri : image.uri, &error);
+  }
+  if (pixmap && (image.bufferView >= 0 || !image.image.empty()) &&
+      !ChargeTextureToLoad(pixmap->width, pixmap->height, 1, 0, 0, 0)) {
+    pixmap = nullptr;
+    error = "its pixels need more memory than the model's load may use";
   }
   if (!pixmap) context_.warn_once(what, what + ": " + error + " (drawn without it)");
   return pixmap;

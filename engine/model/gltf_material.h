@@ -54,7 +54,7 @@ class Materials {
   std::vector<b3d::BrushEntry> brushes_;
   std::map<std::tuple<std::string, int, int>, int> texture_ids_;
   std::vector<b3d::TextureEntry> textures_;
-  std::map<int, std::shared_ptr<platform::Pixmap>> images_;
+  std::map<std::string, std::shared_ptr<platform::Pixmap>> images_;  // by source
   TModel::TexturePixmaps pixmaps_;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/mesh/texture.h"
 #include "engine/model/b3d.h"
 #include "platform/files.h"
+#include "engine/core/load_budget.h"
 #include "platform/log.h"
 
 namespace {
@@ -271,6 +272,8 @@ TMesh* T3DSLoader::Load(const std::string& url) {
     platform::DebugLog("Cannot read model: " + why);
     return nullptr;
   }
+  // The textures the file names are charged to its load, with the figures of B3D files.
+  TLoadBudget budget(16 * loader.Stream.Size() + (std::int64_t{16} << 20));
 
   bool is_3ds = false;
   try {

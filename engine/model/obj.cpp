@@ -59,6 +59,7 @@
 #include "engine/mesh/texture.h"
 #include "engine/model/model_error.h"
 #include "platform/files.h"
+#include "engine/core/load_budget.h"
 #include "platform/log.h"
 #include "platform/sizes.h"
 #include "platform/stream.h"
@@ -234,7 +235,7 @@ class ObjReader : public tinyobj::MaterialReader {
   MaterialSource source_;
   TEntity* parent_;
   TextBuffer buffer_;
-  platform::SizeBudget budget_;
+  TLoadBudget budget_;
   obj_detail::EarClipper clipper_;
   TMesh* mesh_ = nullptr;
 

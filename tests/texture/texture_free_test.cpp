@@ -120,9 +120,12 @@ TEST_F(TextureTest, SizesThatOverflowAreRefused) {
   EXPECT_EQ(CreateTexture(65536, 1, 0, 32768), nullptr);
   EXPECT_EQ(CreateTexture(65536, 65536, 128, 1), nullptr);
   EXPECT_EQ(CreateTexture(2147483647, 2147483647, 0, 2147483647), nullptr);
-  EXPECT_EQ(log.Lines().size(), 3u);
-  EXPECT_TRUE(log.Contains("ERROR: Cannot create a texture: 32768 images of 65536 x 1 texels are "
-                           "too large"));
+  // Few texels, but a texture (and an OpenGL object) each: the frame count has its own cap.
+  EXPECT_EQ(CreateTexture(1, 1, 0, 1 << 28), nullptr);
+  EXPECT_EQ(CreateTexture(1, 1, 0, kMaxTextureFrames + 1), nullptr);
+  EXPECT_EQ(log.Lines().size(), 5u);
+  EXPECT_TRUE(log.Contains("ERROR: Cannot create a texture: 32768 frames (at most 16384)"));
+  EXPECT_TRUE(log.Contains("ERROR: Cannot create a texture: 268435456 frames (at most 16384)"));
   TTexture* small = Keep(CreateTexture(16, 16, 0, 2));
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->no_frames, 2);

@@ -1,0 +1,61 @@
+// A glTF load has one budget, worked out from the bytes it read (docs/conventions.md), which
+// covers its conversion and everything the engine then makes from it: a file of a few hundred
+// bytes whose keys span hours loads within it or is refused before passing it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/model/gltf_accessor.h"
+#include "tests/model/gltf_files.h"
+#include "tests/support/alloc_count/alloc_count.h"
+
+namespace {
+
+using gltf_test::Bytes;
+
+// Six nodes in a chain and one rotation channel keyed at 0 s and at `last` seconds.
+Bytes LongChannel(float last) {
+  gltf_test::GlbBuilder b;
+  const int times = b.Accessor<float>({0, last}, gltf_test::kFloat, "SCALAR", 2,
+                                      ",\"min\":[0],\"max\":[" + std::to_string(last) + "]");
+  const int turns =
+      b.Accessor<float>({0, 0, 0, 1, 0, 0.7071f, 0, 0.7071f}, gltf_test::kFloat, "VEC4", 2);
+  std::string nodes;
+  for (int i = 0; i < 6; ++i) {
+    const std::string children = i < 5 ? "\"children\":[" + std::to_string(i + 1) + "]" : "";
+    nodes += std::string(i ? "," : "") + "{" + children + "}";
+  }
+  return b.Build("\"nodes\":[" + nodes + "],\"scenes\":[{\"nodes\":[0]}],\"animations\":[{"
+                 "\"samplers\":[{\"input\":" + std::to_string(times) + ",\"output\":" +
+                 std::to_string(turns) + "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":5,"
+                 "\"path\":\"rotation\"}}]}]");
+}
+
+TEST(GltfMemory, KeysOverHoursStayWithinTheLoadsBudget) {
+  // At 1 000 s the conversion fits, and the keys of every bone then made from it do not.
+  for (float last : {1.0f, 1000.0f, 7600.0f}) {
+    const Bytes file = LongChannel(last);
+    ASSERT_LT(file.size(), 1024u);
+    const std::int64_t bound = gltf::Budget::LimitFor(static_cast<std::int64_t>(file.size()));
+    TMesh* mesh = nullptr;
+    std::string error;
+    const std::int64_t peak = test_support::PeakDuring([&] {
+      try {
+        mesh = gltf_test::LoadBytes(file);
+      } catch (const TModelError& e) {
+        error = e.what();
+      }
+    });
+    EXPECT_LE(peak, bound) << last << " s: " << (peak >> 20) << " MiB against " << (bound >> 20)
+                           << " MiB";
+    if (last < 10) {
+      EXPECT_NE(mesh, nullptr) << error;  // a real animation still loads
+    } else {
+      EXPECT_NE(error.find("more memory than"), std::string::npos) << error;
+    }
+    if (mesh != nullptr) FreeEntity(mesh);
+  }
+}
+
+}  // namespace
