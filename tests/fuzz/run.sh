@@ -59,7 +59,14 @@ for name in "${names[@]}"; do
   work="$out/work/$name"
   rm -rf "$work"
   mkdir -p "$work/new"
-  options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/")
+  # Memory: the readers of outside files keep within their load budgets (docs/conventions.md),
+  # so the image and model targets run with limits that a crafted file asking for gigabytes
+  # (a PNG chunk, a glTF image or key timeline, an OBJ texture strip) breaks at once.
+  case "$name" in
+    png | gltf | obj) memory=(-rss_limit_mb=1024 -malloc_limit_mb=256) ;;
+    *) memory=(-rss_limit_mb=2048) ;;
+  esac
+  options=(-timeout=10 "${memory[@]}" -print_final_stats=1 -artifact_prefix="$work/")
   [ -f "$root/tests/fuzz/$name.dict" ] && options+=(-dict="$root/tests/fuzz/$name.dict")
   # The model readers print progress on standard output and warnings through the debug log on
   # standard error: tens of megabytes a minute. libFuzzer's and the sanitizers' reports stay.
