@@ -2,7 +2,8 @@
 // 100 000 triangles (a noisy subdivided sphere) from random directions, with a radius 0 line and
 // a radius 0.1 sphere; the same line tested against every triangle (the baseline); the mesh's
 // tree build (a rebuild, and a build with the old tree freed first); and UpdateWorld with 1 000
-// ellipsoids sliding on the mesh, on one thread and on the machine's cores (CollisionThreads).
+// ellipsoids sliding on the mesh, on one thread and on the machine's cores (CollisionThreads),
+// and with 1 000 hovering just clear of it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -129,8 +130,10 @@ BENCHMARK(BM_MeshTreeBuildFresh)->Unit(benchmark::kMillisecond);
 // the vertical radius in hundredths of the horizontal one (100: spheres). Over hundreds of
 // frames the movers collect in the hollows of the noisy surface and the frames grow cheaper, so
 // every run times the same 100 frames after the landing. threads is the CollisionThreads
-// setting.
-void SlideMovers(benchmark::State& state, int threads) {
+// setting. With hover, the movers keep to a radius of 1.12 instead, just clear of the surface
+// (which reaches 1.03): their sweeps meet nothing, so each also sweeps backwards, looking for
+// faces it went through from behind.
+void SlideMovers(benchmark::State& state, int threads, bool hover = false) {
   TheWorld().Use(0);
   CollisionThreads(threads);
   const float rx = static_cast<float>(state.range(0)) / 1000;
@@ -146,7 +149,7 @@ void SlideMovers(benchmark::State& state, int threads) {
   }
   Collisions(1, 2, 2, 2);
   // Each frame: a step along a fixed tangent direction and a pull towards the centre.
-  auto step = [&movers, &dirs]() {
+  auto step = [&movers, &dirs, hover]() {
     for (std::size_t i = 0; i < movers.size(); ++i) {
       TPivot* p = movers[i];
       float x = EntityX(p, 1), y = EntityY(p, 1), z = EntityZ(p, 1);
@@ -155,8 +158,12 @@ void SlideMovers(benchmark::State& state, int threads) {
       // Tangent: d x (0, 1, 0) or d x (1, 0, 0), flattened against the current radius.
       float tx = -d[2], ty = 0, tz = d[0];
       if (std::fabs(d[1]) > 0.9f) tx = 0, ty = d[2], tz = -d[1];
-      PositionEntity(p, x + 0.01f * tx - 0.02f * x / len, y + 0.01f * ty - 0.02f * y / len,
-                     z + 0.01f * tz - 0.02f * z / len, 1);
+      x += 0.01f * tx;
+      y += 0.01f * ty;
+      z += 0.01f * tz;
+      // Towards the centre by 0.02, or back to the hovering radius.
+      const float to = hover ? 1.12f / std::sqrt(x * x + y * y + z * z) : 1 - 0.02f / len;
+      PositionEntity(p, x * to, y * to, z * to, 1);
     }
   };
   for (int frame = 0; frame < 20; ++frame) {  // let them land first
@@ -187,6 +194,15 @@ BENCHMARK(BM_UpdateWorldSliders)
     ->Args({50, 150})
     ->Args({20, 150})
     ->Args({50, 100})
+    ->Args({20, 100})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// Movers that touch nothing, on the calling thread: against the sliders' frames, what a frame
+// costs when every sweep meets nothing and so also sweeps backwards.
+void BM_UpdateWorldHoverers(benchmark::State& state) { SlideMovers(state, 1, true); }
+BENCHMARK(BM_UpdateWorldHoverers)
+    ->Args({50, 150})
     ->Args({20, 100})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);

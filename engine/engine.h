@@ -132,7 +132,8 @@ int EntityOrder(TEntity* entity, int order);                   // list and draw 
 
 // -- Appearance (TEntity methods, written into the entity's brush) --
 // Effect bits: 1 full bright, 2 vertex colours, 4 flat shading, 8 no fog, 16 both sides
-// drawn, 32 always blended.
+// drawn, 32 always blended. Bit 16 changes only the drawing: picks and collisions still meet a
+// triangle from its front alone, unless EntityTwoSided (below) says both sides.
 
 int EntityColor(TEntity* entity, float red, float green, float blue);  // colour, 0..255 each
 int EntityAlpha(TEntity* entity, float alpha);                 // opacity, 0..1
@@ -146,6 +147,12 @@ int PaintEntity(TEntity* entity, TBrush* brush);               // copy a brush's
 
 // -- Picking and collision properties (TEntity methods) --
 int EntityPickMode(TEntity* entity, int mode, int obscurer);   // 0 off, 1 sphere, 2 polygons, 3 box
+// Picks and collisions meet a mesh's triangles from their front only (the side from which its
+// corners run clockwise); a line or mover coming from behind passes through. With enable 1
+// they meet both sides of this mesh's triangles (a level whose faces point inwards, a thin
+// wall, a leaf drawn with EntityFX 16); 0 goes back to fronts only. The mesh keeps a second
+// triangle tree, of twice the triangles, while it is set.
+int EntityTwoSided(TEntity* entity, int enable);               // 1: both sides pick and collide
 int EntityRadius(TEntity* entity, float rx, float ry);         // collision ellipsoid radii
 // collision box
 int EntityBox(TEntity* entity, float x, float y, float z, float w, float h, float d);

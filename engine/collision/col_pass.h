@@ -33,6 +33,9 @@ struct ColSweepResult {
   };
   Contact contacts[kSweepMaxHits];
   int count = 0;
+  // A mover that met nothing: the first polygon destination whose triangles it crossed from
+  // behind (they face away from it, so the sweep let it through), else -1.
+  int through_back = -1;
   bool moves = false;
   ColVec final_position;
   ColTreeHint hint;

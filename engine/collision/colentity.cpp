@@ -3,6 +3,7 @@
 // and box.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "engine/collision/col_entity.h"
@@ -13,17 +14,31 @@
 
 TColTree::~TColTree() {
   if (c_col_tree != nullptr) FreeTree(c_col_tree);
+  if (two_sided_tree != nullptr) FreeTree(two_sided_tree);
 }
 
 int TColTree::TreeCheck(TMesh* mesh) {
+  Update(mesh, &c_col_tree, false);
+  return 0;
+}
+
+const TriangleTree* TColTree::TwoSidedTree(TMesh* mesh) {
+  Update(mesh, &two_sided_tree, true);
+  return two_sided_tree;
+}
+
+void TColTree::Update(TMesh* mesh, TriangleTree** tree, bool both_sides) {
   // A stale tree is rebuilt in the memory it holds.
   TriangleTree* old = nullptr;
   if (reset_col_tree == 1) {
-    old = c_col_tree;
-    c_col_tree = nullptr;
+    old = *tree;
+    *tree = nullptr;
+    TriangleTree*& other = both_sides ? c_col_tree : two_sided_tree;
+    if (other != nullptr) FreeTree(other);
+    other = nullptr;
     reset_col_tree = 0;
   }
-  if (c_col_tree != nullptr) return 0;
+  if (*tree != nullptr) return;
 
   TreeBuilder* builder = NewTreeBuilder();
   if (old != nullptr) ReuseTreeArrays(old, builder);
@@ -36,9 +51,21 @@ int TColTree::TreeCheck(TMesh* mesh) {
     int n_tris = static_cast<int>(std::min<std::size_t>(surf->no_tris, tris_held));
     AddRenderSurface(builder, n_tris, n_verts, surf->tris.data(), surf->vert_coords.data(), i);
   }
-  c_col_tree = BuildTreeTaking(builder, old);
+  if (both_sides) {
+    // Each triangle again with two corners swapped: its back becomes a front. The copies keep
+    // the surface and triangle numbers, so a hit from behind names the triangle the program
+    // made; they come after every original, so on an exact tie the copy is the later test.
+    std::vector<TreeTriangle>& triangles = builder->triangles;
+    const std::size_t originals = triangles.size();
+    triangles.reserve(2 * originals);
+    for (std::size_t t = 0; t < originals; ++t) {
+      TreeTriangle back = triangles[t];
+      std::swap(back.p1, back.p2);
+      triangles.push_back(back);
+    }
+  }
+  *tree = BuildTreeTaking(builder, old);
   FreeTreeBuilder(builder);
-  return 0;
 }
 
 ColTransform EntityTransform(const TEntity* entity) {
@@ -62,6 +89,7 @@ ColBox EntityBox(const TEntity* e) {
 const TriangleTree* EntityTree(TEntity* entity) {
   TMesh* mesh = entity->AsMesh();
   if (mesh == nullptr || !mesh->col_tree) return nullptr;
+  if (entity->two_sided != 0) return mesh->col_tree->TwoSidedTree(mesh);
   mesh->col_tree->TreeCheck(mesh);
   return mesh->col_tree->c_col_tree;
 }

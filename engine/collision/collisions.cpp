@@ -70,6 +70,8 @@ constexpr std::size_t kMinParallelMovers = 32;
 // some tens of nanoseconds), so 32 movers against one mesh are just enough.
 constexpr std::size_t kMeshWork = 64;
 constexpr std::size_t kMinParallelWork = kMinParallelMovers * kMeshWork;
+// How far along the backward sweep (ThroughBack) a contact must come to count.
+constexpr float kThroughBackBefore = 0.999f;
 // Movers handed to a thread at a time.
 constexpr int kMoversPerRange = 4;
 constexpr int kMaxAutomaticThreads = 8;
@@ -95,6 +97,26 @@ void CollectDestinations(int type, const TEntity* mover, std::vector<ColDestinat
       out.push_back(d);
     }
   }
+}
+
+// For a mover whose sweep met nothing: the first polygon destination it passed through from
+// behind, found by sweeping it backwards (from now to before), which meets the faces that point
+// away from it as fronts; -1 when there is none. Its fall through a level whose faces point the
+// wrong way, or its walk out of a mesh it started inside, goes unnoticed otherwise. The extra
+// sweep is made only for movers that touched nothing, and is cheap for those far from any mesh.
+int ThroughBack(const ColVec& now, const ColVec& before, const ColVec& radii,
+                const std::vector<ColDestination>& destinations) {
+  ColSweep backwards = NewSweep(before, now, radii);
+  for (std::size_t k = 0; k < destinations.size(); ++k) {
+    const ColDestination& d = destinations[k];
+    if (d.method != kColPolygon || d.tree == nullptr) continue;
+    // Not at the very end of the backward sweep: a mover that leaves a face it was resting
+    // against meets that face's front there, backwards.
+    ColHit hit;
+    hit.time = kThroughBackBefore;
+    if (SweepDetect(backwards, hit, d.transform, d.tree, d.method)) return static_cast<int>(k);
+  }
+  return -1;
 }
 
 // The sweep of one mover from before to now against the destinations; touches no entity, so
@@ -136,6 +158,22 @@ void Sweep(const ColVec& now, const ColVec& before, const ColVec& radii, const C
   }
   out.hint = sweep.hint;
   out.moves = SweepFinal(sweep, out.final_position);
+  out.through_back = out.count == 0 ? ThroughBack(now, before, radii, destinations) : -1;
+}
+
+// "player", or the entity's class and collision type when it has no name.
+std::string Describe(const TEntity* e) {
+  if (!e->name.empty()) return "\"" + e->name + "\"";
+  return "a " + e->class_name + " of collision type " + std::to_string(e->collision_type);
+}
+
+// Once for each destination (and mover type): the mover went through it from behind.
+void LogThroughBack(const TEntity* mover, const TEntity* dest) {
+  platform::DebugLogOnce(
+      "UpdateWorld: a mover of collision type " + std::to_string(mover->collision_type) +
+      " went through the back of " + Describe(dest) +
+      ": its triangles face away from the mover, and collisions meet fronts only (turn them "
+      "with FlipMesh, or let both sides collide with EntityTwoSided)");
 }
 
 // Records the sweep's contacts on the mover, keeps its hint and moves it (calling thread only:
@@ -160,6 +198,9 @@ void Apply(TEntity* mover, const ColSweepResult& result,
     record.tri = c.triangle;
     mover->collision.push_back(record);
     mover->no_collisions++;
+  }
+  if (result.through_back >= 0) {
+    LogThroughBack(mover, destinations[static_cast<std::size_t>(result.through_back)].entity);
   }
   mover->col_hint_tree = result.hint.tree;
   mover->col_hint_leaf = result.hint.leaf;
@@ -210,13 +251,28 @@ MoverStart StartMover(TEntity* mover) {
   return start;
 }
 
+bool HasRules(int type) {
+  for (const TCollisionPair& pair : g_world.collision_pairs) {
+    if (pair.src_type == type) return true;
+  }
+  return false;
+}
+
 // The pass of one type in list order.
 void SweepInOrder(TCollisionPass& pass, int type, const EntityList& movers) {
+  const bool ruled = HasRules(type);
   for (TEntity* mover : movers) {
     const MoverStart start = StartMover(mover);
     if (!start.shown) continue;
     const ColVec& now = start.now;
     const ColVec& before = start.before;
+    if (start.Moved() && !ruled) {
+      const std::string t = std::to_string(type);
+      platform::DebugLogOnce("UpdateWorld: entities of collision type " + t +
+                             " move, but no Collisions rule starts from type " + t +
+                             ", so nothing stops them (add one: Collisions(" + t +
+                             ", type they meet, method, response))");
+    }
     if (start.Moved()) {
       CollectDestinations(type, mover, pass.destinations);
       ColSweepResult result;
@@ -226,13 +282,6 @@ void SweepInOrder(TCollisionPass& pass, int type, const EntityList& movers) {
     }
     RememberPosition(mover);
   }
-}
-
-bool HasRules(int type) {
-  for (const TCollisionPair& pair : g_world.collision_pairs) {
-    if (pair.src_type == type) return true;
-  }
-  return false;
 }
 
 // Condition 1 of the file comment, and no entity listed twice.

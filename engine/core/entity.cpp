@@ -96,6 +96,7 @@ void TEntity::CopyEntityFields(TEntity* copy) const {
   copy->collision_type = collision_type;
   copy->pick_mode = pick_mode;
   copy->obscurer = obscurer;
+  copy->two_sided = two_sided;
   copy->hide = 0;
 }
 

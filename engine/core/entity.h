@@ -116,6 +116,7 @@ class TEntity {
   std::vector<TCollisionImpact> collision;
   int pick_mode = 0;
   int obscurer = 0;
+  int two_sided = 0;  // EntityTwoSided: picks and collisions see both sides of its triangles
   int anim = 0;
   int anim_render = 0;
   int anim_mode = 0;
@@ -216,6 +217,7 @@ class TEntity {
   int EntityBox(float x, float y, float z, float w, float h, float d);
   int EntityType(int type, int recursive);
   int EntityPickMode(int mode, int obscurer);
+  int EntityTwoSided(int enable);
   TEntity* EntityCollided(int type);
   int CountCollisions() const;
   float CollisionX(int index) const;

@@ -198,6 +198,10 @@ int EntityPickMode(TEntity* entity, int mode, int obscurer) {
   ENGINE_REQUIRE(entity, "EntityPickMode");
   return entity->EntityPickMode(mode, obscurer);
 }
+int EntityTwoSided(TEntity* entity, int enable) {
+  ENGINE_REQUIRE(entity, "EntityTwoSided");
+  return entity->EntityTwoSided(enable);
+}
 int MeshCullRadius(TEntity* entity, float radius) {
   ENGINE_REQUIRE(entity, "MeshCullRadius");
   return entity->MeshCullRadius(radius);

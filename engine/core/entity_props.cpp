@@ -155,6 +155,11 @@ int TEntity::MeshCullRadius(float radius) {
   return 0;
 }
 
+int TEntity::EntityTwoSided(int enable) {
+  two_sided = enable != 0 ? 1 : 0;
+  return 0;
+}
+
 int TEntity::GetEntityType() const { return collision_type; }
 
 int TEntity::BoundingSphereNew(float& x, float& y, float& z, float& radius) {

@@ -122,6 +122,7 @@ ENGINE_COMMANDS_VECTOR(FORWARD_TVECTOR)
 ENGINE_COMMANDS_SOUND(FORWARD_TSOUND3D)
 ENGINE_COMMANDS_COLLISION_THREADS(FORWARD_TCOLLISIONPASS)
 ENGINE_COMMANDS_CHECKS(FORWARD_TGLOBAL)
+ENGINE_COMMANDS_TWO_SIDED(FORWARD_TENTITY)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);
