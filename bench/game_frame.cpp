@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <memory>
 
-#include <GL/glew.h>
 
 #include "engine/engine.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void BM_RenderWorldBaseline(benchmark::State& state) {
   Game& game = PlayingGame();
   for (auto _ : state) {
     RenderWorld();
-    glFinish();
+    gfx::Finish();
   }
   (void)game;
   state.SetLabel("RenderWorld of the same scene (baseline)");

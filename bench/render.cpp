@@ -8,13 +8,12 @@
 //   BM_DrawOnly/N/S            and light set-up with culling and sorting, then the draw of the
 //                              resulting list
 //
-// Every frame ends with glFinish, so the renderer's own work is inside the time. Counters:
+// Every frame ends with gfx::Finish, so the renderer's own work is inside the time. Counters:
 // fps (frames per wall-clock second), x_empty and x_empty_cpu (wall-clock and process CPU time
 // per frame over the empty frame's; CPU time counts the renderer's threads too and is the
 // steadier figure on a loaded machine). BM_EmptyFrame must be part of the run for the ratios.
 //
 // Run: xvfb-run -a build/bench/bench_render
-#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,6 +26,7 @@
 #include "engine/engine.h"
 #include "engine/render/render_pass.h"
 #include "platform/window.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void BuildMostlyCulledCubes(int n) {
 
 void Frame() {
   RenderWorld();
-  glFinish();
+  gfx::Finish();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -139,7 +139,7 @@ void BM_CullOnly(benchmark::State& state) {
     listed = list.size();
     benchmark::DoNotOptimize(listed);
   }
-  glFinish();
+  gfx::Finish();
   ReportFrame(state, watch);
   state.counters["listed"] = static_cast<double>(listed);
   ClearWorld(1, 0, 0);
@@ -155,9 +155,9 @@ void BM_DrawOnly(benchmark::State& state) {
   const Stopwatch watch;
   for (auto _ : state) {
     // The same clear the camera does, so the frame's pixels are bounded as in a real frame.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gfx::Clear(true, true, 0, 0, 0.25f, 1);
     DrawRenderList(camera, list);
-    glFinish();
+    gfx::Finish();
   }
   ReportFrame(state, watch);
   state.counters["listed"] = static_cast<double>(list.size());
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no OpenGL window (run under xvfb-run)\n");
     return 1;
   }
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  std::printf("renderer: %s\n", gfx::GetCaps().renderer.c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

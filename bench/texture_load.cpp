@@ -3,7 +3,6 @@
 // same run. Counters: decode_ms and load_ms per load, and upload_mips_per_decode, the time the
 // texture load adds to the decode (preparation, mip chain, uploads) as a fraction of the decode.
 // Opens a hidden window: run under xvfb-run when there is no display.
-#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "platform/window.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void BM_LoadTexture(benchmark::State& state, const std::string* file) {
     benchmark::DoNotOptimize(platform::LoadPixmap(*file));
     const auto t1 = Clock::now();
     Ref<TTexture> texture(TTexture::LoadTexture(*file, 0, nullptr));
-    glFinish();
+    gfx::Finish();
     const auto t2 = Clock::now();
     if (!texture || texture->CountMipmaps() != 9) state.SkipWithError("texture did not load");
     texture->FreeTexture();

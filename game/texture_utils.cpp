@@ -1,6 +1,6 @@
 #include "game/texture_utils.h"
 
-#include <GL/glew.h>
+#include "platform/device/device.h"
 
 int nextPowerOfTwo(int n) {
   int p = 1;
@@ -23,21 +23,13 @@ unsigned pixmapToTexture(const platform::Pixmap& pixmap, int mipmaps) {
   std::shared_ptr<platform::Pixmap> image =
       w == pixmap.width && h == pixmap.height ? pixmapToRGBA(pixmap) : pixmap.Resized(w, h);
 
-  GLint saved_binding = 0, saved_row_length = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_binding);
-  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &saved_row_length);
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
+  const unsigned name = gfx::CreateTexture(gfx::TextureKind::k2D);
   for (int level = 0;; ++level) {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, image->pitch / 4);
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->Pixels());
+    gfx::UploadTexture(name, -1, level, w, h, image->pitch / 4, image->Pixels());
     if (!mipmaps || (w == 1 && h == 1)) break;
     if (w > 1) w /= 2;
     if (h > 1) h /= 2;
     image = image->Resized(w, h);
   }
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_binding));
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, saved_row_length);
   return name;
 }

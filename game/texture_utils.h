@@ -1,5 +1,5 @@
 // The game's own texture helpers (not used by its play): power-of-two sizing, conversion of a
-// pixel map to RGBA, and a direct OpenGL upload that leaves the caller's GL state as it was.
+// pixel map to RGBA, and a direct upload to the render device.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@ int nextPowerOfTwo(int n);
 void powerOfTwoSize(int& width, int& height);
 // A new RGBA8888 pixel map with the same rows.
 std::shared_ptr<platform::Pixmap> pixmapToRGBA(const platform::Pixmap& pixmap);
-// Uploads the pixel map, as RGBA resized up to power-of-two sides when needed, to a new
-// GL_TEXTURE_2D name: level 0 and, when mipmaps is non-zero, every halved level down to 1 x 1.
-// The texture binding and the unpack row length are restored. Returns the texture name.
+// Uploads the pixel map, as RGBA resized up to power-of-two sides when needed, to a new 2D
+// render-device texture: level 0 and, when mipmaps is non-zero, every halved level down to
+// 1 x 1. Returns the texture's handle (the caller deletes it with gfx::DeleteTexture).
 unsigned pixmapToTexture(const platform::Pixmap& pixmap, int mipmaps);

@@ -1,11 +1,10 @@
 #include "game/utility.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "game/text2d.h"
+#include "platform/device/device.h"
 
 rect rect::Create(float x, float y, float w, float h) {
   rect r;
@@ -21,11 +20,11 @@ void rect::Update(float x_, float y_, float w_, float h_) {
 }
 
 void rect::Draw() const {
-  glColor4f(1, 1, 1, 1);
-  glVertex3f(x + w, y + h, 0);
-  glVertex3f(x, y + h, 0);
-  glVertex3f(x, y, 0);
-  glVertex3f(x + w, y, 0);
+  gfx::Color(1, 1, 1, 1);
+  gfx::Vertex(x + w, y + h, 0);
+  gfx::Vertex(x, y + h, 0);
+  gfx::Vertex(x, y, 0);
+  gfx::Vertex(x + w, y, 0);
 }
 
 cgColor cgColor::Create(float r, float g, float b) {
@@ -78,35 +77,38 @@ void drawBand(float x1, float y1, float z1, float radius1, float alpha1, const c
   const float s = static_cast<float>(std::sin(a));
   const float c = static_cast<float>(std::cos(a));
   auto end1 = [&](float side) {
-    glColor4f(colour1.r, colour1.g, colour1.b, alpha1);
-    glVertex3f(x1 + side * radius1 * s, y1 + side * radius1 * c, z1);
+    gfx::Color(colour1.r, colour1.g, colour1.b, alpha1);
+    gfx::Vertex(x1 + side * radius1 * s, y1 + side * radius1 * c, z1);
   };
   auto end2 = [&](float side) {
-    glColor4f(colour2.r, colour2.g, colour2.b, alpha2);
-    glVertex3f(x2 + side * radius2 * s, y2 + side * radius2 * c, z2);
+    gfx::Color(colour2.r, colour2.g, colour2.b, alpha2);
+    gfx::Vertex(x2 + side * radius2 * s, y2 + side * radius2 * c, z2);
   };
-  glBegin(GL_TRIANGLE_STRIP);
+  gfx::Begin(gfx::Immediate::kTriangleStrip);
   end1(1);
   end2(1);
   end1(-1);
   end1(-1);
   end2(-1);
   end2(1);
-  glEnd();
+  gfx::End();
 }
 
+// Additive blending of vertex colours: smooth, unlit and untextured, no alpha test.
 void additiveBlendState() {
-  glEnable(GL_COLOR_MATERIAL);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
+  gfx::State state = gfx::CurrentState();
+  state.bits &= ~(gfx::kFlatShade | gfx::kAlphaTest | gfx::kLighting);
+  state.bits |= gfx::kColorMaterial | gfx::kBlend;
+  state.src = gfx::BlendFactor::kSrcAlpha;
+  state.dst = gfx::BlendFactor::kOne;
+  gfx::SetState(state);
 }
 
-void enableLighting() { glEnable(GL_LIGHTING); }
+void enableLighting() {
+  gfx::State state = gfx::CurrentState();
+  state.bits |= gfx::kLighting;
+  gfx::SetState(state);
+}
 
 int pointInConvexPolygon(const std::vector<poly_vert>& vertices, int count, float px, float py) {
   count = std::min(count, static_cast<int>(vertices.size()));

@@ -16,8 +16,8 @@ class rect {
   float x = 0, y = 0, w = 0, h = 0;
   static rect Create(float x, float y, float w, float h);
   void Update(float x, float y, float w, float h);
-  // Emits the four corners as vertices at depth 0, in opaque white, inside a GL_QUADS begun by
-  // the caller.
+  // Emits the four corners as vertices at depth 0, in opaque white, inside a quads primitive
+  // the caller began (gfx::Begin(gfx::Immediate::kQuads)).
   void Draw() const;
 };
 

@@ -1,18 +1,18 @@
-// 2D drawing on OpenGL 1.x immediate mode, in window pixels with the origin top left.
+// 2D drawing through the render device, in window pixels with the origin top left.
 //
-// Every draw sets the whole fixed-function state it depends on: the engine hands the context
-// to this module and back by pushing and popping attributes, so nothing is assumed to survive
-// from one draw to the next. Rotation turns a shape about its (x, y) corner, in degrees,
-// clockwise on screen.
+// Every draw sets the whole state it depends on: the state block (no depth test, lighting,
+// fog, culling or scissoring, the blend mode's blending or alpha test) and its own projection
+// and modelview, so nothing is assumed to survive from one draw to the next and the 3D
+// camera's matrices are left alone. Rotation turns a shape about its (x, y) corner, in
+// degrees, clockwise on screen.
 #include "platform/draw2d.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/device/device.h"
+#include "platform/device/view_math.h"
 #include "platform/log.h"
-#include "platform/sdl_window.h"
 #include "platform/text_cache.h"
 #include "platform/window.h"
 
@@ -36,140 +36,89 @@ Draw2DState& State() {
   return state;
 }
 
-// Per context: the entry point of glActiveTexture (OpenGL 1.3) and the number of units.
-struct ContextInfo {
-  bool looked_up = false;
-  void(GLAPIENTRY* active_texture)(GLenum) = nullptr;
-  int texture_units = 1;
+// Pixel space with the origin top left, the drawing origin at (x, y), turned by the rotation.
+struct PixelSpace {
+  view_math::Mat4 projection;
+  view_math::Mat4 modelview;
 };
 
-ContextInfo& Context() {
-  static ContextInfo info;
-  if (!info.looked_up) {
-    info.looked_up = true;
-    info.active_texture = reinterpret_cast<void(GLAPIENTRY*)(GLenum)>(
-        internal::GlProcAddress("glActiveTexture"));
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    info.texture_units = info.active_texture ? std::max(1, static_cast<int>(units)) : 1;
-  }
-  return info;
-}
-
-// Texturing off on every unit but 0 (the engine may leave a multitextured mesh's units on),
-// and unit 0 active.
-void UseTextureUnitZeroOnly() {
-  ContextInfo& info = Context();
-  for (int unit = info.texture_units - 1; unit >= 0; --unit) {
-    if (info.active_texture) info.active_texture(GL_TEXTURE0 + unit);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisable(GL_TEXTURE_GEN_Q);
-    if (unit > 0) glDisable(GL_TEXTURE_2D);
-  }
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-}
-
-// Pixel space with the origin top left, the drawing origin at (x, y), turned by the rotation;
-// and none of the 3D state that would hide or change a flat shape.
-void SetUpPixelSpace(float x, float y, float rotation) {
+PixelSpace MakePixelSpace(float x, float y, float rotation) {
   const int width = WindowWidth();
   const int height = WindowHeight();
-  UseTextureUnitZeroOnly();
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(x, y, 0);
-  if (rotation != 0) glRotatef(rotation, 0, 0, 1);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_FOG);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_COLOR_MATERIAL);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gfx::SetViewport(0, 0, width, height);
+  PixelSpace space;
+  space.projection = view_math::Ortho(0, static_cast<float>(width), static_cast<float>(height), 0, -1, 1);
+  view_math::Translate(space.modelview, x, y, 0);
+  if (rotation != 0) view_math::RotateZ(space.modelview, rotation);
+  return space;
 }
 
-void SetTexturing(const TextImage* image) {
-  if (!image) {
-    glDisable(GL_TEXTURE_2D);
-    return;
-  }
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, image->texture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-
+// None of the 3D state that would hide or change a flat shape; the blend mode's blending.
 void SetBlending(int mode, bool textured) {
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_BLEND);
+  gfx::State state = gfx::CurrentState();
+  state.bits = 0;
+  state.alpha_ref = 0.5f;
+  using gfx::BlendFactor;
   switch (mode) {
     case kSolidBlend:
       // A glyph image is only its shape: even solid text leaves the space around it alone.
-      if (textured) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GEQUAL, 0.5f);
-      }
+      if (textured) state.bits |= gfx::kAlphaTest;
       break;
     case kMaskBlend:
-      glEnable(GL_ALPHA_TEST);
-      glAlphaFunc(GL_GEQUAL, 0.5f);
+      state.bits |= gfx::kAlphaTest;
       break;
     case kLightBlend:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      state.bits |= gfx::kBlend;
+      state.src = BlendFactor::kSrcAlpha;
+      state.dst = BlendFactor::kOne;
       break;
     case kShadeBlend:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      state.bits |= gfx::kBlend;
+      state.src = BlendFactor::kDstColor;
+      state.dst = BlendFactor::kZero;
       break;
     default:
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      state.bits |= gfx::kBlend;
+      state.src = BlendFactor::kSrcAlpha;
+      state.dst = BlendFactor::kOneMinusSrcAlpha;
       break;
   }
+  gfx::SetState(state);
 }
 
-// A w x h quad with its top-left corner at the modelview origin, textured with image if given.
-void DrawQuad(float w, float h, const TextImage* image) {
+// A w x h quad with its top-left corner at the drawing origin, in the colour (r, g, b, a) and
+// textured with image if given.
+void DrawQuad(const PixelSpace& space, float w, float h, const float color[4],
+              const TextImage* image) {
   const float u = image ? image->u : 0;
   const float v = image ? image->v : 0;
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex2f(0, 0);
-  glTexCoord2f(0, v);
-  glVertex2f(0, h);
-  glTexCoord2f(u, v);
-  glVertex2f(w, h);
-  glTexCoord2f(u, 0);
-  glVertex2f(w, 0);
-  glEnd();
+  const float c0 = color[0], c1 = color[1], c2 = color[2], c3 = color[3];
+  const gfx::UserVertex corners[6] = {
+      {0, 0, 0, c0, c1, c2, c3, 0, 0}, {0, h, 0, c0, c1, c2, c3, 0, v}, {w, h, 0, c0, c1, c2, c3, u, v},
+      {0, 0, 0, c0, c1, c2, c3, 0, 0}, {w, h, 0, c0, c1, c2, c3, u, v}, {w, 0, 0, c0, c1, c2, c3, u, 0},
+  };
+  gfx::UserDraw draw;
+  draw.projection = space.projection.m;
+  draw.modelview = space.modelview.m;
+  draw.vertices = corners;
+  draw.vertex_count = 6;
+  draw.texture = image ? image->texture : 0;
+  gfx::DrawUser(draw);
 }
 
-void SetUpDraw(float x, float y, const TextImage* image) {
+void DrawShape(float x, float y, float w, float h, const TextImage* image) {
   const Draw2DState& s = State();
-  SetUpPixelSpace(x, y, s.rotation);
+  const PixelSpace space = MakePixelSpace(x, y, s.rotation);
   SetBlending(s.blend, image != nullptr);
-  SetTexturing(image);
-  glColor4f(s.r, s.g, s.b, s.alpha);
+  const float color[4] = {s.r, s.g, s.b, s.alpha};
+  DrawQuad(space, w, h, color, image);
 }
 
 }  // namespace
 
 namespace internal {
 
-void ReleaseDrawResources() {
-  ReleaseTextTextures();
-  Context() = ContextInfo();  // entry points are looked up again for the next context
-}
+void ReleaseDrawResources() { ReleaseTextTextures(); }
 
 }  // namespace internal
 
@@ -203,8 +152,7 @@ void SetRotation(float degrees) { State().rotation = degrees; }
 
 void DrawRect(float x, float y, float w, float h) {
   if (!WindowIsOpen()) return;
-  SetUpDraw(x, y, nullptr);
-  DrawQuad(w * State().sx, h * State().sy, nullptr);
+  DrawShape(x, y, w * State().sx, h * State().sy, nullptr);
 }
 
 void DrawText(const std::string& text, float x, float y) {
@@ -222,8 +170,7 @@ void DrawText(const std::string& text, float x, float y) {
     x = std::round(x);
     y = std::round(y);
   }
-  SetUpDraw(x, y, image);
-  DrawQuad(image->width * s.sx / raster_scale, image->height * s.sy / raster_scale, image);
+  DrawShape(x, y, image->width * s.sx / raster_scale, image->height * s.sy / raster_scale, image);
 }
 
 int TextWidth(const std::string& text) {
@@ -242,31 +189,12 @@ void GLText(int x, int y, const std::string& text) {
   if (!WindowIsOpen() || text.empty()) return;
   const TextImage* image = internal::TextTexture(text, kBaseFontPixels);
   if (!image) return;
-  // Runs inside the engine's 3D state: everything changed here is put back, matrices included.
-  // Unit 0 is made active first so its texture matrix is the one saved.
-  GLint active_unit = GL_TEXTURE0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
-  if (Context().active_texture) Context().active_texture(GL_TEXTURE0);
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT |
-               GL_VIEWPORT_BIT | GL_POLYGON_BIT);
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  SetUpPixelSpace(static_cast<float>(x), static_cast<float>(y), 0);
+  // Runs inside the engine's 3D state, which the engine puts back; the draw carries its own
+  // matrices, so the camera's stay as they are.
+  const PixelSpace space = MakePixelSpace(static_cast<float>(x), static_cast<float>(y), 0);
   SetBlending(kAlphaBlend, true);
-  SetTexturing(image);
-  DrawQuad(static_cast<float>(image->width), static_cast<float>(image->height), image);
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  if (Context().active_texture) Context().active_texture(static_cast<GLenum>(active_unit));
+  const float white[4] = {1, 1, 1, 1};
+  DrawQuad(space, static_cast<float>(image->width), static_cast<float>(image->height), white, image);
 }
 
 }  // namespace platform

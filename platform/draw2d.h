@@ -1,7 +1,8 @@
-// 2D drawing over the rendered OpenGL frame, in window pixels with the origin top left.
+// 2D drawing over the rendered frame (through the render device), in window pixels with the
+// origin top left.
 // All state (scale, colour, alpha, blend, rotation) persists until changed. Text uses a
 // TrueType font rasterised at the drawn scale, so text drawn at 4 x 4 is as crisp as at 1 x 1.
-// Between the engine's BeginFlat2D and EndFlat2D the OpenGL state belongs to this module.
+// Between the engine's BeginFlat2D and EndFlat2D the device's state belongs to this module.
 #pragma once
 
 #include <string>
@@ -23,9 +24,9 @@ void DrawText(const std::string& text, float x, float y);  // top-left corner at
 int TextWidth(const std::string& text);                   // pixels at scale 1
 int TextHeight(const std::string& text);                  // pixels at scale 1
 
-// Bitmap-font text for the engine's Text command: draws with raw OpenGL at window pixel (x, y),
-// top-left origin, in the current OpenGL colour, with the modelview/projection it sets up itself
-// (and restores).
+// Text for the engine's Text command: white, at window pixel (x, y) with the origin top left,
+// alpha-blended, with matrices of its own (the camera's are left alone). The engine puts its
+// state block back afterwards.
 void GLText(int x, int y, const std::string& text);
 
 }  // namespace platform

@@ -1,13 +1,12 @@
-// The cache of rendered strings and their upload into OpenGL textures, for both builds; the font
-// module (text_ttf.cpp or web/text_stb.cpp) draws the text.
+// The cache of rendered strings and their upload into render-device textures, for both builds;
+// the font module (text_ttf.cpp or web/text_stb.cpp) draws the text.
 #include "platform/text_cache.h"
-
-#include <GL/gl.h>
 
 #include <cstring>
 #include <list>
 #include <unordered_map>
 
+#include "platform/device/device.h"
 #include "platform/log.h"
 
 namespace platform {
@@ -43,18 +42,16 @@ int NextPowerOfTwo(int n) {
 
 void EvictOldest(StringCache& cache) {
   StringEntry& oldest = cache.entries.back();
-  glDeleteTextures(1, &oldest.image.texture);
+  gfx::DeleteTexture(oldest.image.texture);
   cache.texels -= oldest.texels;
   cache.index.erase(oldest.key);
   cache.entries.pop_back();
 }
 
 // Uploads the text into the top-left corner of a new power-of-two texture, zero elsewhere so
-// that linear filtering at the text's edges blends with transparent pixels. Keeps the caller's
-// texture binding and unpack state, since the engine's Text runs this amid its 3D state.
+// that linear filtering at the text's edges blends with transparent pixels.
 bool Upload(const TextPixels& text, TextImage* image) {
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  const int max_size = gfx::GetCaps().max_texture_size;
   const int tex_w = NextPowerOfTwo(text.width);
   const int tex_h = NextPowerOfTwo(text.height);
   if (tex_w > max_size || tex_h > max_size) return false;
@@ -64,24 +61,9 @@ bool Upload(const TextPixels& text, TextImage* image) {
   for (int y = 0; y < text.height; ++y) {
     std::memcpy(&padded[y * static_cast<std::size_t>(tex_w) * 4], &text.rgba[y * row], row);
   }
-  GLint old_binding = 0, old_alignment = 4, old_row_length = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_binding);
-  glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
-  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &old_row_length);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex_w, tex_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               padded.data());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, old_row_length);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, old_alignment);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old_binding));
+  const gfx::Texture texture = gfx::CreateTexture(gfx::TextureKind::k2D);
+  if (texture == 0) return false;
+  gfx::UploadTexture(texture, -1, 0, tex_w, tex_h, 0, padded.data());
 
   image->texture = texture;
   image->width = text.width;

@@ -1,4 +1,4 @@
-// Internal to the platform library: TrueType text rasterised into OpenGL textures. Strings are
+// Internal to the platform library: TrueType text rasterised into render-device textures. Strings are
 // cached by text and pixel size in a bounded least-recently-used cache (text_cache.cpp), so text
 // drawn every frame is rasterised once. The font itself is read by SDL2_ttf on the desktop
 // (text_ttf.cpp) and by stb_truetype on the web (web/text_stb.cpp).
@@ -17,7 +17,7 @@ constexpr int kBaseFontPixels = 16;
 constexpr int kMaxFontPixels = 512;
 
 struct TextImage {
-  unsigned texture = 0;  // OpenGL texture name; the texture is padded to powers of two
+  unsigned texture = 0;  // render-device texture; padded to powers of two
   int width = 0;         // size of the text in pixels
   int height = 0;
   float u = 0, v = 0;    // texture coordinates of the text's bottom-right corner
@@ -37,10 +37,10 @@ bool MeasureText(const std::string& text, int pixel_size, int* width, int* heigh
 // cannot be opened (logged once) or the text cannot be drawn.
 bool RasterizeText(const std::string& text, int pixel_size, TextPixels* pixels);
 
-// The texture of text at pixel_size, made on first use and valid until the next call. Needs a
-// current OpenGL context. nullptr for empty text or on failure (logged once).
+// The texture of text at pixel_size, made on first use and valid until the next call. Needs an
+// open window (the render device). nullptr for empty text or on failure (logged once).
 const TextImage* TextTexture(const std::string& text, int pixel_size);
-// Deletes every cached texture; called while the context is still current.
+// Deletes every cached texture; called while the device is still open.
 void ReleaseTextTextures();
 
 }  // namespace internal

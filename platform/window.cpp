@@ -7,12 +7,12 @@
 #include "platform/window.h"
 
 #include <SDL.h>
-#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "platform/device/device.h"
 #include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -172,9 +172,13 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   if (want_accum && !s.accum) DebugLog("No accumulation buffer available: antialiasing is off");
   if (depth != 0) EnterFullScreen(s, depth);
 
+  if (!gfx::internal::Open(&internal::GlProcAddress, s.accum)) {
+    CloseWindow();
+    return false;
+  }
   s.schedule = FrameSchedule(rate > 0 ? rate : 60);
   internal::ForgetCloseRequest();
-  glViewport(0, 0, width, height);
+  gfx::SetViewport(0, 0, width, height);
   Cls();
   return true;
 }
@@ -183,6 +187,7 @@ void CloseWindow() {
   WindowState& s = State();
   if (!s.window) return;
   internal::ReleaseDrawResources();
+  gfx::internal::Close();
   SDL_GL_MakeCurrent(s.window, nullptr);
   SDL_GL_DeleteContext(s.context);
   SDL_DestroyWindow(s.window);
@@ -245,6 +250,7 @@ void Flip() {
     }
   }
   SDL_GL_SwapWindow(s.window);
+  gfx::EndFrame();
 }
 
 bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
@@ -252,17 +258,8 @@ bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
   if (!s.window || !rgba || width <= 0 || height <= 0 || width > s.width || height > s.height) {
     return false;
   }
-  glPushAttrib(GL_PIXEL_MODE_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glReadBuffer(s.double_buffered ? GL_BACK : GL_FRONT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  // The top-left width x height region: OpenGL rows count up from the bottom of the window.
-  glReadPixels(0, s.height - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPopClientAttrib();
-  glPopAttrib();
+  // The top-left width x height region: rows count up from the bottom of the window.
+  if (!gfx::ReadPixels(0, s.height - height, width, height, rgba)) return false;
   internal::RowsTopDown(rgba, width, height);
   return true;
 }

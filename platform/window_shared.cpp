@@ -1,13 +1,12 @@
 // The parts of the window module that do not depend on how the window is made, shared by the
 // desktop (window.cpp) and web (web/window_web.cpp) builds: the clock, the close request,
 // clearing, and turning read-back rows top-down for screenshots.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "platform/device/device.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pixmap.h"
@@ -105,16 +104,8 @@ void SetClsColor(int r, int g, int b) {
 void Cls() {
   if (!WindowIsOpen()) return;
   const float* rgb = Shared().cls_rgb;
-  // Called in whatever state the engine left: clear the whole buffer regardless of its scissor
-  // box and write masks, then put those back.
-  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT | GL_ENABLE_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glPopAttrib();
+  // Called in whatever state the engine left: the whole buffer, whatever the scissor box.
+  gfx::ClearWindow(rgb[0], rgb[1], rgb[2]);
 }
 
 bool SaveScreenshot(const std::string& png_path) {

@@ -2,13 +2,12 @@
 // entities (g_world.pick_entities, in list order). The last result stays in g_world.picked.
 #include "engine/collision/pick.h"
 
-#include <GL/glu.h>
-
 #include "engine/collision/col_entity.h"
 #include "engine/core/entity.h"
 #include "engine/core/world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
+#include "platform/device/view_math.h"
 
 TEntity* TPick::Pick(float x, float y, float z, float ex, float ey, float ez, float radius) {
   TPickResult& result = g_world.picked;
@@ -68,16 +67,12 @@ TEntity* TPick::CameraPick(TCamera* camera, float x, float y) {
   double wy = g_world.screen_height - y;
   // A failed unprojection (a camera never rendered has all-zero matrices) leaves its point at
   // the origin, so the pick line has no length and hits nothing.
-  double nx = 0, ny = 0, nz = 0, fx = 0, fy = 0, fz = 0;
-  double ox, oy, oz;
-  if (gluUnProject(x, wy, 0.0, camera->mod_mat, camera->proj_mat, camera->viewport, &ox, &oy,
-                   &oz) == GL_TRUE) {
-    nx = ox, ny = oy, nz = oz;
-  }
-  if (gluUnProject(x, wy, 1.0, camera->mod_mat, camera->proj_mat, camera->viewport, &ox, &oy,
-                   &oz) == GL_TRUE) {
-    fx = ox, fy = oy, fz = oz;
-  }
+  double near_point[3] = {0, 0, 0}, far_point[3] = {0, 0, 0};
+  const double near_win[3] = {x, wy, 0.0}, far_win[3] = {x, wy, 1.0};
+  view_math::UnProject(near_win, camera->mod_mat, camera->proj_mat, camera->viewport, near_point);
+  view_math::UnProject(far_win, camera->mod_mat, camera->proj_mat, camera->viewport, far_point);
+  const double nx = near_point[0], ny = near_point[1], nz = near_point[2];
+  const double fx = far_point[0], fy = far_point[1], fz = far_point[2];
   // OpenGL's z is the engine's world z negated.
   return Pick(static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(-nz),
               static_cast<float>(fx), static_cast<float>(fy), static_cast<float>(-fz), 0);

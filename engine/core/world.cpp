@@ -1,17 +1,15 @@
-// World set-up and the frame cycle: opening the window with the OpenGL state the renderer relies
-// on, antialiasing, UpdateWorld / RenderWorld / ClearWorld, and the hand-over of the OpenGL state
-// between the engine (3D) and the platform's 2D drawing.
+// World set-up and the frame cycle: opening the window with the device state the renderer
+// relies on, antialiasing, UpdateWorld / RenderWorld / ClearWorld, and the hand-over of the
+// render device's state between the engine (3D) and the platform's 2D drawing.
 #include "engine/core/world.h"
 
-#include <GL/glew.h>
-
-#include <cstring>
 #include <vector>
 
 #include "engine/mesh/texture.h"
 #include "engine/model/animation.h"
 #include "engine/render/camera.h"
 #include "platform/draw2d.h"
+#include "platform/device/device.h"
 #include "platform/log.h"
 #include "platform/window.h"
 
@@ -57,36 +55,18 @@ const JitterTable* FindJitterTable(int samples) {
   return nullptr;
 }
 
-// The colour matrix stack exists only with the imaging subset; pushing it elsewhere is an error.
-bool HasColorMatrix() { return GLEW_ARB_imaging != 0; }
+// The enables of the 3D state (EnableStates): lighting, depth test, fog, back-face culling and
+// scissoring, front faces as Wireframe last said; the rest of the state block stays as the
+// 2D drawing or the last draw left it.
+constexpr std::uint32_t k3DBits =
+    gfx::kLighting | gfx::kDepthTest | gfx::kFog | gfx::kCullBack | gfx::kScissor;
 
-// Saves the state the platform's 2D drawing owns: every server and client attribute and one
-// matrix on each matrix stack. BeginFlat2D restores it.
-void Save2DState() {
-  glPushAttrib(0xFFFFF);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPushMatrix();
-  if (HasColorMatrix()) {
-    glMatrixMode(GL_COLOR);
-    glPushMatrix();
-  }
-  glMatrixMode(GL_MODELVIEW);
-}
-
-// Lighting model and depth settings of the 3D state (set at start-up and after each 2D phase).
-void Set3DDefaults() {
-  // Single colour: the specular term is added before texturing.
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LEQUAL);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glAlphaFunc(GL_GEQUAL, 0.5f);
+// The state the platform's 2D drawing starts from (BeginFlat2D): no lighting, depth test, fog,
+// culling or scissoring; depth writes on. Each 2D draw sets the rest itself.
+void Enter2DState() {
+  gfx::State state = gfx::CurrentState();
+  state.bits = gfx::kDepthWrite | (state.bits & (gfx::kBlend | gfx::kAlphaTest));
+  gfx::SetState(state);
 }
 
 void RenderVisibleCameras() {
@@ -200,36 +180,21 @@ int TGlobal::Graphics3D(int width, int height, int depth, int mode, int rate) {
 
 int TGlobal::GraphicsInit() {
   TTexture::TextureFilter("", kTexColor | kTexMipmapped);
-
-  glewExperimental = GL_TRUE;
-  const GLenum glew_status = glewInit();
-  if (glew_status != GLEW_OK) {
-    platform::DebugLog(std::string("GraphicsInit: extension loader failed: ") +
-                       reinterpret_cast<const char*>(glewGetErrorString(glew_status)));
-  }
-  // The loader's probing can leave an error behind; start with an empty error queue.
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  g_world.use_vbo =
-      (extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object") && glGenBuffersARB) ? 1 : 0;
-
-  Save2DState();
+  // The device (opened with the window) reports what the driver offers.
+  g_world.use_vbo = gfx::GetCaps().buffers ? 1 : 0;
+  g_world.ResetLightSlots();
+  g_world.wireframe = false;
   EnableStates();
-  Set3DDefaults();
   return 0;
 }
 
 int TGlobal::EnableStates() {
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_FOG);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_NORMALIZE);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_NORMAL_ARRAY);
+  gfx::State state = gfx::CurrentState();
+  state.bits |= k3DBits;
+  state.bits &= ~(gfx::kColorMaterial | gfx::kFlatShade | gfx::kWireframe);
+  if (g_world.wireframe) state.bits |= gfx::kWireframe;
+  state.alpha_ref = 0.5f;
+  gfx::SetState(state);
   return 0;
 }
 
@@ -244,7 +209,7 @@ int TGlobal::AntiAlias(int samples) {
     g_world.antialias_passes = 0;
     return 0;
   }
-  if (platform::WindowIsOpen() && !platform::HasAccumBuffer()) {
+  if (platform::WindowIsOpen() && !gfx::GetCaps().accumulation) {
     platform::DebugLogOnce(
         "AntiAlias: the window has no accumulation buffer; antialiasing stays off");
     g_world.antialias_on = 0;
@@ -262,7 +227,10 @@ int TGlobal::AntiAlias(int samples) {
 
 int TGlobal::Wireframe(int enable) {
   if (!GlReady("call Wireframe")) return 0;
-  glPolygonMode(GL_FRONT, enable != 0 ? GL_LINE : GL_FILL);
+  g_world.wireframe = enable != 0;
+  gfx::State state = gfx::CurrentState();
+  state.bits = g_world.wireframe ? (state.bits | gfx::kWireframe) : (state.bits & ~gfx::kWireframe);
+  gfx::SetState(state);
   return 0;
 }
 
@@ -318,7 +286,7 @@ int TGlobal::RenderWorld() {
   FollowWindowSize();
   UpdateEntityMatrices();
   if (g_world.antialias_on) {
-    if (platform::HasAccumBuffer()) return RenderWorldAA();
+    if (gfx::GetCaps().accumulation) return RenderWorldAA();
     g_world.antialias_on = 0;
   }
   RenderVisibleCameras();
@@ -326,63 +294,35 @@ int TGlobal::RenderWorld() {
 }
 
 int TGlobal::RenderWorldAA() {
-  // The accumulation operations cover the whole window, not the last camera's scissor box.
-  glDisable(GL_SCISSOR_TEST);
-  glClear(GL_ACCUM_BUFFER_BIT);
-  glEnable(GL_SCISSOR_TEST);
+  gfx::AccumClear();
   const float weight = 1.0f / static_cast<float>(g_world.antialias_passes);
   for (int pass = 0; pass < g_world.antialias_passes; ++pass) {
     g_world.antialias_pass = pass;
     RenderVisibleCameras();
-    glDisable(GL_SCISSOR_TEST);
-    glAccum(GL_ACCUM, weight);
-    glEnable(GL_SCISSOR_TEST);
+    gfx::AccumAdd(weight);
   }
   g_world.antialias_pass = 0;
-  glDisable(GL_SCISSOR_TEST);
-  glAccum(GL_RETURN, 1.0f);
-  glEnable(GL_SCISSOR_TEST);
-  glFlush();
+  gfx::AccumReturn();
   return 0;
 }
 
 int TGlint2D::BeginFlat2D() {
   if (!GlReady("call BeginFlat2D")) return 0;
-  glPopClientAttrib();
-  glPopAttrib();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_TEXTURE);
-  glPopMatrix();
-  if (HasColorMatrix()) {
-    glMatrixMode(GL_COLOR);
-    glPopMatrix();
-  }
-  glMatrixMode(GL_MODELVIEW);
+  Enter2DState();
   return 0;
 }
 
 int TGlint2D::EndFlat2D() {
   if (!GlReady("call EndFlat2D")) return 0;
-  Save2DState();
   TGlobal::EnableStates();
-  glDisable(GL_TEXTURE_2D);
-  Set3DDefaults();
   return 0;
 }
 
 int TGlint2D::Text(int x, int y, const std::string& text) {
   if (!GlReady("call Text")) return 0;
-  glActiveTextureARB(GL_TEXTURE0_ARB);
-  glClientActiveTextureARB(GL_TEXTURE0_ARB);
-  glDisable(GL_LIGHTING);
-  glColor3f(1.0f, 1.0f, 1.0f);
-  glEnable(GL_BLEND);
+  // Drawn in white over the 3D state, which is put back as it was.
+  const gfx::State saved = gfx::CurrentState();
   platform::GLText(x, y, text);
-  glDisable(GL_BLEND);
-  glEnable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
+  gfx::SetState(saved);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/global.h"
 #include "engine/core/object.h"
 #include "engine/sound/sound3d.h"
+#include "platform/device/device.h"
 
 namespace platform {
 class SizeBudget;
@@ -51,6 +52,7 @@ class TTextureFilter {
 struct TWorld {
   TWorld();
   ~TWorld();
+  void ResetLightSlots();  // the eight lights as a new context has them
 
   int screen_width = 0, screen_height = 0, screen_depth = 0, screen_mode = 0, screen_rate = 0;
   float ambient_red = 0.5f, ambient_green = 0.5f, ambient_blue = 0.5f;
@@ -68,6 +70,8 @@ struct TWorld {
   EntityList all_entities;
   EntityList all_cameras;  // cameras only, in render order
   int gl_light_ids[8];     // GL_LIGHT0 .. GL_LIGHT7
+  // The device's eight lights as last sent (TLight), so each send is the whole record.
+  gfx::Light light_slots[8];
   std::list<TLight*> all_lights;
   // Every texture that exists, listed or not (declared first: it outlives all_textures).
   std::unordered_set<TTexture*> live_textures;
@@ -89,6 +93,13 @@ struct TWorld {
   int light_count = 0, light_limit = 8, light_cursor = 0;      // lights
   TPickResult picked;                                          // last pick
   TSound3DState sound3d;                                       // listener and emitters
+
+  // The camera being rendered (TCamera::Update): its view matrix (world matrix space into eye
+  // space, column-major) and whether its fog is on. The mesh draw reads them.
+  float camera_view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool camera_fog = false;
+  // Wireframe's setting: the 3D draws' front faces as lines.
+  bool wireframe = false;
 
   // Set by Graphics3D: OpenGL calls are allowed while the window it opened stays open
   // (HasGlContext).

@@ -19,6 +19,16 @@ int TGlobal::EntityChecks(int enable) {
 
 TWorld::TWorld() {
   for (int i = 0; i < 8; ++i) gl_light_ids[i] = 0x4000 + i;  // GL_LIGHT0 + i
+  ResetLightSlots();
+}
+
+void TWorld::ResetLightSlots() {
+  // OpenGL's defaults: the first light white, the others black.
+  for (gfx::Light& slot : light_slots) slot = gfx::Light{};
+  for (int i = 1; i < 8; ++i) {
+    for (int c = 0; c < 3; ++c) light_slots[i].diffuse[c] = 0;
+  }
+  for (int c = 0; c < 3; ++c) light_slots[0].specular[c] = 1;
 }
 
 TWorld::~TWorld() {

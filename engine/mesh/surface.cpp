@@ -6,8 +6,6 @@
 // itself, since an animated partner surface holds coordinates only.
 #include "engine/mesh/surface.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/texture.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -301,10 +300,12 @@ float TSurface::TriangleNY(int tri_no) const { return FaceNormal(*this, tri_no, 
 float TSurface::TriangleNZ(int tri_no) const { return FaceNormal(*this, tri_no, 2); }
 
 int TSurface::UpdateVBO() {
-  if (!HasGlContext() || glGenBuffersARB == nullptr) return 0;
+  if (!HasGlContext() || !gfx::GetCaps().buffers) return 0;
   int bits = reset_vbo;
   if (vbo_id[0] == 0) {
-    glGenBuffersARB(6, vbo_id);
+    for (int i = 0; i < 6; ++i) {
+      vbo_id[i] = gfx::CreateBuffer(i == 5 ? gfx::BufferKind::kIndex : gfx::BufferKind::kVertex);
+    }
     bits = -1;
   }
   if (bits == -1) bits = 31;
@@ -316,22 +317,15 @@ int TSurface::UpdateVBO() {
     std::size_t size;
     int per;
     int count;
-    GLenum target;
     std::size_t elem;
   };
   const Upload uploads[6] = {
-      {kVboCoords, 0, vert_coords.data(), vert_coords.size(), 3, no_verts, GL_ARRAY_BUFFER_ARB,
-       sizeof(float)},
-      {kVboTexCoords, 1, vert_tex_coords0.data(), vert_tex_coords0.size(), 2, no_verts,
-       GL_ARRAY_BUFFER_ARB, sizeof(float)},
-      {kVboTexCoords, 2, vert_tex_coords1.data(), vert_tex_coords1.size(), 2, no_verts,
-       GL_ARRAY_BUFFER_ARB, sizeof(float)},
-      {kVboNormals, 3, vert_norm.data(), vert_norm.size(), 3, no_verts, GL_ARRAY_BUFFER_ARB,
-       sizeof(float)},
-      {kVboColors, 4, vert_col.data(), vert_col.size(), 4, no_verts, GL_ARRAY_BUFFER_ARB,
-       sizeof(float)},
-      {kVboTris, 5, tris.data(), tris.size(), 3, no_tris, GL_ELEMENT_ARRAY_BUFFER_ARB,
-       sizeof(std::uint16_t)},
+      {kVboCoords, 0, vert_coords.data(), vert_coords.size(), 3, no_verts, sizeof(float)},
+      {kVboTexCoords, 1, vert_tex_coords0.data(), vert_tex_coords0.size(), 2, no_verts, sizeof(float)},
+      {kVboTexCoords, 2, vert_tex_coords1.data(), vert_tex_coords1.size(), 2, no_verts, sizeof(float)},
+      {kVboNormals, 3, vert_norm.data(), vert_norm.size(), 3, no_verts, sizeof(float)},
+      {kVboColors, 4, vert_col.data(), vert_col.size(), 4, no_verts, sizeof(float)},
+      {kVboTris, 5, tris.data(), tris.size(), 3, no_tris, sizeof(std::uint16_t)},
   };
   for (const Upload& u : uploads) {
     // An array is sent when its bit is set, and also when the buffer no longer holds as many
@@ -340,21 +334,20 @@ int TSurface::UpdateVBO() {
     // surface holding coordinates only) sends what it holds.
     const int held = Held(u.size, u.per, u.count);
     if ((bits & u.bit) == 0 && held == vbo_count[u.buffer]) continue;
-    glBindBufferARB(u.target, vbo_id[u.buffer]);
-    glBufferDataARB(u.target, static_cast<GLsizeiptrARB>(held) * u.per * u.elem,
-                    held > 0 ? u.data : nullptr, GL_STATIC_DRAW_ARB);
+    gfx::UploadBuffer(vbo_id[u.buffer], static_cast<std::size_t>(held) * u.per * u.elem,
+                      held > 0 ? u.data : nullptr);
     vbo_count[u.buffer] = held;
   }
-  glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
   reset_vbo = 0;
   return 0;
 }
 
 int TSurface::FreeVBO() {
   if (vbo_id[0] == 0) return 0;
-  if (HasGlContext() && glDeleteBuffersARB != nullptr) glDeleteBuffersARB(6, vbo_id);
-  // The deleted names are forgotten: glGenBuffers may hand them to another surface, and two
+  if (HasGlContext()) {
+    for (int i = 0; i < 6; ++i) gfx::DeleteBuffer(vbo_id[i]);
+  }
+  // The deleted names are forgotten: the device may hand them to another surface, and two
   // surfaces must never share a buffer. The next upload makes new ones and sends everything.
   std::fill_n(vbo_id, 6, 0u);
   std::fill_n(vbo_count, 6, 0);

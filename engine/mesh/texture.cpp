@@ -1,8 +1,6 @@
 // TTexture: creation, loading from files and pixel maps, image preparation, the 2D upload with
 // its CPU-built mip chain, copies, freeing, filters and the plain setters and readers.
 // Cube maps and BackBufferToTex are in texture_cube.cpp, the file search in texture_file.cpp.
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "platform/files.h"
 #include "engine/mesh/texture.h"
 #include "engine/mesh/texture_upload.h"
+#include "platform/device/device.h"
 #include "platform/log.h"
 #include "platform/sizes.h"
 
@@ -116,30 +115,24 @@ void DeleteGlNames(const std::vector<unsigned>& names) {
   // Without a context (before Graphics3D, after the window closed) the names are gone already.
   if (!HasGlContext()) return;
   for (unsigned name : names) {
-    if (name != 0) glDeleteTextures(1, &name);
+    if (name != 0) gfx::DeleteTexture(name);
   }
 }
 
-void TexImage(unsigned target, int level, const Pixmap& image) {
-  GLint saved_row_length = 0;
-  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &saved_row_length);
+void TexImage(unsigned texture, int face, int level, const Pixmap& image) {
   // Frames cut out of a wider strip upload straight from it: the row length is the strip's.
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, image.pitch / 4);
-  glTexImage2D(target, level, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               image.Pixels());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, saved_row_length);
+  gfx::UploadTexture(texture, face, level, image.width, image.height, image.pitch / 4,
+                     image.Pixels());
 }
 
 void UploadFrame(TTexture* texture, const PixmapPtr& frame, int index) {
   PixmapPtr level_image = TTexture::AdjustPixmap(frame);
   texture->width = level_image->width;
   texture->height = level_image->height;
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
+  const unsigned name = gfx::CreateTexture(gfx::TextureKind::k2D);
   int w = texture->width, h = texture->height, level = 0;
   for (;;) {
-    TexImage(GL_TEXTURE_2D, level, *level_image);
+    TexImage(name, -1, level, *level_image);
     if (!(texture->flags & kTexMipmapped) || (w == 1 && h == 1)) break;
     if (w > 1) w /= 2;
     if (h > 1) h /= 2;

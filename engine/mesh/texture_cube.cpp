@@ -1,7 +1,5 @@
 // Cube-map textures: six faces side by side in one image, face i at x = i * face width.
 // Also BackBufferToTex, which copies the window's top-left corner into a 2D frame or a face.
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -9,20 +7,19 @@
 #include "engine/core/world.h"
 #include "engine/mesh/texture.h"
 #include "engine/mesh/texture_upload.h"
+#include "platform/device/device.h"
 #include "platform/log.h"
 
 namespace {
 
 // Face index to the face it is uploaded to.
-const GLenum kUploadFaces[6] = {
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+const gfx::CubeFace kUploadFaces[6] = {
+    gfx::kNegX, gfx::kPosZ, gfx::kPosX, gfx::kNegZ, gfx::kPosY, gfx::kNegY,
 };
 // cube_face to the face BackBufferToTex writes: the Y faces are the other way round from the
 // upload order.
-const GLenum kCopyFaces[6] = {
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+const gfx::CubeFace kCopyFaces[6] = {
+    gfx::kNegX, gfx::kPosZ, gfx::kPosX, gfx::kNegZ, gfx::kNegY, gfx::kPosY,
 };
 
 }  // namespace
@@ -30,14 +27,12 @@ const GLenum kCopyFaces[6] = {
 namespace texture_internal {
 
 void UploadCubeFaces(TTexture* texture, const PixmapPtr& strip, int face_width, int face_height) {
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+  const unsigned name = gfx::CreateTexture(gfx::TextureKind::kCube);
   for (int i = 0; i < 6; ++i) {
     PixmapPtr face = TTexture::AdjustPixmap(strip->Window(i * face_width, 0, face_width, face_height));
     texture->width = face->width;
     texture->height = face->height;
-    TexImage(kUploadFaces[i], 0, *face);
+    TexImage(name, kUploadFaces[i], 0, *face);
   }
   texture->no_mipmaps = 0;
   texture->gltex.assign(1, name);
@@ -97,16 +92,14 @@ TTexture* TTexture::LoadCubeMapTexture(const std::string& file, int flags, TText
 
 int TTexture::BackBufferToTex(int mipmap_no, int frame) {
   if (!GlReady("call BackBufferToTex")) return 0;
-  GLenum target = GL_TEXTURE_2D;
+  // The rectangle's lower-left corner in window coordinates: the top-left corner of the window.
+  const int y = g_world.screen_height - height;
   if (flags & kTexCubeMap) {
     if (gltex.empty() || cube_face < 0 || cube_face > 5) return 0;
-    glBindTexture(GL_TEXTURE_CUBE_MAP, gltex[0]);
-    target = kCopyFaces[cube_face];
+    gfx::CopyToTexture(gltex[0], kCopyFaces[cube_face], mipmap_no, 0, y, width, height);
   } else {
     if (frame < 0 || frame >= static_cast<int>(gltex.size())) return 0;
-    glBindTexture(GL_TEXTURE_2D, gltex[static_cast<std::size_t>(frame)]);
+    gfx::CopyToTexture(gltex[static_cast<std::size_t>(frame)], -1, mipmap_no, 0, y, width, height);
   }
-  // The rectangle's lower-left corner in window coordinates: the top-left corner of the window.
-  glCopyTexImage2D(target, mipmap_no, GL_RGBA8, 0, g_world.screen_height - height, width, height, 0);
   return 0;
 }

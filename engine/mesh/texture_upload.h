@@ -1,5 +1,5 @@
-// Internal to the texture files: image preparation and the OpenGL uploads shared by 2D
-// textures, animation strips and cube maps.
+// Internal to the texture files: image preparation and the uploads to the render device shared
+// by 2D textures, animation strips and cube maps.
 #pragma once
 
 #include <string>
@@ -21,19 +21,19 @@ TTexture* TemplateOrListed(TTexture* tmpl);
 // applies.
 PixmapPtr PrepareImage(const PixmapPtr& image, int flags);
 
-// Uploads one frame (a window of the strip, any pitch) as a new GL_TEXTURE_2D name in
+// Uploads one frame (a window of the strip, any pitch) as a new 2D device texture in
 // gltex[index], with the mip chain when flag 8 is set. Sets width, height and no_mipmaps.
 void UploadFrame(TTexture* texture, const PixmapPtr& frame, int index);
 
 // Uploads the six faces lying side by side in strip (face i at x = i * face_width) to a new
-// cube-map name in gltex[0], level 0 only.
+// cube-map texture in gltex[0], level 0 only.
 void UploadCubeFaces(TTexture* texture, const PixmapPtr& strip, int face_width, int face_height);
 
-// Deletes the OpenGL texture names (zeros are skipped) while a context exists.
+// Deletes the device textures (zeros are skipped) while a context exists.
 void DeleteGlNames(const std::vector<unsigned>& names);
 
-// glTexImage2D of one level from an RGBA pixmap read through its pitch; the unpack row length
-// is put back as it was.
-void TexImage(unsigned target, int level, const platform::Pixmap& image);
+// One level of a device texture (face -1 for 2D, else a gfx::CubeFace) from an RGBA pixmap read
+// through its pitch.
+void TexImage(unsigned texture, int face, int level, const platform::Pixmap& image);
 
 }  // namespace texture_internal

@@ -1,15 +1,15 @@
-// Cameras: creation and copying, the per-frame OpenGL set-up (viewport, clear, fog, jittered
-// projection, view matrix), the recorded matrices, frustum extraction and culling, and
-// projecting world points to viewport pixels.
+// Cameras: creation and copying, the per-frame set-up on the render device (viewport, clear,
+// fog, jittered projection, view matrix), the recorded matrices, frustum extraction and
+// culling, and projecting world points to viewport pixels.
 #include "engine/render/camera.h"
 
-#include <GL/glew.h>
-#include <GL/glu.h>
-
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/mesh/mesh.h"
+#include "platform/device/view_math.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -133,32 +133,23 @@ int TCamera::CameraFogRange(float near_, float far_) {
 
 // ---- per-frame set-up ----
 
-// Every OpenGL state the camera sets before anything is drawn through it, in order.
+// Every state the camera sets before anything is drawn through it, in order.
 int TCamera::Update() {
-  glViewport(vx, vy, vwidth, vheight);
-  glScissor(vx, vy, vwidth, vheight);  // keeps the clears inside the viewport
+  gfx::SetViewport(vx, vy, vwidth, vheight);
+  gfx::SetScissor(vx, vy, vwidth, vheight);  // keeps the clears inside the viewport
+  gfx::State state = gfx::CurrentState();
+  state.bits |= gfx::kScissor;
 
-  glClearColor(cls_r, cls_g, cls_b, 1.0f);
-  if (cls_color == 1 && cls_zbuffer == 1) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else if (cls_color == 1) {
-    glClear(GL_COLOR_BUFFER_BIT);
-  } else if (cls_zbuffer == 1) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-  }
-
-  if (fog_mode > 0) {
-    const GLfloat color[4] = {fog_r, fog_g, fog_b, 1.0f};
-    glEnable(GL_FOG);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    glFogf(GL_FOG_START, fog_range_near);
-    glFogf(GL_FOG_END, fog_range_far);
-    glFogfv(GL_FOG_COLOR, color);
+  // Fog is part of the state the camera's draws start from (TMesh::Update reads camera_fog).
+  g_world.camera_fog = fog_mode > 0;
+  if (g_world.camera_fog) {
+    state.bits |= gfx::kFog;
+    gfx::SetFog(fog_range_near, fog_range_far, fog_r, fog_g, fog_b);
   } else {
-    glDisable(GL_FOG);
+    state.bits &= ~gfx::kFog;
   }
+  gfx::SetState(state);
+  gfx::Clear(cls_color == 1, cls_zbuffer == 1, cls_r, cls_g, cls_b, 1.0f);
 
   const float aspect = static_cast<float>(vwidth) / static_cast<float>(vheight);
   float pixdx = 0, pixdy = 0;
@@ -173,11 +164,19 @@ int TCamera::Update() {
   const float fovy = static_cast<float>(2.0 * std::atan(1.0 / (zoom * aspect)) / kDegToRad);
   accPerspective(fovy, aspect, range_near, range_far, pixdx, pixdy, 0, 0, 1.0f);
 
-  glLoadMatrixf(mat.Inverse().Data());  // the view: world matrix space into eye space
+  // The view: world matrix space into eye space.
+  const TMatrix view = mat.Inverse();
+  std::copy(view.Data(), view.Data() + 16, g_world.camera_view);
+  gfx::SetCamera(projection, g_world.camera_view);
 
-  glGetDoublev(GL_MODELVIEW_MATRIX, mod_mat);
-  glGetDoublev(GL_PROJECTION_MATRIX, proj_mat);
-  glGetIntegerv(GL_VIEWPORT, viewport);
+  for (int i = 0; i < 16; ++i) {
+    mod_mat[i] = g_world.camera_view[i];
+    proj_mat[i] = projection[i];
+  }
+  viewport[0] = vx;
+  viewport[1] = vy;
+  viewport[2] = vwidth;
+  viewport[3] = vheight;
   return ExtractFrustum();
 }
 
@@ -193,6 +192,8 @@ int TCamera::accPerspective(float fovy, float aspect, float near_, float far_, f
   return accFrustum(left, right, bottom, top, near_, far_, pixdx, pixdy, eyedx, eyedy, focus);
 }
 
+// Makes the projection; the eye shift (eyedx, eyedy) is a translation of the view, which the
+// camera's own view replaces in Update (it passes 0).
 int TCamera::accFrustum(float left, float right, float bottom, float top, float near_, float far_,
                         float pixdx, float pixdy, float eyedx, float eyedy, float focus) {
   // The pixel shift is measured in the viewport recorded by the previous Update. Before the
@@ -205,28 +206,27 @@ int TCamera::accFrustum(float left, float right, float bottom, float top, float 
   const float dx = -(pix_x + eyedx * near_ / focus);
   const float dy = -(pix_y + eyedy * near_ / focus);
 
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
+  view_math::Mat4 p;  // identity for modes other than 1 and 2
   if (proj_mode == 1) {
-    glFrustum(left + dx, right + dx, bottom + dy, top + dy, near_, far_);
+    p = view_math::Frustum(left + dx, right + dx, bottom + dy, top + dy, near_, far_);
   } else if (proj_mode == 2) {
     // An orthographic box as large as the perspective frustum's near rectangle.
-    glOrtho(left + dx, right + dx, bottom + dy, top + dy, near_, far_);
+    p = view_math::Ortho(left + dx, right + dx, bottom + dy, top + dy, near_, far_);
   }
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(-eyedx, -eyedy, 0.0f);
+  std::copy(p.m, p.m + 16, projection);
   return 0;
 }
 
-// The six clip planes of projection x modelview (Gribb and Hartmann, "Fast extraction of
-// viewing frustum planes from the world-view-projection matrix", 2001). With the view matrix
-// loaded they are in world matrix space; each (a, b, c) is normalised so a point's plane
+// The six clip planes of projection x view (Gribb and Hartmann, "Fast extraction of viewing
+// frustum planes from the world-view-projection matrix", 2001), from the matrices Update
+// recorded, so they are in world matrix space; each (a, b, c) is normalised so a point's plane
 // value is its signed distance, positive inside.
 int TCamera::ExtractFrustum() {
   float proj[16], modl[16], clip[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, proj);
-  glGetFloatv(GL_MODELVIEW_MATRIX, modl);
+  for (int i = 0; i < 16; ++i) {
+    proj[i] = static_cast<float>(proj_mat[i]);
+    modl[i] = static_cast<float>(mod_mat[i]);
+  }
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       clip[4 * i + j] = modl[4 * i + 0] * proj[0 + j] + modl[4 * i + 1] * proj[4 + j] +
@@ -299,18 +299,14 @@ float TCamera::EntityInView(TEntity* entity) {
 }
 
 int TCamera::CameraProject(float x, float y, float z) {
-  // Window coordinates stay 0 when gluProject fails (a camera that has never rendered has zero
-  // matrices), so the result is then (-vx, vy + vheight, 0).
-  GLdouble wx = 0, wy = 0, wz = 0;
-  GLdouble px_ = 0, py_ = 0, pz_ = 0;
-  if (gluProject(x, y, -z, mod_mat, proj_mat, viewport, &px_, &py_, &pz_) == GL_TRUE) {
-    wx = px_;
-    wy = py_;
-    wz = pz_;
-  }
-  g_world.projected_x = static_cast<float>(wx - vx);
-  g_world.projected_y = static_cast<float>((vy + vheight) - wy);
-  g_world.projected_z = static_cast<float>(wz);
+  // Window coordinates stay 0 when the projection fails (a camera that has never rendered has
+  // zero matrices), so the result is then (-vx, vy + vheight, 0).
+  double win[3] = {0, 0, 0};
+  const double point[3] = {x, y, -z};
+  view_math::Project(point, mod_mat, proj_mat, viewport, win);
+  g_world.projected_x = static_cast<float>(win[0] - vx);
+  g_world.projected_y = static_cast<float>((vy + vheight) - win[1]);
+  g_world.projected_z = static_cast<float>(win[2]);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // TCamera: an entity that renders the world into a rectangle of the window. Once per frame
-// (Update) it sets viewport, scissor, clear, fog, projection and view, records the matrices and
-// viewport for projection and picking, and extracts its frustum planes for culling.
+// (Update) it sets viewport, scissor, clear, fog, projection and view on the render device,
+// records the matrices and viewport for projection and picking, and extracts its frustum planes
+// for culling. Every matrix is the camera's own, made from its fields (view_math.h).
 // Cameras are kept in g_world.all_cameras in order sequence.
 #pragma once
 
@@ -25,6 +26,8 @@ class TCamera : public TEntity {
   int fog_mode = 0;
   float fog_r = 0, fog_g = 0, fog_b = 0;
   float fog_range_near = 1, fog_range_far = 1000;
+  // The projection accFrustum made last (column-major floats, as the device takes it).
+  float projection[16] = {};
   double mod_mat[16] = {};
   double proj_mat[16] = {};
   int viewport[4] = {};

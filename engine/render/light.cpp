@@ -1,14 +1,22 @@
-// Lights: handing out OpenGL's eight fixed-function lights, and sending each light's position,
-// colour, attenuation and cone to OpenGL once per camera render.
+// Lights: handing out the render device's eight lights, and sending each light's position,
+// colour, attenuation and cone to the device once per camera render, in eye space.
 //
 // g_world.light_count counts the OpenGL lights handed out by CreateLight (copies take none);
 // g_world.light_cursor walks GL_LIGHT0 .. GL_LIGHT(light_count - 1) across renders, so while
 // all_lights holds exactly light_count lights the k-th listed light always gets the k-th one.
 #include "engine/render/light.h"
 
-#include <GL/glew.h>
-
 #include "engine/core/world.h"
+#include "platform/device/view_math.h"
+#include "platform/device/device.h"
+
+namespace {
+
+int SlotOf(int gl_light_id) { return gl_light_id - 0x4000; }
+
+void SendSlot(int slot) { gfx::SetLight(slot, g_world.light_slots[slot]); }
+
+}  // namespace
 
 TLight* TLight::CreateLight(int type, TEntity* parent_entity) {
   if (g_world.light_count >= g_world.light_limit) return nullptr;
@@ -17,17 +25,18 @@ TLight* TLight::CreateLight(int type, TEntity* parent_entity) {
   light->class_name = "Light";
 
   g_world.light_count += 1;
-  const GLenum id = static_cast<GLenum>(g_world.gl_light_ids[g_world.light_count - 1]);
-  // Set once per OpenGL light: the per-render Update leaves these alone. The OpenGL light may
+  const int slot = SlotOf(g_world.gl_light_ids[g_world.light_count - 1]);
+  // Set once per device light: the per-render Update leaves these alone. The device light may
   // have served a freed light of another type, so the cone and attenuation that type does not
-  // use go back to OpenGL's defaults (a new point light must not keep a spot light's cone).
+  // use go back to their defaults (a new point light must not keep a spot light's cone).
   if (HasGlContext()) {
-    const GLfloat white[4] = {1, 1, 1, 1};
-    glEnable(id);
-    glLightfv(id, GL_SPECULAR, white);
-    glLightf(id, GL_CONSTANT_ATTENUATION, type > 1 ? 0.0f : 1.0f);  // linear attenuation only
-    glLightf(id, GL_SPOT_EXPONENT, type == 3 ? 10.0f : 0.0f);
-    if (type != 3) glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+    gfx::Light& l = g_world.light_slots[slot];
+    for (float& c : l.specular) c = 1;
+    l.constant_attenuation = type > 1 ? 0.0f : 1.0f;  // linear attenuation only
+    l.spot_exponent = type == 3 ? 10.0f : 0.0f;
+    if (type != 3) l.spot_cutoff = 180.0f;
+    gfx::EnableLight(slot, true);
+    SendSlot(slot);
   }
 
   g_world.all_lights.push_back(light);
@@ -56,7 +65,7 @@ int TLight::FreeEntity() {
   g_world.all_lights.remove(this);
   if (g_world.light_count > 0) {
     g_world.light_count -= 1;
-    if (HasGlContext()) glDisable(static_cast<GLenum>(g_world.gl_light_ids[g_world.light_count]));
+    if (HasGlContext()) gfx::EnableLight(SlotOf(g_world.gl_light_ids[g_world.light_count]), false);
   }
   return TEntity::FreeEntity();
 }
@@ -80,34 +89,35 @@ int TLight::LightConeAngles(float inner, float outer) {
   return 0;
 }
 
-// Runs while the modelview matrix holds the camera's view, so the light's position and
-// direction are given in its own frame and OpenGL carries them into eye space.
+// Runs after the camera's Update: the light's position and direction in its own frame are
+// carried by the camera's view times the light's matrix into eye space.
 int TLight::Update() {
   g_world.light_cursor += 1;
   if (g_world.light_cursor > g_world.light_count) g_world.light_cursor = 1;
-  const GLenum id = static_cast<GLenum>(g_world.gl_light_ids[g_world.light_cursor - 1]);
+  const int slot = SlotOf(g_world.gl_light_ids[g_world.light_cursor - 1]);
 
   if (Hidden()) {
-    glDisable(id);
+    gfx::EnableLight(slot, false);
     return 0;
   }
-  glEnable(id);
-  glPushMatrix();
-  glMultMatrixf(mat.Data());
+  gfx::EnableLight(slot, true);
+  const view_math::Mat4 modelview = view_math::Multiply(g_world.camera_view, mat.Data());
 
   // w = 0: a direction. (0, 0, 1) in matrix space is the light's -z side in engine space, so
   // a directional light shines along its own +z axis.
-  const GLfloat position[4] = {0, 0, light_type <= 1 ? 1.0f : 0.0f, light_type <= 1 ? 0.0f : 1.0f};
-  const GLfloat diffuse[4] = {red, green, blue, 1.0f};
-  glLightfv(id, GL_POSITION, position);
-  glLightfv(id, GL_DIFFUSE, diffuse);
-  if (light_type > 1) glLightf(id, GL_LINEAR_ATTENUATION, range);
+  gfx::Light& l = g_world.light_slots[slot];
+  const float position[4] = {0, 0, light_type <= 1 ? 1.0f : 0.0f, light_type <= 1 ? 0.0f : 1.0f};
+  view_math::Transform(modelview.m, position, l.position);
+  l.diffuse[0] = red;
+  l.diffuse[1] = green;
+  l.diffuse[2] = blue;
+  l.diffuse[3] = 1.0f;
+  if (light_type > 1) l.linear_attenuation = range;
   if (light_type == 3) {
-    const GLfloat direction[3] = {0, 0, -1};  // engine +z
-    glLightfv(id, GL_SPOT_DIRECTION, direction);
-    glLightf(id, GL_SPOT_CUTOFF, outer_ang);
+    const float direction[3] = {0, 0, -1};  // engine +z
+    view_math::TransformDirection(modelview.m, direction, l.spot_direction);
+    l.spot_cutoff = outer_ang;
   }
-
-  glPopMatrix();
+  SendSlot(slot);
   return 0;
 }

@@ -1,16 +1,14 @@
-// The draw of one mesh (TMesh::Update) through the camera whose view matrix is current: per
-// surface, the entity brush merged with the surface brush becomes blend, effect, material and
-// texture state, and the surface's triangles go to OpenGL in one glDrawElements call, from
-// client arrays or, for surfaces of 250 triangles and more, from buffer objects.
+// The draw of one mesh (TMesh::Update) through the camera being rendered: per surface, the
+// entity brush merged with the surface brush becomes the device's state block, material and
+// texture units, and the surface's triangles go to the render device in one draw, from memory
+// or, for surfaces of 250 triangles and more, from buffer objects.
 //
-// Every OpenGL state the draw sets is written out in DrawSurface, in the order it is set.
+// Everything a surface draw sets is written out in DrawSurface, in the order it is set.
 //
 // Safety: a surface is drawn only when every index its triangles name lies inside every array
 // (or buffer) the draw reads, so triangles left naming removed vertices (ClearSurface(1, 0))
 // are not drawn; a texture without frames (freed) leaves its slot untextured, and a frame
 // number outside the texture's frames is clamped.
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +19,8 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
+#include "platform/device/view_math.h"
+#include "platform/device/device.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ struct SurfaceDraw {
 
 // The number of vertices every array (or buffer) the draw reads really holds, and the number
 // of triangles it can draw; the surface is drawn only when no index reaches past the first.
-bool IndicesInRange(const SurfaceDraw& d, const DrawSlot* slots, int n, int& tri_count) {
+bool IndicesInRange(const SurfaceDraw& d, const DrawSlot* slots, int n, int& tri_count,
+                    int& vert_count) {
   const TSurface& s = *d.surf;
   bool set_used[2] = {false, false};
   for (int i = 0; i < n; ++i) {
@@ -135,183 +136,106 @@ bool IndicesInRange(const SurfaceDraw& d, const DrawSlot* slots, int n, int& tri
   const std::uint16_t* end = idx + static_cast<std::size_t>(tri_count) * 3;
   int max_index = -1;
   for (; idx != end; ++idx) max_index = std::max(max_index, static_cast<int>(*idx));
+  vert_count = verts;
   return max_index < verts;
 }
 
-// A vertex-array pointer: an offset into the bound buffer object, or client memory.
-const void* ArrayPointer(bool vbo, const std::vector<float>& array) {
-  return vbo ? nullptr : static_cast<const void*>(array.data());
+// A vertex array as the device reads it: the surface's buffer, or its memory.
+gfx::Stream StreamOf(bool vbo, unsigned buffer, const std::vector<float>& array) {
+  gfx::Stream stream;
+  if (vbo) {
+    stream.buffer = buffer;
+  } else {
+    stream.data = array.data();
+  }
+  return stream;
 }
 
-void BindArrayBuffer(bool vbo, unsigned name) {
-  if (vbo) glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
-}
-
-void SetBlendFunction(int blend) {
+// Blend modes 0 to 3 choose the blend function; any other value leaves the previous one.
+void SetBlendFunction(int blend, gfx::State& state) {
+  using gfx::BlendFactor;
   switch (blend) {
     case 0:
     case 1:
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      state.src = BlendFactor::kSrcAlpha;
+      state.dst = BlendFactor::kOneMinusSrcAlpha;
       break;
     case 2:  // multiply
-      glBlendFunc(GL_DST_COLOR, GL_ZERO);
+      state.src = BlendFactor::kDstColor;
+      state.dst = BlendFactor::kZero;
       break;
     case 3:  // add
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      state.src = BlendFactor::kSrcAlpha;
+      state.dst = BlendFactor::kOne;
       break;
-    default:  // unknown blend: the previous function stays
+    default:
       break;
   }
 }
 
-void SetTextureEnvironment(int blend) {
+gfx::TexEnv TextureEnvironment(int blend) {
   switch (blend) {
     case 0:
     case 1:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      break;
-    case 2:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      break;
+      return gfx::TexEnv::kReplace;
     case 3:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-      break;
-    case 4:  // dot-3 bump mapping; the scale a modulate-2x slot left on the unit is reset
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB_EXT);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-      break;
-    case 5:  // modulate 2x
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
-      break;
-    default:
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-      break;
+      return gfx::TexEnv::kAdd;
+    case 4:  // dot-3 bump mapping
+      return gfx::TexEnv::kDot3;
+    case 5:
+      return gfx::TexEnv::kModulate2x;
+    default:  // 2 and unknown modes
+      return gfx::TexEnv::kModulate;
   }
 }
 
-// Binds one texture to unit i with its flags, environment, coordinate array and matrix.
-void BindTextureSlot(int i, const DrawSlot& slot, const SurfaceDraw& d) {
+// The texture matrix of a slot: translate by the position, turn by the angle, scale, and for
+// generated coordinates the flips (and, for cube maps, the view's inverse rotation, which turns
+// eye-space reflection vectors into world directions so the cube map stays fixed in the world
+// as the camera turns).
+view_math::Mat4 TextureMatrix(const TTexture& tex) {
+  view_math::Mat4 m;
+  if (tex.u_pos != 0 || tex.v_pos != 0) view_math::Translate(m, tex.u_pos, tex.v_pos, 0);
+  if (tex.angle != 0) view_math::RotateZ(m, tex.angle);
+  if (tex.u_scale != 0 || tex.v_scale != 0) view_math::Scale(m, tex.u_scale, tex.v_scale, 1);
+  if ((tex.flags & kTexSphereMap) != 0) view_math::Scale(m, 1, -1, -1);
+  if ((tex.flags & kTexCubeMap) != 0) {
+    view_math::Scale(m, 1, -1, -1);
+    const view_math::Mat4 inverse_rotation = view_math::RotationTranspose(g_world.camera_view);
+    m = view_math::Multiply(m.m, inverse_rotation.m);
+  }
+  return m;
+}
+
+// One texture slot as a device unit: the texture's frame, flags, environment, coordinate set
+// and matrix.
+gfx::TextureUnit UnitOf(const DrawSlot& slot) {
   const TTexture& tex = *slot.tex;
-  const TSurface& s = *d.surf;
   const int flags = tex.flags;
-  const GLuint name = tex.gltex[static_cast<std::size_t>(slot.frame)];
-  const bool cube = (flags & kTexCubeMap) != 0;
-
-  glActiveTextureARB(GL_TEXTURE0_ARB + i);
-  glClientActiveTextureARB(GL_TEXTURE0_ARB + i);
-  // A cube map's name is bound to the cube-map target only: binding it to the 2D target would
-  // fail and leave the filter and wrap settings below on another texture.
-  const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-  if (!cube) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, name);
+  gfx::TextureUnit u;
+  u.texture = tex.gltex[static_cast<std::size_t>(slot.frame)];
+  u.cube = (flags & kTexCubeMap) != 0;
+  u.mipmapped = (flags & kTexMipmapped) != 0;
+  u.clamp_u = (flags & kTexClampU) != 0;
+  u.clamp_v = (flags & kTexClampV) != 0;
+  u.env = TextureEnvironment(tex.blend);
+  u.coord_set = tex.coords == 0 ? 0 : 1;
+  if (u.cube) {
+    // Cube modes other than 1 and 2 leave the generation mode as it was.
+    u.gen = tex.cube_mode == 1   ? gfx::TexGen::kReflection
+            : tex.cube_mode == 2 ? gfx::TexGen::kNormal
+                                 : gfx::TexGen::kKeep;
+  } else if ((flags & kTexSphereMap) != 0) {
+    u.gen = gfx::TexGen::kSphere;
   }
-
-  if ((flags & kTexMasked) != 0) {
-    glEnable(GL_ALPHA_TEST);  // function GL_GEQUAL 0.5, set at start-up
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
-  if ((flags & kTexMipmapped) != 0) {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  } else {
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  }
-  glTexParameteri(target, GL_TEXTURE_WRAP_S, (flags & kTexClampU) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(target, GL_TEXTURE_WRAP_T, (flags & kTexClampV) != 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  if ((flags & kTexSphereMap) != 0) {
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-  } else if (!cube) {
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-  }
-  if (cube) {
-    glEnable(GL_TEXTURE_CUBE_MAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glEnable(GL_TEXTURE_GEN_R);
-    const GLenum mode = tex.cube_mode == 1 ? GL_REFLECTION_MAP : tex.cube_mode == 2 ? GL_NORMAL_MAP : 0;
-    if (mode != 0) {  // other modes leave the generation mode as it was
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
-      glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
-    }
-  } else {
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_R);
-  }
-
-  SetTextureEnvironment(tex.blend);
-
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (tex.coords == 0) {
-    BindArrayBuffer(d.vbo, s.vbo_id[1]);
-    glTexCoordPointer(2, GL_FLOAT, 0, ArrayPointer(d.vbo, s.vert_tex_coords0));
-  } else {
-    BindArrayBuffer(d.vbo, s.vbo_id[2]);
-    glTexCoordPointer(2, GL_FLOAT, 0, ArrayPointer(d.vbo, s.vert_tex_coords1));
-  }
-
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  if (tex.u_pos != 0 || tex.v_pos != 0) glTranslatef(tex.u_pos, tex.v_pos, 0);
-  if (tex.angle != 0) glRotatef(tex.angle, 0, 0, 1);
-  if (tex.u_scale != 0 || tex.v_scale != 0) glScalef(tex.u_scale, tex.v_scale, 1);
-  if ((flags & kTexSphereMap) != 0) glScalef(1, -1, -1);
-  if (cube) {
-    // The transpose of the view's rotation turns eye-space reflection vectors into world
-    // directions, so the cube map stays fixed in the world as the camera turns.
-    GLfloat view[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    GLfloat inverse_rotation[16] = {};
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) inverse_rotation[c * 4 + r] = view[r * 4 + c];
-    }
-    inverse_rotation[15] = 1;
-    glScalef(1, -1, -1);
-    glMultMatrixf(inverse_rotation);
-  }
-  glMatrixMode(GL_MODELVIEW);
+  const view_math::Mat4 m = TextureMatrix(tex);
+  std::copy(m.m, m.m + 16, u.matrix);
+  return u;
 }
 
-// Undoes BindTextureSlot on units 0 .. n - 1 and leaves unit 0 active. Each unit's coordinate
-// array is switched off, so no later draw reads through a pointer left from this surface.
-void UnbindTextureSlots(int n) {
-  for (int i = 0; i < n; ++i) {
-    glActiveTextureARB(GL_TEXTURE0_ARB + i);
-    glClientActiveTextureARB(GL_TEXTURE0_ARB + i);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDisable(GL_TEXTURE_GEN_R);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
-  glMatrixMode(GL_MODELVIEW);
-  if (n > 0) {
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glClientActiveTextureARB(GL_TEXTURE0_ARB);
-  }
-}
-
-// The whole state of one surface draw, in the order it is set.
-void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool fog_was_on) {
+// The whole state of one surface draw, in the order it is set. alpha_test carries the masked
+// flag of the last textured slot from one surface of the mesh to the next.
+void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool& alpha_test) {
   const TSurface& s = *d.surf;
   static const TBrush kDefaultBrush;
   const TBrush& e = mesh.brush ? *mesh.brush : kDefaultBrush;
@@ -319,98 +243,74 @@ void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool fog_was_on) {
   const MergedBrush m = MergeBrushes(e, b, mesh.fade_alpha);
   DrawSlot slots[TBrush::kSlots];
   const int n = CollectSlots(e, b, slots);
-  int tri_count = 0;
-  if (!IndicesInRange(d, slots, n, tri_count) || tri_count == 0) return;
+  int tri_count = 0, vert_count = 0;
+  if (!IndicesInRange(d, slots, n, tri_count, vert_count) || tri_count == 0) return;
 
+  gfx::State state = gfx::CurrentState();
+  std::uint32_t bits = state.bits & ~(gfx::kBlend | gfx::kDepthTest | gfx::kDepthWrite |
+                                      gfx::kCullBack | gfx::kColorMaterial | gfx::kFlatShade |
+                                      gfx::kFog | gfx::kAlphaTest | gfx::kWireframe);
+  bits |= gfx::kLighting | gfx::kScissor;
+  // Ordered meshes draw over everything: no depth test.
+  if (mesh.order == 0) bits |= gfx::kDepthTest;
   // Blending: transparent surfaces are blended and leave the depth buffer alone.
-  if (s.alpha_enable == 1) {
-    glEnable(GL_BLEND);
-    glDepthMask(GL_FALSE);
-  } else {
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-  }
-  SetBlendFunction(m.blend);
+  bits |= s.alpha_enable == 1 ? gfx::kBlend : gfx::kDepthWrite;
+  SetBlendFunction(m.blend, state);
 
-  // Effects.
-  const float ambient[4] = {
-      (m.fx & kFxFullBright) != 0 ? 1.0f : g_world.ambient_red,
-      (m.fx & kFxFullBright) != 0 ? 1.0f : g_world.ambient_green,
-      (m.fx & kFxFullBright) != 0 ? 1.0f : g_world.ambient_blue,
-      1.0f,
-  };
-  if ((m.fx & kFxVertexColors) != 0) {
-    glEnable(GL_COLOR_MATERIAL);
-  } else {
-    glDisable(GL_COLOR_MATERIAL);
-  }
-  glShadeModel((m.fx & kFxFlatShaded) != 0 ? GL_FLAT : GL_SMOOTH);
-  if ((m.fx & kFxNoFog) != 0) {
-    glDisable(GL_FOG);
-  } else if (fog_was_on) {
-    glEnable(GL_FOG);  // a no-fog surface earlier in this mesh does not take fog from this one
-  }
-  if ((m.fx & kFxDoubleSided) != 0) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-  }
+  // Effects. A no-fog surface leaves the camera's fog to the next one.
+  if ((m.fx & kFxVertexColors) != 0) bits |= gfx::kColorMaterial;
+  if ((m.fx & kFxFlatShaded) != 0) bits |= gfx::kFlatShade;
+  if ((m.fx & kFxNoFog) == 0 && g_world.camera_fog) bits |= gfx::kFog;
+  if ((m.fx & kFxDoubleSided) == 0) bits |= gfx::kCullBack;
+  if (g_world.wireframe) bits |= gfx::kWireframe;
 
+  gfx::MeshDraw draw;
   // Vertex data.
+  draw.position = StreamOf(d.vbo, d.coords->vbo_id[0], d.coords->vert_coords);
+  draw.normal = StreamOf(d.vbo, s.vbo_id[3], s.vert_norm);
+  draw.color = StreamOf(d.vbo, s.vbo_id[4], s.vert_col);
+  draw.uv[0] = StreamOf(d.vbo, s.vbo_id[1], s.vert_tex_coords0);
+  draw.uv[1] = StreamOf(d.vbo, s.vbo_id[2], s.vert_tex_coords1);
   if (d.vbo) {
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, d.coords->vbo_id[0]);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, s.vbo_id[5]);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, s.vbo_id[3]);
-    glNormalPointer(GL_FLOAT, 0, nullptr);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, s.vbo_id[4]);
-    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    draw.index_buffer = s.vbo_id[5];
   } else {
-    if (g_world.use_vbo) {  // without the extension there is nothing to unbind
-      glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-      glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-    }
-    glVertexPointer(3, GL_FLOAT, 0, d.coords->vert_coords.data());
-    glColorPointer(4, GL_FLOAT, 0, s.vert_col.data());
-    glNormalPointer(GL_FLOAT, 0, s.vert_norm.data());
+    draw.indices = s.tris.data();
   }
+  draw.index_count = tri_count * 3;
+  draw.vertex_count = vert_count;
 
-  // Lighting and material.
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-  const float color[4] = {m.red, m.green, m.blue, m.alpha};
-  const float specular[4] = {m.shine, m.shine, m.shine, m.shine};
-  glMaterialfv(GL_FRONT, GL_AMBIENT, color);
-  glMaterialfv(GL_FRONT, GL_DIFFUSE, color);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, 100.0f);
+  // Lighting and material: full bright lights with a white ambient colour.
+  const bool full_bright = (m.fx & kFxFullBright) != 0;
+  draw.material.ambient_light[0] = full_bright ? 1.0f : g_world.ambient_red;
+  draw.material.ambient_light[1] = full_bright ? 1.0f : g_world.ambient_green;
+  draw.material.ambient_light[2] = full_bright ? 1.0f : g_world.ambient_blue;
+  draw.material.color[0] = m.red;
+  draw.material.color[1] = m.green;
+  draw.material.color[2] = m.blue;
+  draw.material.color[3] = m.alpha;
+  draw.material.specular = m.shine;
+  draw.material.shininess = 100.0f;
 
-  // Textures.
+  // Textures: a masked texture switches the alpha test on (reference 0.5), any other off.
+  draw.unit_count = n;
   for (int i = 0; i < n; ++i) {
-    if (slots[i].tex) BindTextureSlot(i, slots[i], d);
+    if (!slots[i].tex) continue;
+    draw.units[i] = UnitOf(slots[i]);
+    alpha_test = (slots[i].tex->flags & kTexMasked) != 0;
   }
+  if (alpha_test) bits |= gfx::kAlphaTest;
+  state.bits = bits;
+  state.alpha_ref = 0.5f;
+  gfx::SetState(state);
 
   // Geometry: a sprite is drawn with the matrix that turns it to the camera.
-  glPushMatrix();
-  glMultMatrixf(mesh.AsSprite() ? mesh.mat_sp.Data() : mesh.mat.Data());
-  glDrawElements(GL_TRIANGLES, tri_count * 3, GL_UNSIGNED_SHORT, d.vbo ? nullptr : s.tris.data());
-  glPopMatrix();
-
-  UnbindTextureSlots(n);
+  draw.model = mesh.AsSprite() ? mesh.mat_sp.Data() : mesh.mat.Data();
+  gfx::DrawMesh(draw);
 }
 
 }  // namespace
 
 int TMesh::Update() {
-  const bool fog_was_on = glIsEnabled(GL_FOG) == GL_TRUE;
-  glDisable(GL_ALPHA_TEST);
-  if (order != 0) {  // ordered meshes draw over everything and leave no depth
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-  }
-
   // Opaque surfaces first; an animated partner moves with its surface. stable_sort keeps
   // surf_list order within each group.
   struct Pair {
@@ -427,7 +327,7 @@ int TMesh::Update() {
     return a.surf->alpha_enable < b.surf->alpha_enable;
   });
 
-  bool buffers_bound = false;
+  bool alpha_test = false;  // off at the start of each mesh
   for (const Pair& p : pairs) {
     TSurface& s = *p.surf;
     TSurface* partner = anim != 0 ? p.anim : nullptr;
@@ -443,16 +343,7 @@ int TMesh::Update() {
       if (partner) PrepareBuffers(*partner);
     }
     TSurface* coords = (anim_render != 0 && partner) ? partner : &s;
-    DrawSurface(*this, SurfaceDraw{&s, coords, vbo}, fog_was_on);
-    buffers_bound = buffers_bound || vbo;
+    DrawSurface(*this, SurfaceDraw{&s, coords, vbo}, alpha_test);
   }
-  if (buffers_bound) {
-    // Client-array drawing elsewhere (2D text, other modules) must not read through a bound
-    // buffer.
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-  }
-
-  if (fog_was_on) glEnable(GL_FOG);
   return 0;
 }

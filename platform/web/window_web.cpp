@@ -3,10 +3,10 @@
 // control back to the browser (the program's own loop is suspended and resumed by asyncify):
 // paced, until the next animation frame; unpaced, for the shortest time the browser allows.
 // The clock, clearing and screenshots are shared with the desktop (window_shared.cpp).
-#include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 
+#include "platform/device/device.h"
 #include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -135,8 +135,12 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   // WebGL has no accumulation buffer; antialiasing falls back as on a desktop without one.
   if (flags & kAccumBuffer) DebugLog("No accumulation buffer available: antialiasing is off");
   if (depth != 0) DebugLog("Full screen is left to the page: the canvas stays in it");
+  if (!gfx::internal::Open(&internal::GlProcAddress, false)) {
+    CloseWindow();
+    return false;
+  }
   internal::ForgetCloseRequest();
-  glViewport(0, 0, width, height);
+  gfx::SetViewport(0, 0, width, height);
   Cls();
   return true;
 }
@@ -145,6 +149,7 @@ void CloseWindow() {
   WindowState& s = State();
   if (!s.window) return;
   internal::ReleaseDrawResources();
+  gfx::internal::Close();
   glfwDestroyWindow(s.window);
   s.window = nullptr;
 }
@@ -175,6 +180,7 @@ void Flip() {
   WindowState& s = State();
   internal::AdvanceFrameClock();
   internal::PumpAudio();
+  gfx::EndFrame();
   // The browser shows the canvas when the program gives control back.
   if (s.window && s.pacing && s.rate > 0) {
     stay_aboard_wait_frame();
@@ -189,11 +195,7 @@ bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {
   if (!s.window || !rgba || width <= 0 || height <= 0 || width > s.width || height > s.height) {
     return false;
   }
-  GLint pack_alignment = 4;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, s.height - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
+  if (!gfx::ReadPixels(0, s.height - height, width, height, rgba)) return false;
   internal::RowsTopDown(rgba, width, height);
   return true;
 }

@@ -1,7 +1,8 @@
-// The game's texture helpers: power-of-two sizes, RGBA conversion and the direct upload.
+// The game's texture helpers: power-of-two sizes, RGBA conversion and the upload.
 #include <GL/glew.h>
 
 #include "game/texture_utils.h"
+#include "platform/device/device.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -27,24 +28,14 @@ TEST(PixmapToRGBA, KeepsRowsInANewImage) {
 
 class PixmapToTexture : public GlTest {};
 
-TEST_F(PixmapToTexture, UploadsPowerOfTwoLevelsAndRestoresState) {
+TEST_F(PixmapToTexture, UploadsPowerOfTwoLevels) {
   auto image = platform::Pixmap::Create(6, 3, platform::PixelFormat::kRGB888);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 6; ++x) image->Row(y)[3 * x + 1] = 180;
   }
-  GLuint previous = 0;
-  glGenTextures(1, &previous);
-  glBindTexture(GL_TEXTURE_2D, previous);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
-
   for (int mipmaps : {0, 1}) {
     const unsigned name = pixmapToTexture(*image, mipmaps);
-    GLint binding = 0, row_length = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-    EXPECT_EQ(static_cast<GLuint>(binding), previous);
-    EXPECT_EQ(row_length, 3);
-
+    ASSERT_TRUE(gfx::TextureExists(name));
     TexImageData base = ReadTexImage(name, GL_TEXTURE_2D, 0);
     EXPECT_EQ(base.width, 8);
     EXPECT_EQ(base.height, 4);
@@ -53,9 +44,9 @@ TEST_F(PixmapToTexture, UploadsPowerOfTwoLevelsAndRestoresState) {
     TexImageData last = ReadTexImage(name, GL_TEXTURE_2D, 3);
     EXPECT_EQ(last.width, mipmaps ? 1 : 0) << mipmaps;
     EXPECT_EQ(ReadTexImage(name, GL_TEXTURE_2D, 4).width, 0);
-    glBindTexture(GL_TEXTURE_2D, previous);
+    gfx::DeleteTexture(name);
+    EXPECT_FALSE(gfx::TextureExists(name));
   }
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 }  // namespace

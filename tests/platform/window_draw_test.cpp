@@ -6,11 +6,13 @@
 #include <SDL_opengl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "platform/device/device.h"
 #include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -82,10 +84,14 @@ TEST_F(Window2D, ClsFillsTheWindowWithTheClearColour) {
   EXPECT_EQ(platform::WindowWidth(), kWidth);
   EXPECT_EQ(platform::WindowHeight(), kHeight);
   platform::SetClsColor(10, 200, 30);
-  glEnable(GL_SCISSOR_TEST);  // as the engine leaves it: Cls still clears everything
-  glScissor(0, 0, 10, 10);
+  // As the engine leaves the device: scissoring on, a small box. Cls still clears everything.
+  gfx::State state = gfx::CurrentState();
+  state.bits |= gfx::kScissor;
+  gfx::SetState(state);
+  gfx::SetScissor(0, 0, 10, 10);
   platform::Cls();
-  glDisable(GL_SCISSOR_TEST);
+  state.bits &= ~gfx::kScissor;
+  gfx::SetState(state);
   ReadBack();
   for (const auto& [x, y] : {std::pair{0, 0}, {799, 599}, {400, 300}}) {
     const Rgba c = At(x, y);
@@ -195,46 +201,31 @@ TEST_F(Window2D, TextDrawnAtScaleFourIsFourTimesAsLargeAndStaysSharp) {
   EXPECT_LT(big[2], kWidth);  // the game's longest title fits the window
 }
 
-TEST_F(Window2D, GLTextUsesTheCurrentColourAndRestoresTheMatrices) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 100);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(1, 2, 3);
-  GLfloat projection[16], modelview[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_LIGHTING);
-  glColor3f(0, 1, 0);
+TEST_F(Window2D, GLTextDrawsWhiteAndLeavesTheCameraMatrices) {
+  const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.02f, -1, 0, 0, -2.02f, 0};
+  const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+  gfx::SetCamera(projection, view);
   platform::GLText(50, 60, "Text");
-  GLfloat projection_after[16], modelview_after[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, projection_after);
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview_after);
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(projection[i], projection_after[i]);
-    EXPECT_EQ(modelview[i], modelview_after[i]);
+    EXPECT_EQ(gfx::CameraProjection()[i], projection[i]);
+    EXPECT_EQ(gfx::CameraView()[i], view[i]);
   }
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
   ReadBack();
   const auto box = LitBox();
   ASSERT_NE(box[0], -1) << "no text drawn";
   EXPECT_GE(box[0], 50);
   EXPECT_GE(box[1], 60);
   EXPECT_LT(box[1], 60 + platform::TextHeight("Text"));
-  int green = 0, red = 0;
+  int white = 0, tinted = 0;
   for (int y = box[1]; y < box[3]; ++y) {
     for (int x = box[0]; x < box[2]; ++x) {
-      green += At(x, y).g > 200;
-      red += At(x, y).r > 50;
+      const auto c = At(x, y);
+      white += c.r > 200 && c.g > 200 && c.b > 200;
+      tinted += std::abs(c.r - c.g) > 8 || std::abs(c.g - c.b) > 8;  // glyph edges stay grey
     }
   }
-  EXPECT_GT(green, 20);
-  EXPECT_EQ(red, 0);
+  EXPECT_GT(white, 20);
+  EXPECT_EQ(tinted, 0);
 }
 
 TEST_F(Window2D, RepeatedTextReusesItsCachedImage) {

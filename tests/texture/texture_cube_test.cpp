@@ -1,6 +1,7 @@
 // Cube maps (faces in their table order, the file cache) and BackBufferToTex (which window
 // rows land in which texture rows, and the cube face it writes).
 #include "engine/core/world.h"
+#include "platform/device/device.h"
 #include "tests/texture/texture_fixture.h"
 
 namespace {
@@ -54,20 +55,20 @@ TEST_F(TextureTest, CubeMapStripsTooNarrowForSixFacesLoadNothing) {
 // Paints the back buffer: blue everywhere, the 256 x 256 top-left corner red, its top row
 // green and its left column white.
 void PaintBackBuffer() {
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_SCISSOR_TEST);
+  gfx::State state = gfx::CurrentState();
+  state.bits = (state.bits & ~gfx::kDepthTest) | gfx::kScissor;
+  gfx::SetState(state);
   auto fill = [](int x, int y, int w, int h, float r, float g, float b) {
-    glScissor(x, y, w, h);
-    glClearColor(r, g, b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    gfx::SetScissor(x, y, w, h);
+    gfx::Clear(true, false, r, g, b, 1);
   };
   fill(0, 0, 800, 600, 0, 0, 1);
   fill(0, 600 - 256, 256, 256, 1, 0, 0);
   fill(0, 599, 256, 1, 0, 1, 0);
   fill(0, 600 - 256, 1, 256, 1, 1, 1);
-  glDisable(GL_SCISSOR_TEST);
-  glScissor(0, 0, 800, 600);
-  glReadBuffer(GL_BACK);
+  state.bits &= ~gfx::kScissor;
+  gfx::SetState(state);
+  gfx::SetScissor(0, 0, 800, 600);
 }
 
 TEST_F(TextureTest, BackBufferToTexCopiesTheTopLeftCorner) {
@@ -100,11 +101,8 @@ TEST_F(TextureTest, BackBufferToTexWritesTheChosenCubeFace) {
       GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
   };
   for (int face = 0; face < 6; ++face) {
-    for (GLenum target : kFaceTargets) {  // clear every face first
-      glBindTexture(GL_TEXTURE_CUBE_MAP, cube->gltex[0]);
-      std::vector<std::uint8_t> zero(64 * 64 * 4, 0);
-      glTexImage2D(target, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
-    }
+    const std::vector<std::uint8_t> zero(64 * 64 * 4, 0);  // every face cleared first
+    for (int f = 0; f < 6; ++f) gfx::UploadTexture(cube->gltex[0], f, 0, 64, 64, 0, zero.data());
     SetCubeFace(cube, face);
     BackBufferToTex(cube, 0, 0);
     for (GLenum target : kFaceTargets) {

@@ -1,0 +1,233 @@
+// Textures, buffers, read-back and copies on OpenGL, shared by the fixed-function and shader
+// backends (the calls are the same in OpenGL 1.5, 2.1, 3.3 core and OpenGL ES 3). The device
+// keeps its own record of what exists and how large it is, so nothing is asked of OpenGL but
+// the pixels a read-back wants.
+//
+// Pixel store: unpack and pack alignment are 1 and the row lengths 0 whenever a call here
+// returns; an upload that reads rows wider than its image sets the row length for itself.
+#include "platform/device/gl/gl_resources.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/device/backend.h"
+
+namespace gfx {
+namespace detail {
+namespace {
+
+struct TextureRecord {
+  TextureKind kind = TextureKind::k2D;
+  std::vector<std::int64_t> level_bytes;  // by face * kLevels + level
+};
+constexpr int kLevels = 16;
+
+struct Resources {
+  std::unordered_map<GLuint, TextureRecord> textures;
+  std::unordered_map<GLuint, std::int64_t> buffers;  // bytes held
+  std::int64_t texture_bytes = 0;
+  std::int64_t buffer_bytes = 0;
+};
+
+Resources& Held() {
+  static Resources* resources = new Resources;
+  return *resources;
+}
+
+GLenum CubeTarget(int face) {
+  static const GLenum kFaces[6] = {
+      GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+      GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+      GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+  };
+  return kFaces[std::clamp(face, 0, 5)];
+}
+
+// Binds the texture on unit 0 for an upload, and returns the target to upload to; false when
+// the handle or face does not fit the texture.
+bool PrepareUpload(Texture texture, int face, int level, GLenum* target, TextureRecord** record) {
+  auto found = Held().textures.find(texture);
+  if (found == Held().textures.end() || level < 0 || level >= kLevels) return false;
+  const bool cube = found->second.kind == TextureKind::kCube;
+  if (cube != (face >= 0) || face > 5) return false;
+  BindTexture(0, cube, texture);
+  *target = cube ? CubeTarget(face) : GL_TEXTURE_2D;
+  *record = &found->second;
+  return true;
+}
+
+void NoteLevelBytes(TextureRecord& record, int face, int level, std::int64_t bytes) {
+  const std::size_t at = static_cast<std::size_t>(std::max(face, 0) * kLevels + level);
+  if (record.level_bytes.size() <= at) record.level_bytes.resize(at + 1, 0);
+  Held().texture_bytes += bytes - record.level_bytes[at];
+  record.level_bytes[at] = bytes;
+  Stats& stats = MutableStats();
+  stats.texture_bytes = Held().texture_bytes;
+}
+
+void NoteCounts() {
+  Stats& stats = MutableStats();
+  stats.textures = static_cast<int>(Held().textures.size());
+  stats.texture_bytes = Held().texture_bytes;
+  stats.buffers = static_cast<int>(Held().buffers.size());
+  stats.buffer_bytes = Held().buffer_bytes;
+}
+
+}  // namespace
+
+TextureBindings& Bindings() {
+  static TextureBindings bindings;
+  return bindings;
+}
+
+void ActiveUnit(int unit) {
+  TextureBindings& b = Bindings();
+  if (b.active_unit == unit) return;
+  glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+  b.active_unit = unit;
+}
+
+void BindTexture(int unit, bool cube, GLuint name) {
+  TextureBindings& b = Bindings();
+  GLuint& bound = cube ? b.texture_cube[unit] : b.texture_2d[unit];
+  if (bound == name) return;
+  ActiveUnit(unit);
+  glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
+  bound = name;
+}
+
+void BindArrayBuffer(GLuint name) {
+  TextureBindings& b = Bindings();
+  if (b.array_buffer == name) return;
+  glBindBuffer(GL_ARRAY_BUFFER, name);
+  b.array_buffer = name;
+}
+
+void BindElementBuffer(GLuint name) {
+  TextureBindings& b = Bindings();
+  if (b.element_buffer == name) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+  b.element_buffer = name;
+}
+
+void UnbindDeletedBuffer(GLuint name) {
+  TextureBindings& b = Bindings();
+  if (b.array_buffer == name) b.array_buffer = 0;
+  if (b.element_buffer == name) b.element_buffer = 0;
+}
+
+void ResetResources() {
+  Bindings() = TextureBindings{};
+  Held() = Resources{};
+  NoteCounts();
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+Texture CreateTexture(TextureKind kind) {
+  if (!IsOpen()) return 0;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (name == 0) return 0;
+  Held().textures[name].kind = kind;
+  NoteCounts();
+  return name;
+}
+
+void UploadTexture(Texture texture, int face, int level, int width, int height, int row_pixels,
+                   const void* rgba) {
+  GLenum target = 0;
+  TextureRecord* record = nullptr;
+  if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
+  const bool wide = row_pixels > 0 && row_pixels != width;
+  if (wide) glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
+  glTexImage2D(target, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (wide) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const std::int64_t bytes = std::int64_t{width} * height * 4;
+  NoteLevelBytes(*record, face, level, bytes);
+  MutableStats().bytes_uploaded += bytes;
+}
+
+void CopyToTexture(Texture texture, int face, int level, int x, int y, int width, int height) {
+  GLenum target = 0;
+  TextureRecord* record = nullptr;
+  if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
+  AppliedBackend().BeforeRead();
+  glCopyTexImage2D(target, level, GL_RGBA8, x, y, width, height, 0);
+  NoteLevelBytes(*record, face, level, std::int64_t{width} * height * 4);
+}
+
+void DeleteTexture(Texture texture) {
+  auto found = Held().textures.find(texture);
+  if (found == Held().textures.end()) return;
+  for (std::int64_t bytes : found->second.level_bytes) Held().texture_bytes -= bytes;
+  Held().textures.erase(found);
+  TextureBindings& b = Bindings();
+  for (int unit = 0; unit < kMaxTextureUnits; ++unit) {
+    // OpenGL unbinds a deleted texture from every unit; the record follows.
+    if (b.texture_2d[unit] == texture) b.texture_2d[unit] = 0;
+    if (b.texture_cube[unit] == texture) b.texture_cube[unit] = 0;
+  }
+  if (IsOpen()) glDeleteTextures(1, &texture);
+  NoteCounts();
+}
+
+bool TextureExists(Texture texture) { return Held().textures.count(texture) != 0; }
+
+Buffer CreateBuffer(BufferKind /*kind: both kinds are made alike*/) {
+  if (!IsOpen() || !GetCaps().buffers) return 0;
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  if (name == 0) return 0;
+  Held().buffers[name] = 0;
+  NoteCounts();
+  return name;
+}
+
+void DeleteBuffer(Buffer buffer) {
+  auto found = Held().buffers.find(buffer);
+  if (found == Held().buffers.end()) return;
+  Held().buffer_bytes -= found->second;
+  Held().buffers.erase(found);
+  if (IsOpen()) {
+    UnbindDeletedBuffer(buffer);
+    glDeleteBuffers(1, &buffer);
+  }
+  NoteCounts();
+}
+
+void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data) {
+  auto found = Held().buffers.find(buffer);
+  if (found == Held().buffers.end()) return;
+  // Either kind uploads through the array binding, which no draw relies on between calls.
+  BindArrayBuffer(buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+  Held().buffer_bytes += static_cast<std::int64_t>(bytes) - found->second;
+  found->second = static_cast<std::int64_t>(bytes);
+  MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+  NoteCounts();
+}
+
+bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba) {
+  if (!IsOpen() || rgba == nullptr || width <= 0 || height <= 0) return false;
+  AppliedBackend().BeforeRead();
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return true;
+}
+
+float ReadDepth(int x, int y) {
+  if (!IsOpen()) return 1.0f;
+  AppliedBackend().BeforeRead();
+  float depth = 1.0f;
+  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  return depth;
+}
+
+void Finish() {
+  if (IsOpen()) glFinish();
+}
+
+}  // namespace gfx
