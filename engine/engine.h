@@ -67,10 +67,10 @@ int ClearWorld(int entities, int brushes, int textures);       // free entities 
 // their order cannot matter: no mover of the type descends from another, and no destination of
 // its rules is, or descends from, a mover of the type that moved. The results are the same as
 // on one thread, bit for bit. Other types, and types with few movers, go in list order on the
-// calling thread. 0 (the default) uses the machine's hardware threads, at most 8, so one thread
-// where there is one core or the build has no threads; 1 sweeps every mover on the calling
-// thread; a larger count is used as given, up to 64. A negative count is refused with a
-// debug-log line.
+// calling thread. 0 (the default) uses the hardware threads the process may run on (its CPU
+// affinity, as `taskset` sets it, checked at every pass), at most 8, so one thread where there
+// is one core or the build has no threads; 1 sweeps every mover on the calling thread; a
+// larger count is used as given, up to 64. A negative count is refused with a debug-log line.
 int CollisionThreads(int count);                               // threads for the collision pass
 
 // -- Freed-entity checks (TGlobal class function) --

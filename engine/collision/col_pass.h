@@ -51,9 +51,8 @@ struct ColJob {
 
 class TCollisionPass {
  public:
-  TCollisionPass();
-
-  // Threads for the collision pass: 0 takes the machine's hardware threads (at most 8), 1 sweeps
+  // Threads for the collision pass: 0 takes the hardware threads the process may run on (its CPU
+  // affinity; at most 8), 1 sweeps
   // every mover on the calling thread in list order; any other count is used as given (at most
   // 64). A build without threads always uses one. Negative counts are refused with a debug-log
   // line.
@@ -61,10 +60,9 @@ class TCollisionPass {
   // Ends the worker threads, if any (ClearCollisions, CollisionThreads, the world's end); the
   // next pass that needs them starts them again.
   static void ReleaseWorkers();
-  // The thread count a CollisionThreads setting stands for on this machine.
+  // The thread count a CollisionThreads setting stands for now: 0 follows the processors the
+  // process may run on (its CPU affinity), asked at every pass.
   int ResolvedThreads(int setting) const;
-
-  const int hardware_threads;
 
   // Collision types whose movers the last pass swept on several threads, in type order, so
   // that tests can see which types it took as independent.

@@ -373,8 +373,6 @@ bool SweepInParallel(TCollisionPass& pass, int type, const EntityList& movers, i
 
 }  // namespace
 
-TCollisionPass::TCollisionPass() : hardware_threads(WorkerPool::HardwareThreads()) {}
-
 int TCollisionPass::CollisionThreads(int count) {
   if (count < 0) {
     platform::DebugLogOnce("CollisionThreads: thread count " + std::to_string(count) +
@@ -388,7 +386,7 @@ int TCollisionPass::CollisionThreads(int count) {
 
 int TCollisionPass::ResolvedThreads(int setting) const {
   if (!WorkerPool::Available()) return 1;
-  if (setting == 0) return std::min(hardware_threads, kMaxAutomaticThreads);
+  if (setting == 0) return std::min(WorkerPool::HardwareThreads(), kMaxAutomaticThreads);
   return std::min(setting, kMaxThreads);
 }
 

@@ -30,7 +30,8 @@ class WorkerPool {
   // Not reentrant: one loop at a time, asked from one thread.
   void Run(int count, int chunk, Task task, void* context);
 
-  // The hardware threads of this machine (at least 1; 1 where the build has no threads).
+  // The hardware threads this process may run on: its CPU affinity where the system has one
+  // (at least 1; 1 where the build has no threads).
   static int HardwareThreads();
   // False for the build without threads, whose pools run everything on the calling thread.
   static bool Available();

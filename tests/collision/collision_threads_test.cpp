@@ -18,6 +18,12 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "engine/collision/col_pass.h"
 #include "engine/collision/coltree.h"
 #include "engine/core/worker_pool.h"
@@ -392,13 +398,14 @@ TEST(WorkerPool, RunsEachIterationOnceInTheCallersRounding) {
 TEST_F(CollisionThreadsTest, SettingResolvesToAThreadCountAndRefusesNegatives) {
   UpdateWorld(1);  // makes the pass's state
   const TCollisionPass& pass = *g_world.collision_pass;
-  ASSERT_GE(pass.hardware_threads, 1);
+  const int hardware = WorkerPool::HardwareThreads();
+  ASSERT_GE(hardware, 1);
   struct Case {
     int setting;
     int threads;
   };
   const Case cases[] = {
-      {0, std::min(pass.hardware_threads, 8)}, {1, 1}, {2, 2}, {5, 5}, {64, 64}, {1000, 64}};
+      {0, std::min(hardware, 8)}, {1, 1}, {2, 2}, {5, 5}, {64, 64}, {1000, 64}};
   for (const Case& c : cases) {
     EXPECT_EQ(CollisionThreads(c.setting), 0);
     EXPECT_EQ(g_world.collision_threads, c.setting);
@@ -408,6 +415,49 @@ TEST_F(CollisionThreadsTest, SettingResolvesToAThreadCountAndRefusesNegatives) {
   CollisionThreads(3);
   EXPECT_EQ(CollisionThreads(-1), 0);
   EXPECT_EQ(g_world.collision_threads, 3);
+}
+
+// The automatic count follows the processors the process may run on, not the machine's: under
+// taskset -c 3,4 on a 15-core machine it is 2. The test narrows its own affinity to two of the
+// processors it has, then puts it back.
+TEST_F(CollisionThreadsTest, AutomaticCountFollowsTheProcessAffinity) {
+  if (!WorkerPool::Available()) GTEST_SKIP() << "built without threads";
+#if defined(__linux__)
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(WorkerPool::HardwareThreads(), CPU_COUNT(&all));
+  if (CPU_COUNT(&all) < 3) GTEST_SKIP() << "fewer than three processors to choose from";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &two);
+      ++kept;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const int narrowed = WorkerPool::HardwareThreads();
+  UpdateWorld(1);
+  const int resolved = g_world.collision_pass->ResolvedThreads(0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(narrowed, 2);
+  EXPECT_EQ(resolved, 2);
+#elif defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  DWORD_PTR two = 0;
+  int kept = 0;
+  for (DWORD_PTR bits = process; bits != 0 && kept < 2; bits &= bits - 1, ++kept) {
+    two |= bits & ~(bits - 1);
+  }
+  if (kept < 2 || two == process) GTEST_SKIP() << "fewer than three processors to choose from";
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), two));
+  const int narrowed = WorkerPool::HardwareThreads();
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+  EXPECT_EQ(narrowed, 2);
+#else
+  GTEST_SKIP() << "no CPU affinity on this system";
+#endif
 }
 
 TEST_F(CollisionThreadsTest, WorkersStartWithTheFirstParallelPassAndEndWithTheWorld) {

@@ -15,6 +15,12 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "engine/core/worker_pool.h"
 
 struct WorkerPool::Shared {
@@ -102,6 +108,20 @@ void WorkerPool::Run(int count, int chunk, Task task, void* context) {
 }
 
 int WorkerPool::HardwareThreads() {
+  // The processors this process may run on (taskset, cgroup cpusets, start /affinity), which
+  // can be fewer than the machine has; asked each time, since the set can change while it runs.
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+#elif defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
