@@ -7,7 +7,8 @@
 //     --runs N        timed batches per side (default 5)
 //     --min-time S    seconds a batch of picks, frames of movers or loads lasts at least (0.25)
 //     --frames N      frames per rendering batch (default 300)
-//     --tasks LIST    comma-separated from collide, load, render (default all three)
+//     --tasks LIST    comma-separated from collide, embree, load, render (default all four;
+//                     embree needs the build to have found Embree)
 //     --level FILE    the game's level (default: the build's assets folder)
 //     --3ds DIR       the folder of .3ds files (default: the shared test data's 3ds folder)
 //     --shots DIR     save one rendered frame per side and scene there
@@ -52,7 +53,7 @@ std::string LoadAverage() {
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: bench_peers [--runs N] [--min-time S] [--frames N] "
-               "[--tasks collide,load,render] [--level FILE] [--3ds DIR] [--shots DIR] "
+               "[--tasks collide,embree,load,render] [--level FILE] [--3ds DIR] [--shots DIR] "
                "[--allocator fixed|glibc]\n");
   std::exit(2);
 }
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   peers::Paths paths{std::string(STAY_ABOARD_ASSET_DIR) + "/testextrudedplanet.b3d",
                      std::string(STAY_ABOARD_TESTDATA_DIR) + "/3ds", ""};
   int frames = 300;
-  std::string tasks = "collide,load,render";
+  std::string tasks = "collide,embree,load,render";
   bool fixed_allocator = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -112,6 +113,14 @@ int main(int argc, char** argv) {
   if (wanted("collide")) {
     std::fprintf(stderr, "picks and collisions\n");
     peers::RunCollisionTasks(settings, rows);
+  }
+  if (wanted("embree")) {
+#if defined(STAY_ABOARD_PEER_EMBREE)
+    std::fprintf(stderr, "picks and tree builds against Embree\n");
+    peers::RunEmbreeTasks(settings, paths, rows);
+#else
+    std::fprintf(stderr, "built without Embree (libembree-dev): its rows skipped\n");
+#endif
   }
   if (wanted("load")) {
     std::fprintf(stderr, "loading\n");

@@ -20,6 +20,11 @@ struct Paths {
 // builds. Needs no window.
 void RunCollisionTasks(const Settings& settings, std::vector<Row>& rows);
 
+// Ray picks on the five meshes of bench_pick_shapes and the tree build of the 100 000-triangle
+// mesh, against Embree 3 on one thread. Needs no window; built only where Embree is installed
+// (without it, prints that its rows are skipped).
+void RunEmbreeTasks(const Settings& settings, const Paths& paths, std::vector<Row>& rows);
+
 // Loading B3D files (the level and a 200 000-triangle file written here) and 3DS files,
 // geometry only (see README.md). Needs no window.
 void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>& rows);
