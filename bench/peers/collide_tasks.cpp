@@ -173,19 +173,8 @@ void PickTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows) {
   PickRow(settings, scene, "ray pick, same mesh, short rays across the surface, per pick", 1.2f,
           0.8f, rows);
 
-  TMesh* mesh = scene.ours;
-  // A rebuild of a stale tree (as after the mesh's geometry changed) fills the old tree's
-  // memory; the second row frees the old tree first, as for a mesh whose tree is built for the
-  // first time.
-  const Side ours_build{"tree rebuild", [mesh] {
-                          mesh->col_tree->reset_col_tree = 1;
-                          mesh->col_tree->TreeCheck(mesh);
-                        }};
-  const Side ours_fresh{"tree build, old tree freed first", [mesh] {
-                          FreeTree(mesh->col_tree->c_col_tree);
-                          mesh->col_tree->c_col_tree = nullptr;
-                          mesh->col_tree->TreeCheck(mesh);
-                        }};
+  const Side ours_build = TreeRebuildSide(scene.ours);
+  const Side ours_fresh = TreeFreshBuildSide(scene.ours);
   irr::scene::ISceneManager* smgr = NullDevice()->getSceneManager();
   const Side peer_build{"Irrlicht createOctreeTriangleSelector (32 per node)", [&scene, smgr] {
                           smgr->createOctreeTriangleSelector(scene.peer_mesh, scene.peer_node, 32)
@@ -272,6 +261,21 @@ void SliderTasks(const Settings& settings, Scene& scene, std::vector<Row>& rows)
 }
 
 }  // namespace
+
+Side TreeRebuildSide(TMesh* mesh) {
+  return {"tree rebuild", [mesh] {
+            mesh->col_tree->reset_col_tree = 1;
+            mesh->col_tree->TreeCheck(mesh);
+          }};
+}
+
+Side TreeFreshBuildSide(TMesh* mesh) {
+  return {"tree build, old tree freed first", [mesh] {
+            FreeTree(mesh->col_tree->c_col_tree);
+            mesh->col_tree->c_col_tree = nullptr;
+            mesh->col_tree->TreeCheck(mesh);
+          }};
+}
 
 void RunCollisionTasks(const Settings& settings, std::vector<Row>& rows) {
   if (NullDevice() == nullptr) {

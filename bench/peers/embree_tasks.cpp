@@ -158,15 +158,8 @@ void BuildRows(const Settings& settings, RTCDevice device, Shapes& shapes,
                std::vector<Row>& rows) {
   TMesh* mesh = shapes.shapes[0].mesh;
   const EmbreeMesh embree_mesh(shapes.shapes[0].Tree());
-  const Side ours_build{"tree rebuild", [mesh] {
-                          mesh->col_tree->reset_col_tree = 1;
-                          mesh->col_tree->TreeCheck(mesh);
-                        }};
-  const Side ours_fresh{"tree build, old tree freed first", [mesh] {
-                          FreeTree(mesh->col_tree->c_col_tree);
-                          mesh->col_tree->c_col_tree = nullptr;
-                          mesh->col_tree->TreeCheck(mesh);
-                        }};
+  const Side ours_build = TreeRebuildSide(mesh);
+  const Side ours_fresh = TreeFreshBuildSide(mesh);
   for (RTCBuildQuality quality : {RTC_BUILD_QUALITY_LOW, RTC_BUILD_QUALITY_MEDIUM}) {
     const Side peer{quality == RTC_BUILD_QUALITY_LOW
                         ? "Embree rtcCommitScene, LOW (Morton) build"

@@ -8,6 +8,8 @@
 
 #include "bench/peers/harness.h"
 
+class TMesh;
+
 namespace peers {
 
 struct Paths {
@@ -15,6 +17,12 @@ struct Paths {
   std::string dir_3ds;   // a folder of .3ds files
   std::string shots;     // where the render tasks save one screenshot per side ("": none)
 };
+
+// Our sides of a tree build row: a rebuild of the mesh's stale tree (as after its geometry
+// changed), which fills the old tree's memory, and a build with the old tree freed first, as for
+// a mesh whose tree is built for the first time.
+Side TreeRebuildSide(TMesh* mesh);
+Side TreeFreshBuildSide(TMesh* mesh);
 
 // Ray picks and collide-and-slide against a 100 000-triangle mesh, with the one-time tree
 // builds. Needs no window.
