@@ -4,6 +4,9 @@
 //                        weights per vertex: every bone posed, every vertex skinned.
 //   PlainTransform       the baseline: the same 500 000 bind-pose vertices multiplied by one
 //                        4 x 3 matrix into an output array.
+//   VertexDeform/1, /4   skinning alone, the meshes posed once: TAnimation::VertexDeform.
+//   PlainMatrixBlend     the baseline of 4-weight skinning: per vertex, four matrices of a table
+//                        blended by their weights, then one transform by the blend.
 // After the usual table, one line per benchmark gives the time per vertex and its ratio to
 // one baseline vertex.
 #include <benchmark/benchmark.h>
@@ -144,6 +147,64 @@ void BM_PlainTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTransform)->Unit(benchmark::kMillisecond);
 
+// Skinning alone: VertexDeform on every mesh, posed once beforehand.
+void BM_VertexDeform(benchmark::State& state) {
+  std::vector<TMesh*> meshes;
+  for (int m = 0; m < kMeshes; ++m) meshes.push_back(SkinnedMesh(static_cast<int>(state.range(0))));
+  TGlobal::UpdateWorld(1.0f);
+  for (auto _ : state) {
+    for (TMesh* mesh : meshes) TAnimation::VertexDeform(mesh);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(meshes.back()->anim_surf_list[0]->vert_coords[3]);
+  state.SetItemsProcessed(state.iterations() * kTotalVertices);
+  FreeWorld();
+}
+BENCHMARK(BM_VertexDeform)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The baseline of 4-weight skinning: the same vertices, each with four bone numbers and weights
+// into a table of kBones matrices, written as plainly as it goes: the four matrices blended by
+// their weights, then one transform by the blend.
+void BM_PlainMatrixBlend(benchmark::State& state) {
+  const std::size_t n = kTotalVertices;
+  std::vector<float> in(3 * n), out(3 * n);
+  std::vector<int> bone(4 * n);
+  std::vector<float> weight(4 * n, 0.25f);
+  for (std::size_t v = 0; v < n; ++v) {
+    for (int c = 0; c < 3; ++c) in[3 * v + c] = 0.01f * static_cast<float>((3 * v + c) % 101);
+    const int nearest = static_cast<int>(v % kVertices) * kBones / kVertices;
+    for (int s = 0; s < 4; ++s) bone[4 * v + s] = std::min(nearest + s, kBones - 1);
+  }
+  std::vector<TMatrix> table(kBones, TMatrix::Create());
+  for (int b = 0; b < kBones; ++b) {
+    table[b].RotateRoll(static_cast<float>(b));
+    table[b].SetTranslate(0.1f * static_cast<float>(b), 0.25f, -1);
+  }
+  for (auto _ : state) {
+    for (std::size_t v = 0; v < n; ++v) {
+      // The twelve entries that move a point, summed in registers.
+      float m[12] = {};
+      for (int s = 0; s < 4; ++s) {
+        const auto& g = table[bone[4 * v + s]].grid;
+        const float w = weight[4 * v + s];
+        for (int r = 0; r < 4; ++r) {
+          m[3 * r] += w * g[r][0];
+          m[3 * r + 1] += w * g[r][1];
+          m[3 * r + 2] += w * g[r][2];
+        }
+      }
+      const float x = in[3 * v], y = in[3 * v + 1], z = in[3 * v + 2];
+      out[3 * v] = x * m[0] + y * m[3] + z * m[6] + m[9];
+      out[3 * v + 1] = x * m[1] + y * m[4] + z * m[7] + m[10];
+      out[3 * v + 2] = x * m[2] + y * m[5] + z * m[8] + m[11];
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(out.data());
+  state.SetItemsProcessed(state.iterations() * kTotalVertices);
+}
+BENCHMARK(BM_PlainMatrixBlend)->Unit(benchmark::kMillisecond);
+
 // Per-vertex times and their ratios to the plain transform, measured in the same run.
 void PrintRatios(const RatioReporter& reporter) {
   const double baseline = reporter.NsPerIteration("BM_PlainTransform");
@@ -154,6 +215,12 @@ void PrintRatios(const RatioReporter& reporter) {
     const double per = ns / kTotalVertices;
     std::printf("%-24s %7.2f ns per vertex  = %5.2f x the baseline\n", name.c_str(), per,
                 per / per_vertex);
+  }
+  const double blend = reporter.NsPerIteration("BM_PlainMatrixBlend");
+  const double deform = reporter.NsPerIteration("BM_VertexDeform/4");
+  if (blend > 0 && deform > 0) {
+    std::printf("4-weight skinning (VertexDeform/4) runs at %.2f of the plain matrix-blend "
+                "loop's rate\n", blend / deform);
   }
 }
 

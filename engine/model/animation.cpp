@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/model/b3d.h"
@@ -180,6 +184,43 @@ int Clip(std::size_t array_size, int count) {
   return static_cast<int>(std::min<std::size_t>(array_size, static_cast<std::size_t>(count)));
 }
 
+// The four rows of a matrix (row vectors: x, y, z axes and the translation), summed with
+// weights, four lanes at a time where the target has SSE2 (every x86-64 does).
+struct Rows {
+#if defined(__SSE2__)
+  __m128 r[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+  void AddWeighted(const TMatrix& m, float weight) {
+    const __m128 w = _mm_set1_ps(weight);
+    for (int row = 0; row < 4; ++row) {
+      r[row] = _mm_add_ps(r[row], _mm_mul_ps(w, _mm_loadu_ps(m.grid[row])));
+    }
+  }
+  // out = (p, 1) x the rows: three floats.
+  void Transform(const float* p, float* out) const {
+    const __m128 v = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), r[0]), _mm_mul_ps(_mm_set1_ps(p[1]), r[1])),
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[2]), r[2]), r[3]));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    out[0] = lanes[0];
+    out[1] = lanes[1];
+    out[2] = lanes[2];
+  }
+#else
+  float r[4][3] = {};
+  void AddWeighted(const TMatrix& m, float weight) {
+    for (int row = 0; row < 4; ++row) {
+      for (int c = 0; c < 3; ++c) r[row][c] += weight * m.grid[row][c];
+    }
+  }
+  void Transform(const float* p, float* out) const {
+    for (int c = 0; c < 3; ++c) {
+      out[c] = (p[0] * r[0][c] + p[1] * r[1][c]) + (p[2] * r[2][c] + r[3][c]);
+    }
+  }
+#endif
+};
+
 // Skins one animated surface from its bind-pose partner.
 void DeformSurface(TSurface& a, const TSurface& bind, const SkinTable& skin) {
   a.reset_vbo |= kVboCoords;
@@ -201,8 +242,10 @@ void DeformSurface(TSurface& a, const TSurface& bind, const SkinTable& skin) {
   const float* src = bind.vert_coords.data();
   float* dst = a.vert_coords.data();
   for (int i = 0; i < verts; ++i) {
-    const float x = src[3 * i], y = src[3 * i + 1], z = src[3 * i + 2];
-    float sx = 0, sy = 0, sz = 0;
+    // The weighted sum of the vertex's bone matrices, then one transform by it: the same
+    // position as summing the weighted transforms by each bone (up to rounding), for one
+    // product instead of four.
+    Rows blend;
     bool skinned = false;
     // Bone slots are used in order up to the first empty one (bone number 0).
     for (int s = 0; s < 4 && i < in_slot[s]; ++s) {
@@ -212,17 +255,10 @@ void DeformSurface(TSurface& a, const TSurface& bind, const SkinTable& skin) {
       const TMatrix* m = static_cast<unsigned>(b) < bone_count ? skin[static_cast<unsigned>(b)]
                                                                 : nullptr;
       if (m == nullptr) continue;
-      const float w = weights[s][i];
-      const auto& g = m->grid;
-      sx += w * (x * g[0][0] + y * g[1][0] + z * g[2][0] + g[3][0]);
-      sy += w * (x * g[0][1] + y * g[1][1] + z * g[2][1] + g[3][1]);
-      sz += w * (x * g[0][2] + y * g[1][2] + z * g[2][2] + g[3][2]);
+      blend.AddWeighted(*m, weights[s][i]);
       skinned = true;
     }
-    if (!skinned) continue;
-    dst[3 * i] = sx;
-    dst[3 * i + 1] = sy;
-    dst[3 * i + 2] = sz;
+    if (skinned) blend.Transform(src + 3 * i, dst + 3 * i);
   }
 }
 
