@@ -15,10 +15,8 @@
 // contact at exactly that time replaces it (the later test wins ties).
 #pragma once
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct ColVec {
@@ -188,29 +186,11 @@ struct TriangleTreeNode {
 
 constexpr int kTreeLeafSize = 16;
 
-// A binary tree of boxes over triangle numbers: nodes[0] is the root, children follow their
-// parent; a leaf's triangles are leaf_triangles[first .. first + count).
-struct TreeNodes {
-  std::vector<TriangleTreeNode> nodes;
-  std::vector<int> leaf_triangles;
-};
-
-// A mesh's triangles and the tree the query walks.
-//
-// Two trees are in play. The median tree is the plain one: each node's list split at its
-// median centre on the box's longest axis (ties prefer y, then z, then x), leaves of at most
-// kTreeLeafSize. Its leaf order is what decides between two triangles met at exactly the same
-// time: the one later in that order wins. The query walks another tree, cut by surface-area cost
-// along the Morton order of the triangles' centres, which is quicker to build and meets far fewer
-// boxes along a line; where two triangles tie, it decides by each one's rank in the median
-// tree's leaf order, so every answer is the median tree's. The median tree and the ranks are
-// made the first time a query meets a tie (or MedianTree is asked), not by the build.
 struct TriangleTree {
   std::vector<ColVec> vertices;
   std::vector<TreeTriangle> triangles;
-  // The query's binary tree (nodes[0] its root, whose box encloses every triangle).
-  std::vector<TriangleTreeNode> nodes;
-  std::vector<int> leaf_triangles;
+  std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
+  std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
 
   // The names of each leaf_triangles entry, for the hit the query reports: one load for the
   // winner rather than two dependent ones through triangles.
@@ -251,18 +231,8 @@ struct TriangleTree {
   int wide_root = 0;  // the root's lane: wide node 0, or ~0 when the root is itself a leaf
   std::uint64_t serial = 0;  // distinct for every tree built, so a ColTreeHint can name it
 
-  // Made on first need (MedianTree): the median tree, and per slot the position of its
-  // triangle in that tree's leaf order. ranked turns true once both are there.
-  std::unique_ptr<TreeNodes> median;
-  std::vector<int> slot_rank;
-  std::atomic<bool> ranked{false};
-
   const TriangleTreeNode& Root() const { return nodes[0]; }
 };
-
-// The median tree of tree (see TriangleTree), made on the first call and kept; safe to call from
-// several threads at once.
-const TreeNodes& MedianTree(const TriangleTree& tree);
 
 TreeBuilder* NewTreeBuilder();
 void FreeTreeBuilder(TreeBuilder* builder);

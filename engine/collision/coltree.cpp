@@ -1,13 +1,11 @@
 // The triangle tree: a bounding-box hierarchy over a mesh's triangles in mesh-local space, with
 // at most kTreeLeafSize triangles per leaf, and its swept-sphere query.
 //
-// Two trees (see TriangleTree). The build makes the query's: the triangles in the Morton order
-// of their centres, each node's stretch of that order cut where the surface-area cost is lowest
-// (SahBuilder). The median tree, whose leaf order decides exact ties, is made only when a
-// query first meets a tie (MedianTree): each node's list split at its median on the box's
-// longest axis (ties prefer y, then z, then x), ordered by triangle centre as a stable sort at
-// every node would, so the same mesh always builds the same tree. No list is sorted there: a
-// selection finds each node's lower half (see ListOrder for why that gives the same tree).
+// The build splits a node's triangle list at its median on the box's longest axis (ties prefer
+// y, then z, then x), ordering by triangle centre as a stable sort at every node would, so the
+// same mesh always builds the same tree. No list is sorted: a selection finds each node's lower
+// half (see ListOrder for why that gives the same tree), working on one array of centre keys
+// that lives from one build to the next; a rebuild reuses the old tree's arrays.
 //
 // The query first does what the tree promises: the sweep's box is moved into tree space once,
 // nodes and triangles whose boxes miss it are skipped, and each remaining triangle is moved into
@@ -16,20 +14,17 @@
 // padded sweep cannot reach before the current best time is skipped; in caller space, the
 // triangle test's own first steps (face plane, facing, time) run once and a triangle that no
 // point of the sweep's contact stretch comes near is skipped. Nearer subtrees go first so the
-// best time drops early, and before them the leaf a ColTreeHint names. The answer is the
-// earliest contact and, of contacts at exactly the same time, the triangle later in the median
-// tree's leaf order, as a plain walk of the median tree gives it, whatever the order of the
-// visits: a walk that meets a tie before the median tree exists makes it and starts again.
+// best time drops early, and before them the leaf a ColTreeHint names; ties keep the rule that
+// the triangle later in leaf order wins, whatever the order of the visits.
 //
 // The walk reads a second layout made at build time: the binary tree two levels at a time, so a
 // node holds four child boxes side by side, and each leaf's triangles in groups of four with
 // their planes, bounding spheres and corners side by side. The tree-space culls then run on four
 // boxes or triangles at once, computing the very values the one-at-a-time tests would.
-// tests/collision_core compares the query with a plain walk of the median tree, bit for bit.
+// tests/collision_core compares the query with a plain walk of the tree, bit for bit.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -214,7 +209,7 @@ constexpr std::size_t kKeptScratch = 1 << 20;
 // leaf the same order, as when each node stable-sorts its list (see ListOrder).
 class Builder {
  public:
-  Builder(TreeNodes& tree, BuildScratch& scratch) : tree_(tree), scratch_(scratch) {}
+  Builder(TriangleTree& tree, BuildScratch& scratch) : tree_(tree), scratch_(scratch) {}
 
   int MakeNode(std::size_t lo, std::size_t hi, const ListOrder& order) {
     int index = static_cast<int>(tree_.nodes.size());
@@ -361,7 +356,7 @@ class Builder {
     return box;
   }
 
-  TreeNodes& tree_;
+  TriangleTree& tree_;
   BuildScratch& scratch_;
 };
 
@@ -497,30 +492,15 @@ void AskForLargePages(void* data, std::size_t bytes) {
 #endif
 }
 
-bool ValidTriangle(const TreeTriangle& t, std::int64_t n_verts) {
-  return t.p0 >= 0 && t.p1 >= 0 && t.p2 >= 0 && t.p0 < n_verts && t.p1 < n_verts &&
-         t.p2 < n_verts;
-}
-
-// A triangle's box, and its centre: (p0 + p1) + p2, times the float nearest 1/3.
-ColBox TriangleBox(const std::vector<ColVec>& verts, const TreeTriangle& t, ColVec& centre) {
-  const ColVec& p0 = verts[t.p0];
-  const ColVec& p1 = verts[t.p1];
-  const ColVec& p2 = verts[t.p2];
-  ColBox box = ColBox::Empty();
-  box.Add(p0);
-  box.Add(p1);
-  box.Add(p2);
-  centre = ((p0 + p1) + p2) * 0.33333334f;
-  return box;
-}
-
-// The median tree's items and triangle boxes in scratch; returns how many triangles are in the
-// tree (a corner outside the vertex list keeps a triangle out).
-std::size_t MedianItems(const TriangleTree& tree, BuildScratch& scratch) {
-  const auto& verts = tree.vertices;
+// Builds the tree over tree->vertices and tree->triangles.
+void BuildInPlace(TriangleTree* tree) {
+  static std::atomic<std::uint64_t> last_serial{0};
+  tree->serial = ++last_serial;
+  const auto& verts = tree->vertices;
   const auto n_verts = static_cast<std::int64_t>(verts.size());
-  const std::size_t n = tree.triangles.size();
+  std::size_t n = tree->triangles.size();
+
+  thread_local BuildScratch scratch;
   if (scratch.boxes.size() < n) {
     scratch.boxes.resize(n);
     scratch.items.resize(n);
@@ -530,266 +510,30 @@ std::size_t MedianItems(const TriangleTree& tree, BuildScratch& scratch) {
   BuildItem* items = scratch.items.data();
   std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const TreeTriangle& t = tree.triangles[k];
-    if (!ValidTriangle(t, n_verts)) continue;
-    ColVec centre;
-    boxes[k] = TriangleBox(verts, t, centre);
+    const TreeTriangle& t = tree->triangles[k];
+    if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
+        t.p2 >= n_verts) {
+      continue;  // a corner outside the vertex list: not part of the tree
+    }
+    const ColVec& p0 = verts[t.p0];
+    const ColVec& p1 = verts[t.p1];
+    const ColVec& p2 = verts[t.p2];
+    ColBox box = ColBox::Empty();
+    box.Add(p0);
+    box.Add(p1);
+    box.Add(p2);
+    boxes[k] = box;
+    const ColVec centre = ((p0 + p1) + p2) * 0.33333334f;
     items[count++] = {{CentreKey(centre.x), CentreKey(centre.y), CentreKey(centre.z)},
                       static_cast<int>(k)};
   }
-  return count;
-}
 
-// ---- the query's tree: surface-area cuts of the Morton order ----
-//
-// The triangles are put in the Morton order of their centres (a curve through space that keeps
-// near triangles near in the order), and every node cuts its stretch of that order in two where
-// the surface-area cost is lowest: the chance that a line through the node's box enters each
-// side's box (their areas over the node's), times the triangles each holds. Nothing moves once
-// the order is set: a node is a stretch of it. Long stretches are cut only between 32 equal
-// chunks, short ones at any place. A stretch of at most kTreeLeafSize becomes a leaf when the
-// cost says a cut would not pay.
-
-// A box as two rows of four floats (x, y, z and a spare lane), for unions four lanes wide.
-struct alignas(16) WideBox {
-  float lo[4], hi[4];
-};
-
-// Scratch of the query tree's build, kept from one build to the next on the same thread.
-struct SahScratch {
-  std::vector<std::uint32_t> code;  // Morton code per triangle number
-  std::vector<int> order, spare;    // triangle numbers, in Morton order once sorted
-  std::vector<WideBox> boxes;       // the triangles' boxes, in Morton order
-  std::vector<WideBox> prefix;      // room for the cut search
-  std::vector<std::uint32_t> spare_code;
-};
-
-// Costs, against testing one group of four triangles (what the query does at once): visiting a
-// binary node (the query visits them two levels at a time), and visiting a leaf.
-constexpr float kSahNodeCost = 1.0f;
-constexpr float kSahLeafCost = 1.0f;
-constexpr std::size_t kSahChunks = 256;
-constexpr std::size_t kSahExact = 256;  // stretches up to this long may be cut anywhere
-// Below this depth stretches are halved, so no tree is deeper than this plus log2 of its size:
-// the query's stack of pending nodes has room for that.
-constexpr int kSahMaxDepth = 48;
-
-struct BoxRows {
-  F4 lo, hi;
-  static BoxRows Empty() { return {Splat(INFINITY), Splat(-INFINITY)}; }
-  void Add(const WideBox& b) {
-    lo = Min(Load(b.lo), lo);
-    hi = Max(Load(b.hi), hi);
-  }
-  void Add(const BoxRows& b) {
-    lo = Min(b.lo, lo);
-    hi = Max(b.hi, hi);
-  }
-  void StoreTo(WideBox& b) const {
-    Store(b.lo, lo);
-    Store(b.hi, hi);
-  }
-  // Half the surface area; NaN or infinite for boxes of non-finite triangles.
-  float HalfArea() const {
-    alignas(16) float l[4], h[4];
-    Store(l, lo);
-    Store(h, hi);
-    const float dx = h[0] - l[0], dy = h[1] - l[1], dz = h[2] - l[2];
-    return dx * dy + dy * dz + dz * dx;
-  }
-  ColBox ToBox() const {
-    alignas(16) float l[4], h[4];
-    Store(l, lo);
-    Store(h, hi);
-    return {{l[0], l[1], l[2]}, {h[0], h[1], h[2]}};
-  }
-};
-
-std::uint32_t SpreadBits(std::uint32_t v) {  // 10 bits to every third of 30
-  v &= 0x3ffu;
-  v = (v | (v << 16)) & 0x030000ffu;
-  v = (v | (v << 8)) & 0x0300f00fu;
-  v = (v | (v << 4)) & 0x030c30c3u;
-  v = (v | (v << 2)) & 0x09249249u;
-  return v;
-}
-
-class SahBuilder {
- public:
-  SahBuilder(TreeNodes& out, SahScratch& scratch) : out_(out), s_(scratch) {}
-
-  // Builds over the valid triangles of tree; returns how many there are.
-  std::size_t Build(const TriangleTree& tree) {
-    const auto& verts = tree.vertices;
-    const auto n_verts = static_cast<std::int64_t>(verts.size());
-    const std::size_t n = tree.triangles.size();
-    s_.code.resize(n);
-    s_.order.resize(n);
-    s_.spare.resize(n);
-    s_.boxes.resize(n);
-    s_.prefix.resize(n + 1);
-    // Centres (and their bounds) first, with each triangle's box parked in prefix.
-    std::size_t count = 0;
-    BoxRows bounds = BoxRows::Empty();
-    std::vector<WideBox>& centres = s_.boxes;  // reused: the boxes are put in order later
-    for (std::size_t k = 0; k < n; ++k) {
-      const TreeTriangle& t = tree.triangles[k];
-      if (!ValidTriangle(t, n_verts)) continue;
-      ColVec c;
-      const ColBox box = TriangleBox(verts, t, c);
-      s_.prefix[k] = {{box.a.x, box.a.y, box.a.z, 0}, {box.b.x, box.b.y, box.b.z, 0}};
-      centres[count] = {{c.x, c.y, c.z, 0}, {c.x, c.y, c.z, 0}};
-      bounds.Add(centres[count]);
-      s_.order[count++] = static_cast<int>(k);
-    }
-    // Morton codes over a cube around the centres, ten bits an axis. One scale for all three
-    // axes keeps the order's cells cubes: on a flat mesh (a city) the order then parts a
-    // building's roof from its floor only as late as it parts it from the next building.
-    // NaN centres go to 0.
-    const ColBox cb = bounds.ToBox();
-    const ColVec extent = cb.b - cb.a;
-    const float largest = std::max({extent.x, extent.y, extent.z});
-    const float scale = largest > 0 && std::isfinite(largest) ? 1023.0f / largest : 0.0f;
-    const ColVec sc{scale, scale, scale};
-    auto cell = [](float v) {
-      return v >= 1 ? (v < 1023 ? static_cast<std::uint32_t>(v) : 1023u) : 0u;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-      const float* c = centres[i].lo;
-      s_.code[i] = SpreadBits(cell((c[0] - cb.a.x) * sc.x)) << 2 |
-                   SpreadBits(cell((c[1] - cb.a.y) * sc.y)) << 1 |
-                   SpreadBits(cell((c[2] - cb.a.z) * sc.z));
-    }
-    SortByCode(count);
-    for (std::size_t i = 0; i < count; ++i) s_.boxes[i] = s_.prefix[s_.order[i]];
-
-    out_.nodes.reserve(2 * (count / 2 + 1));
-    out_.leaf_triangles.reserve(count);
-    BoxRows root = BoxRows::Empty();
-    for (std::size_t i = 0; i < count; ++i) root.Add(s_.boxes[i]);
-    out_.nodes.emplace_back();
-    if (count == 0) {
-      out_.nodes[0].box = ColBox::Empty();
-      return 0;
-    }
-    MakeNode(0, 0, count, root, 0);
-    return count;
-  }
-
- private:
-  // Stable radix sort of order[0, count) (with code[0, count) alongside) by code, ten bits a
-  // pass: triangles with the same code keep their numbers' order.
-  void SortByCode(std::size_t count) {
-    std::vector<std::uint32_t>& codes = s_.code;
-    std::vector<std::uint32_t>& spare_codes = s_.spare_code;
-    spare_codes.resize(codes.size());
-    for (int shift = 0; shift < 30; shift += 10) {
-      std::uint32_t start[1025] = {};
-      for (std::size_t i = 0; i < count; ++i) ++start[((codes[i] >> shift) & 1023u) + 1];
-      for (int d = 0; d < 1024; ++d) start[d + 1] += start[d];
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t at = start[(codes[i] >> shift) & 1023u]++;
-        spare_codes[at] = codes[i];
-        s_.spare[at] = s_.order[i];
-      }
-      codes.swap(spare_codes);
-      s_.order.swap(s_.spare);
-    }
-  }
-
-  // What a line that enters a leaf of n triangles costs; for more than a leaf's worth, what it
-  // costs in leaves of about eight.
-  static float LeafCost(std::size_t n) {
-    const auto groups = static_cast<float>((n + 3) / 4);
-    if (n <= static_cast<std::size_t>(kTreeLeafSize)) return kSahLeafCost + groups;
-    return groups * (1 + 0.5f * kSahLeafCost);
-  }
-
-  // Node `index` over order[lo, hi), whose box is box, at `depth` below the root.
-  void MakeNode(int index, std::size_t lo, std::size_t hi, const BoxRows& box, int depth) {
-    out_.nodes[index].box = box.ToBox();
-    const std::size_t n = hi - lo;
-    std::size_t cut = 0;
-    BoxRows left_box, right_box;
-    float cost = INFINITY;
-    if (n > 1 && depth < kSahMaxDepth) FindCut(lo, hi, cut, left_box, right_box, cost);
-    const float area = box.HalfArea();
-    // cost is the children's areas times their costs; over the node's area, plus the visit.
-    const float split_cost = kSahNodeCost + (area > 0 ? cost / area : 0.0f);
-    if (n <= static_cast<std::size_t>(kTreeLeafSize) &&
-        (n <= 1 || !(split_cost < LeafCost(n)))) {
-      out_.nodes[index].first = static_cast<int>(out_.leaf_triangles.size());
-      out_.nodes[index].count = static_cast<int>(n);
-      out_.leaf_triangles.insert(out_.leaf_triangles.end(), s_.order.begin() + lo,
-                                 s_.order.begin() + hi);
-      return;
-    }
-    if (cut <= lo || cut >= hi) {  // deep down, or no finite cost anywhere: halve
-      cut = lo + n / 2;
-      left_box = BoxRows::Empty();
-      right_box = BoxRows::Empty();
-      for (std::size_t i = lo; i < cut; ++i) left_box.Add(s_.boxes[i]);
-      for (std::size_t i = cut; i < hi; ++i) right_box.Add(s_.boxes[i]);
-    }
-    const int left = static_cast<int>(out_.nodes.size());
-    out_.nodes.emplace_back();
-    out_.nodes[index].left = left;
-    MakeNode(left, lo, cut, left_box, depth + 1);
-    const int right = static_cast<int>(out_.nodes.size());
-    out_.nodes.emplace_back();
-    out_.nodes[index].right = right;
-    MakeNode(right, cut, hi, right_box, depth + 1);
-  }
-
-  // The cheapest cut of order[lo, hi): between any two entries of a short stretch, between
-  // chunks of a long one. cost = left area x LeafCost(left count) + the same for the right.
-  void FindCut(std::size_t lo, std::size_t hi, std::size_t& cut, BoxRows& left_box,
-               BoxRows& right_box, float& cost) {
-    const std::size_t n = hi - lo;
-    const bool exact = n <= kSahExact;
-    const std::size_t pieces = exact ? n : kSahChunks;
-    // Piece p is order[lo + p n / pieces, lo + (p + 1) n / pieces).
-    auto start = [lo, n, exact](std::size_t p) { return exact ? lo + p : lo + p * n / kSahChunks; };
-    WideBox* prefix = s_.prefix.data();  // prefix[p]: the union of pieces 0 .. p
-    BoxRows run = BoxRows::Empty();
-    for (std::size_t p = 0; p < pieces; ++p) {
-      for (std::size_t i = start(p); i < start(p + 1); ++i) run.Add(s_.boxes[i]);
-      run.StoreTo(prefix[p]);
-    }
-    // From the right: the union of pieces p .. pieces - 1 against the prefix before p.
-    run = BoxRows::Empty();
-    cost = INFINITY;
-    for (std::size_t p = pieces - 1; p > 0; --p) {
-      for (std::size_t i = start(p); i < start(p + 1); ++i) run.Add(s_.boxes[i]);
-      BoxRows left{Load(prefix[p - 1].lo), Load(prefix[p - 1].hi)};
-      const float c =
-          left.HalfArea() * LeafCost(start(p) - lo) + run.HalfArea() * LeafCost(hi - start(p));
-      if (c < cost) {
-        cost = c;
-        cut = start(p);
-        left_box = left;
-        right_box = run;
-      }
-    }
-  }
-
-  TreeNodes& out_;
-  SahScratch& s_;
-};
-
-// Builds the tree over tree->vertices and tree->triangles.
-void BuildInPlace(TriangleTree* tree) {
-  static std::atomic<std::uint64_t> last_serial{0};
-  tree->serial = ++last_serial;
-
-  thread_local SahScratch scratch;
-  TreeNodes query;
-  query.nodes.swap(tree->nodes);
-  query.leaf_triangles.swap(tree->leaf_triangles);
-  SahBuilder(query, scratch).Build(*tree);
-  tree->nodes.swap(query.nodes);
-  tree->leaf_triangles.swap(query.leaf_triangles);
-  if (scratch.code.size() > kKeptScratch) scratch = SahScratch();
+  // Median splits leave at least half a leaf's worth in every leaf of a split node.
+  const std::size_t leaves = count / (kTreeLeafSize / 2) + 1;
+  tree->nodes.reserve(2 * leaves);
+  tree->leaf_triangles.reserve(count);
+  Builder(*tree, scratch).MakeNode(0, count, ListOrder{});
+  if (scratch.boxes.size() > kKeptScratch) scratch = BuildScratch();
 
   tree->slots.resize(tree->leaf_triangles.size());
   for (std::size_t k = 0; k < tree->slots.size(); ++k) {
@@ -813,36 +557,7 @@ void BuildInPlace(TriangleTree* tree) {
   tree->wide_root = AddWide(*tree, 0);
 }
 
-std::mutex g_median_mutex;  // held while a median tree is made
-
 }  // namespace
-
-const TreeNodes& MedianTree(const TriangleTree& tree) {
-  if (tree.ranked.load(std::memory_order_acquire)) return *tree.median;
-  std::lock_guard<std::mutex> lock(g_median_mutex);
-  if (tree.ranked.load(std::memory_order_relaxed)) return *tree.median;
-  // Made once and kept: logically part of the tree, so made through a const reference.
-  auto& t = const_cast<TriangleTree&>(tree);
-  thread_local BuildScratch scratch;
-  const std::size_t count = MedianItems(t, scratch);
-  auto median = std::make_unique<TreeNodes>();
-  // Median splits leave at least half a leaf's worth in every leaf of a split node.
-  median->nodes.reserve(2 * (count / (kTreeLeafSize / 2) + 1));
-  median->leaf_triangles.reserve(count);
-  Builder(*median, scratch).MakeNode(0, count, ListOrder{});
-  if (scratch.boxes.size() > kKeptScratch) scratch = BuildScratch();
-  std::vector<int> rank(t.triangles.size(), 0);
-  for (std::size_t k = 0; k < median->leaf_triangles.size(); ++k) {
-    rank[median->leaf_triangles[k]] = static_cast<int>(k);
-  }
-  t.slot_rank.resize(t.leaf_triangles.size());
-  for (std::size_t k = 0; k < t.leaf_triangles.size(); ++k) {
-    t.slot_rank[k] = rank[t.leaf_triangles[k]];
-  }
-  t.median = std::move(median);
-  t.ranked.store(true, std::memory_order_release);
-  return *t.median;
-}
 
 TriangleTree* BuildTree(const TreeBuilder* builder) {
   auto* tree = new TriangleTree;
@@ -864,9 +579,6 @@ TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
     tree->wide.clear();
     tree->wide_leaves.clear();
     tree->groups.clear();
-    tree->median.reset();
-    tree->slot_rank.clear();
-    tree->ranked.store(false, std::memory_order_relaxed);
   }
   tree->vertices.swap(builder->vertices);
   tree->triangles.swap(builder->triangles);
@@ -1311,9 +1023,24 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     return box.a.x >= q.box.a.x && box.a.y >= q.box.a.y && box.a.z >= q.box.a.z &&
            box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
   };
+  // A visit pops one entry and pushes at most four, and the wide tree is half as deep as the
+  // binary one; the hinted leaf adds one.
+  Pending stack[128];
+  int depth = 0;
   float t0, t1;
   const TriangleTreeNode& root = tree->nodes[0];
   if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
+  stack[depth++] = {tree->wide_root, t0, within(root.box)};
+  // The hinted leaf goes on top, to be visited first, and is passed over when the walk reaches
+  // it again. A leaf's lane is negative, so 0 never matches one.
+  int hint_lane = 0;
+  bool hint_visited = false;
+  if (hint != nullptr && hint->tree == tree->serial && hint->leaf >= 0 &&
+      hint->leaf < static_cast<int>(tree->wide_leaves.size())) {
+    hint_lane = ~hint->leaf;
+    stack[depth++] = {hint_lane, -INFINITY, false};
+  }
+
   QueryLanes lanes(q);
   if (!identity) {
     // The sphere cull then runs in caller space, where the sweep is a sphere of radius r rather
@@ -1324,126 +1051,91 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         3e-5f * conditioning * (magnitude * m_norm + caller_magnitude + 1);
     lanes.Transformed(m, inv_m, line.d, m_norm, std::fabs(r) + caller_tolerance, r, tolerance);
   }
-  // The walk, nearest first. Returns true when it met a tie before the ranks were made, so that
-  // the caller makes them and walks again from the hit it was given.
+  LaneTimes times;
   bool any = false;
   int best_slot = -1;  // leaf position of this query's best triangle so far
   int best_leaf = -1;  // and its leaf
-  auto walk = [&](bool ranked) {
-    // A visit pops one entry and pushes at most four, and the wide tree is half as deep as the
-    // binary one (at most kSahMaxDepth + 32 levels); the hinted leaf adds one.
-    Pending stack[128];
-    int depth = 0;
-    stack[depth++] = {tree->wide_root, t0, within(root.box)};
-    // The hinted leaf goes on top, to be visited first, and is passed over when the walk reaches
-    // it again. A leaf's lane is negative, so 0 never matches one.
-    int hint_lane = 0;
-    bool hint_visited = false;
-    if (hint != nullptr && hint->tree == tree->serial && hint->leaf >= 0 &&
-        hint->leaf < static_cast<int>(tree->wide_leaves.size())) {
-      hint_lane = ~hint->leaf;
-      stack[depth++] = {hint_lane, -INFINITY, false};
-    }
-
-    LaneTimes times;
-    any = false;
-    best_slot = -1;
-    best_leaf = -1;
-    while (depth > 0) {
-      Pending p = stack[--depth];
-      if (p.enter > hit.time) continue;
-      if (p.lane >= 0) {
-        const TriangleTree::WideNode& node = tree->wide[p.lane];
-        int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, p.inside, hit.time, times);
-        // Push the farthest first so the nearest is visited next.
-        Pending next[4];
-        int n = 0;
-        for (; pass != 0; pass &= pass - 1) {
-          const int lane = __builtin_ctz(pass);
-          Pending e{node.lane[lane], times.t0[lane], p.inside || (times.inside >> lane & 1)};
-          if (e.lane >= 0) {
-            __builtin_prefetch(&tree->wide[e.lane]);
-            __builtin_prefetch(reinterpret_cast<const char*>(&tree->wide[e.lane]) + 64);
-          }
-          int j = n++;
-          for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
-          next[j] = e;
+  while (depth > 0) {
+    Pending p = stack[--depth];
+    if (p.enter > hit.time) continue;
+    if (p.lane >= 0) {
+      const TriangleTree::WideNode& node = tree->wide[p.lane];
+      int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, p.inside, hit.time, times);
+      // Push the farthest first so the nearest is visited next.
+      Pending next[4];
+      int n = 0;
+      for (; pass != 0; pass &= pass - 1) {
+        const int lane = __builtin_ctz(pass);
+        Pending e{node.lane[lane], times.t0[lane], p.inside || (times.inside >> lane & 1)};
+        if (e.lane >= 0) {
+          __builtin_prefetch(&tree->wide[e.lane]);
+          __builtin_prefetch(reinterpret_cast<const char*>(&tree->wide[e.lane]) + 64);
         }
-        for (int k = 0; k < n; ++k) stack[depth++] = next[k];
-        continue;
+        int j = n++;
+        for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
+        next[j] = e;
       }
-      if (p.lane == hint_lane) {
-        if (hint_visited) continue;
-        hint_visited = true;
-      }
-      const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
-      PrefetchLeaf(*tree, leaf);
-      for (int base = 0; base < leaf.count; base += 4) {
-        const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
-        const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
-        int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
-        if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
-        for (; pass != 0; pass &= pass - 1) {
-          const int lane = __builtin_ctz(pass);
-          const int k = leaf.first + base + lane;
-          // With the ranks, a triangle earlier in the median tree's order than the best so far
-          // must beat it, not tie.
-          float best_time = hit.time;
-          float limit = ranked && best_slot >= 0 && tree->slot_rank[k] < tree->slot_rank[best_slot]
-                            ? NextBelow(best_time)
-                            : best_time;
-          // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
-          // transform the corners and so the face plane are the tree's own.
-          const float(&c)[9][4] = group.corner;
-          ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
-              p2{c[6][lane], c[7][lane], c[8][lane]};
-          ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
-                        group.plane[3][lane]};
-          if (diagonal) {
-            // The same values the full product gives when the off-diagonal entries are 0.
-            const ColVec scale{m.i.x, m.j.y, m.k.z};
-            auto apply = [&scale, &transform](const ColVec& p) {
-              return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
-                            scale.z * p.z + transform.t.z};
-            };
-            p0 = apply(p0);
-            p1 = apply(p1);
-            p2 = apply(p2);
-            face = ColPlane::FromPoints(p0, p1, p2);
-          } else if (!identity) {
-            p0 = transform * p0;
-            p1 = transform * p1;
-            p2 = transform * p2;
-            face = ColPlane::FromPoints(p0, p1, p2);
-          }
-          float nd = Dot(face.n, line.d);
-          if (!(nd < 0)) continue;
-          float t = FacePlaneTime(face, line, r, nd);
-          if (t > limit) continue;
-          if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
-            continue;
-          }
-          hit.time = limit;
-          if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
-            // Without the ranks a tie with this query's best cannot be decided: start again
-            // with them.
-            if (!ranked && best_slot >= 0 && hit.time == best_time) return true;
-            best_slot = k;
-            best_leaf = ~p.lane;
-            any = true;
-          } else {
-            hit.time = best_time;
-          }
+      for (int k = 0; k < n; ++k) stack[depth++] = next[k];
+      continue;
+    }
+    if (p.lane == hint_lane) {
+      if (hint_visited) continue;
+      hint_visited = true;
+    }
+    const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
+    PrefetchLeaf(*tree, leaf);
+    for (int base = 0; base < leaf.count; base += 4) {
+      const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
+      const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
+      int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
+      if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
+      for (; pass != 0; pass &= pass - 1) {
+        const int lane = __builtin_ctz(pass);
+        const int k = leaf.first + base + lane;
+        // A triangle earlier in leaf order than the best so far must beat it, not tie.
+        float best_time = hit.time;
+        float limit = k < best_slot ? NextBelow(best_time) : best_time;
+        // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
+        // transform the corners and so the face plane are the tree's own.
+        const float(&c)[9][4] = group.corner;
+        ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
+            p2{c[6][lane], c[7][lane], c[8][lane]};
+        ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
+                      group.plane[3][lane]};
+        if (diagonal) {
+          // The same values the full product gives when the off-diagonal entries are 0.
+          const ColVec scale{m.i.x, m.j.y, m.k.z};
+          auto apply = [&scale, &transform](const ColVec& p) {
+            return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
+                          scale.z * p.z + transform.t.z};
+          };
+          p0 = apply(p0);
+          p1 = apply(p1);
+          p2 = apply(p2);
+          face = ColPlane::FromPoints(p0, p1, p2);
+        } else if (!identity) {
+          p0 = transform * p0;
+          p1 = transform * p1;
+          p2 = transform * p2;
+          face = ColPlane::FromPoints(p0, p1, p2);
+        }
+        float nd = Dot(face.n, line.d);
+        if (!(nd < 0)) continue;
+        float t = FacePlaneTime(face, line, r, nd);
+        if (t > limit) continue;
+        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
+          continue;
+        }
+        hit.time = limit;
+        if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
+          best_slot = k;
+          best_leaf = ~p.lane;
+          any = true;
+        } else {
+          hit.time = best_time;
         }
       }
     }
-    return false;
-  };
-  const ColHit given = hit;
-  if (walk(tree->ranked.load(std::memory_order_acquire))) {
-    MedianTree(*tree);
-    hit = given;
-    walk(true);
   }
   if (!any) return false;
   // The names are read once, for the winner only.

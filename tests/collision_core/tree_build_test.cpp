@@ -1,10 +1,8 @@
-// The median tree against the build written as plainly as it can be: every node grows its box
+// The tree build against the build written as plainly as it can be: every node grows its box
 // triangle by triangle in its list's order and stable-sorts the list on its split axis. The
 // real build must give the very same tree, bit for bit (node boxes, with the sign of a zero
-// bound; splits; leaf order), since picks and collisions break ties by its leaf order, and
-// every slot of the query's own tree must carry its triangle's place in that order. The query's
-// tree must hold every triangle once, in boxes that enclose them, with the layout the query
-// reads.
+// bound; splits; leaf order; the query's layout), since picks and collisions break ties by leaf
+// order.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -79,62 +77,17 @@ void ExpectPlainBuild(const TriangleTree& tree) {
   std::vector<TriangleTreeNode> nodes;
   std::vector<int> leaf_order;
   PlainBuild(tree, all, nodes, leaf_order);
-  const TreeNodes& median = MedianTree(tree);
-  EXPECT_EQ(median.leaf_triangles, leaf_order);
-  ASSERT_EQ(median.nodes.size(), nodes.size());
+  EXPECT_EQ(tree.leaf_triangles, leaf_order);
+  ASSERT_EQ(tree.nodes.size(), nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const int node = static_cast<int>(k);
-    ExpectSameBox(median.nodes[k].box, nodes[k].box, node);
-    EXPECT_EQ(median.nodes[k].left, nodes[k].left) << "node " << node;
-    EXPECT_EQ(median.nodes[k].right, nodes[k].right) << "node " << node;
-    EXPECT_EQ(median.nodes[k].first, nodes[k].first) << "node " << node;
-    EXPECT_EQ(median.nodes[k].count, nodes[k].count) << "node " << node;
+    ExpectSameBox(tree.nodes[k].box, nodes[k].box, node);
+    EXPECT_EQ(tree.nodes[k].left, nodes[k].left) << "node " << node;
+    EXPECT_EQ(tree.nodes[k].right, nodes[k].right) << "node " << node;
+    EXPECT_EQ(tree.nodes[k].first, nodes[k].first) << "node " << node;
+    EXPECT_EQ(tree.nodes[k].count, nodes[k].count) << "node " << node;
     if (::testing::Test::HasFailure()) return;
   }
-  // Every slot of the query's tree knows its triangle's place in the median tree's order.
-  ASSERT_EQ(tree.slot_rank.size(), tree.leaf_triangles.size());
-  for (std::size_t k = 0; k < tree.leaf_triangles.size(); ++k) {
-    const int rank = tree.slot_rank[k];
-    ASSERT_TRUE(rank >= 0 && rank < static_cast<int>(leaf_order.size())) << "slot " << k;
-    EXPECT_EQ(leaf_order[rank], tree.leaf_triangles[k]) << "slot " << k;
-  }
-}
-
-// The query's own tree: every triangle of the tree in exactly one leaf of at most
-// kTreeLeafSize, every box enclosing what lies below it, every node reached once.
-void ExpectQueryTree(const TriangleTree& tree, std::size_t triangles) {
-  std::vector<int> seen(tree.triangles.size(), 0);
-  std::vector<int> reached(tree.nodes.size(), 0);
-  auto inside = [](const ColBox& inner, const ColBox& outer) {
-    return inner.a.x >= outer.a.x && inner.a.y >= outer.a.y && inner.a.z >= outer.a.z &&
-           inner.b.x <= outer.b.x && inner.b.y <= outer.b.y && inner.b.z <= outer.b.z;
-  };
-  std::vector<int> pending{0};
-  while (!pending.empty()) {
-    const int n = pending.back();
-    pending.pop_back();
-    ASSERT_TRUE(n >= 0 && n < static_cast<int>(tree.nodes.size()));
-    ASSERT_EQ(reached[n]++, 0) << "node " << n << " reached twice";
-    const TriangleTreeNode& node = tree.nodes[n];
-    if (node.count > 0) {
-      EXPECT_LE(node.count, kTreeLeafSize) << "node " << n;
-      for (int k = node.first; k < node.first + node.count; ++k) {
-        const int tri = tree.leaf_triangles[k];
-        ++seen[tri];
-        ColBox box = ColBox::Empty();
-        for (int c = 0; c < 3; ++c) box.Add(Corner(tree, tri, c));
-        EXPECT_TRUE(inside(box, node.box)) << "triangle " << tri << " outside node " << n;
-      }
-      continue;
-    }
-    for (int child : {node.left, node.right}) {
-      if (child < 0) continue;
-      EXPECT_TRUE(inside(tree.nodes[child].box, node.box)) << "node " << child;
-      pending.push_back(child);
-    }
-  }
-  EXPECT_EQ(tree.leaf_triangles.size(), triangles);
-  for (int tri : tree.leaf_triangles) EXPECT_EQ(seen[tri], 1) << "triangle " << tri;
 }
 
 // The query's layout of every leaf: corners, and the plane and sphere each triangle gets one at
@@ -275,10 +228,8 @@ TEST(BuildTree, EveryNodeAndLeafMatchesAPlainStableSortBuild) {
   for (const BuildCase& c : BuildCases()) {
     SCOPED_TRACE(c.name);
     TreePtr tree = BuildFrom(c.surfaces);
-    ExpectLeafGroups(*tree);
-    EXPECT_FALSE(tree->ranked.load()) << "the build makes no median tree";
     ExpectPlainBuild(*tree);
-    ExpectQueryTree(*tree, MedianTree(*tree).leaf_triangles.size());
+    ExpectLeafGroups(*tree);
   }
 }
 
@@ -323,10 +274,6 @@ TEST(BuildTree, RebuildInTheOldTreesMemoryMatchesAFreshBuild) {
         EXPECT_EQ(tree->wide[k].lane[lane], fresh->wide[k].lane[lane]);
     }
     EXPECT_EQ(tree->wide_root, fresh->wide_root);
-    // The old tree's median tree and ranks went with it.
-    EXPECT_FALSE(tree->ranked.load());
-    EXPECT_EQ(MedianTree(*tree).leaf_triangles, MedianTree(*fresh).leaf_triangles);
-    EXPECT_EQ(tree->slot_rank, fresh->slot_rank);
     ASSERT_EQ(tree->slots.size(), fresh->slots.size());
     for (std::size_t k = 0; k < fresh->slots.size(); ++k) {
       EXPECT_EQ(tree->slots[k].surface, fresh->slots[k].surface);

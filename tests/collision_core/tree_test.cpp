@@ -17,31 +17,29 @@ RawSurface Row(int n, float spacing) {
   return s;
 }
 
-std::vector<int> LeafList(const TreeNodes& tree, const TriangleTreeNode& node) {
+std::vector<int> LeafList(const TriangleTree& tree, const TriangleTreeNode& node) {
   return {tree.leaf_triangles.begin() + node.first,
           tree.leaf_triangles.begin() + node.first + node.count};
 }
 
 TEST(BuildTree, SixteenTrianglesMakeOneLeafSeventeenSplitEightNine) {
-  TreePtr sixteen_tree = BuildFrom({Row(16, 1)});
-  const TreeNodes& sixteen = MedianTree(*sixteen_tree);
-  EXPECT_EQ(sixteen.nodes.size(), 1u);
-  EXPECT_EQ(sixteen.nodes[0].count, 16);
-  EXPECT_EQ(sixteen.nodes[0].left, -1);
+  TreePtr sixteen = BuildFrom({Row(16, 1)});
+  EXPECT_EQ(sixteen->nodes.size(), 1u);
+  EXPECT_EQ(sixteen->Root().count, 16);
+  EXPECT_EQ(sixteen->Root().left, -1);
 
-  TreePtr seventeen_tree = BuildFrom({Row(17, 1)});
-  const TreeNodes& seventeen = MedianTree(*seventeen_tree);
-  const TriangleTreeNode& root = seventeen.nodes[0];
+  TreePtr seventeen = BuildFrom({Row(17, 1)});
+  const TriangleTreeNode& root = seventeen->Root();
   EXPECT_EQ(root.count, 0);
   ASSERT_GE(root.left, 0);
   ASSERT_GE(root.right, 0);
-  const TriangleTreeNode& left = seventeen.nodes[root.left];
-  const TriangleTreeNode& right = seventeen.nodes[root.right];
+  const TriangleTreeNode& left = seventeen->nodes[root.left];
+  const TriangleTreeNode& right = seventeen->nodes[root.right];
   EXPECT_EQ(left.count, 8);
   EXPECT_EQ(right.count, 9);
   // The row runs along x: the left half holds the lower centres, in order.
-  EXPECT_EQ(LeafList(seventeen, left), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(LeafList(seventeen, right), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(LeafList(*seventeen, left), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(LeafList(*seventeen, right), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
   // Boxes enclose every corner below them.
   ExpectVec(root.box.a, 0, 0, 0);
   ExpectVec(root.box.b, 16.1f, 0, 0.1f);
@@ -60,8 +58,7 @@ int SplitAxisOf(float ex, float ey, float ez) {
   point({ex, ey, ez});
   for (int k = 0; k < 13; ++k) point({ex / 2, ey / 2, ez / 2});
   TreePtr tree = BuildFrom({s});
-  const TreeNodes& median = MedianTree(*tree);
-  return median.leaf_triangles[median.nodes[median.nodes[0].left].first];
+  return tree->leaf_triangles[tree->nodes[tree->Root().left].first];
 }
 
 TEST(BuildTree, SplitAxisIsTheLongestPreferringYThenZThenX) {
@@ -88,7 +85,7 @@ TEST(BuildTree, EqualCentresKeepTheirOrder) {
   TreePtr tree = BuildFrom({s});
   std::vector<int> expected(200);
   for (int k = 0; k < 200; ++k) expected[k] = k;
-  EXPECT_EQ(MedianTree(*tree).leaf_triangles, expected);
+  EXPECT_EQ(tree->leaf_triangles, expected);
   // A ray meets them all at the same time: the last in leaf order wins, across leaves.
   ColHit hit;
   ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0, Identity(), hit));
@@ -140,15 +137,13 @@ TEST(BuildTree, LeafOrderMatchesAPlainStableSortBuild) {
   std::vector<int> all(tree->triangles.size()), expected;
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
   ReferenceLeafOrder(*tree, all, expected);
-  EXPECT_EQ(MedianTree(*tree).leaf_triangles, expected);
+  EXPECT_EQ(tree->leaf_triangles, expected);
 }
 
 TEST(BuildTree, EmptyAndInvalidInput) {
   TreePtr empty = BuildFrom({});
   EXPECT_EQ(empty->Root().count, 0);
   EXPECT_EQ(empty->Root().left, -1);
-  EXPECT_EQ(MedianTree(*empty).nodes.size(), 1u);
-  EXPECT_EQ(MedianTree(*empty).nodes[0].count, 0);
   ColHit hit;
   EXPECT_FALSE(CollideTree(empty.get(), {{0, 1, 0}, {0, -2, 0}}, 1, Identity(), hit));
 
@@ -158,7 +153,6 @@ TEST(BuildTree, EmptyAndInvalidInput) {
   s.corners[5] = 99;
   TreePtr tree = BuildFrom({s});
   EXPECT_EQ(tree->leaf_triangles, std::vector<int>{0});
-  EXPECT_EQ(MedianTree(*tree).leaf_triangles, std::vector<int>{0});
   EXPECT_TRUE(CollideTree(tree.get(), {{-0.5f, 1, -0.5f}, {0, -2, 0}}, 0, Identity(), hit));
   ColHit other_half;
   EXPECT_FALSE(CollideTree(tree.get(), {{0.5f, 1, 0.5f}, {0, -2, 0}}, 0, Identity(), other_half));
@@ -378,11 +372,10 @@ TEST(CollideTree, LongThinTrianglesAreHitAlongTheirLength) {
   EXPECT_EQ(hits, 3000);  // every line ends below the sheet
 }
 
-// Rays straight down onto a floor of quads, through the grid's lines and corners, where two to
-// six triangles are met at exactly the same time: the median tree's later triangle answers, as
-// the plain walk of it says. The ranks that decide it are made by the first tie, not by the
-// build nor by a ray that meets one triangle only.
-TEST(CollideTree, TiesGoByTheMedianTreesOrderMadeOnTheFirstTie) {
+// Rays and spheres straight down onto a floor of quads, through the grid's lines and corners,
+// where two to six triangles are met at exactly the same time: the triangle later in leaf order
+// answers, as the plain walk says, although the query visits the nearest boxes first.
+TEST(CollideTree, TiesGoByLeafOrderWhateverTheOrderOfTheVisits) {
   RawSurface floor;
   for (int gz = 0; gz < 24; ++gz) {
     for (int gx = 0; gx < 24; ++gx) {
@@ -393,11 +386,6 @@ TEST(CollideTree, TiesGoByTheMedianTreesOrderMadeOnTheFirstTie) {
     }
   }
   TreePtr tree = BuildFrom({floor});
-  EXPECT_FALSE(tree->ranked.load());
-  ColHit inside;
-  ASSERT_TRUE(CollideTree(tree.get(), {{3.3f, 1, 7.6f}, {0, -2, 0}}, 0, Identity(), inside));
-  EXPECT_FALSE(tree->ranked.load()) << "one triangle met: no tie";
-
   int ties = 0;
   for (int k = 0; k < 200; ++k) {
     // Points on the grid's lines: half of them on a corner.
@@ -409,9 +397,23 @@ TEST(CollideTree, TiesGoByTheMedianTreesOrderMadeOnTheFirstTie) {
                 ReferenceCollideTree(*tree, line, radius, Identity(), expected));
       EXPECT_EQ(got.triangle, expected.triangle) << x << " " << z << " r " << radius;
       EXPECT_EQ(got.time, expected.time) << x << " " << z << " r " << radius;
-      ties += tree->ranked.load();
+      // A tie: a triangle other than the answer is met at the same time.
+      ColHit first;
+      first.time = got.time;
+      for (int tri = 0; tri < floor.Tris(); ++tri) {
+        ColHit alone = first;
+        const std::uint32_t* c = &floor.corners[3 * tri];
+        auto at = [&floor](std::uint32_t v) {
+          return ColVec{floor.coords[3 * v], floor.coords[3 * v + 1], floor.coords[3 * v + 2]};
+        };
+        if (tri != got.triangle &&
+            SweepTriangle(alone, line, radius, at(c[0]), at(c[1]), at(c[2])) &&
+            alone.time == got.time) {
+          ++ties;
+          break;
+        }
+      }
     }
   }
-  EXPECT_TRUE(tree->ranked.load());
-  EXPECT_GT(ties, 0);
+  EXPECT_GT(ties, 100);
 }
