@@ -207,6 +207,12 @@ BENCHMARK(BM_PlainMatrixBlend)->Unit(benchmark::kMillisecond);
 
 // Per-vertex times and their ratios to the plain transform, measured in the same run.
 void PrintRatios(const RatioReporter& reporter) {
+  const double blend = reporter.NsPerIteration("BM_PlainMatrixBlend");
+  const double deform = reporter.NsPerIteration("BM_VertexDeform/4");
+  if (blend > 0 && deform > 0) {
+    std::printf("4-weight skinning (VertexDeform/4) runs at %.2f of the plain matrix-blend "
+                "loop's rate\n", blend / deform);
+  }
   const double baseline = reporter.NsPerIteration("BM_PlainTransform");
   if (baseline <= 0) return;
   const double per_vertex = baseline / kTotalVertices;
@@ -215,12 +221,6 @@ void PrintRatios(const RatioReporter& reporter) {
     const double per = ns / kTotalVertices;
     std::printf("%-24s %7.2f ns per vertex  = %5.2f x the baseline\n", name.c_str(), per,
                 per / per_vertex);
-  }
-  const double blend = reporter.NsPerIteration("BM_PlainMatrixBlend");
-  const double deform = reporter.NsPerIteration("BM_VertexDeform/4");
-  if (blend > 0 && deform > 0) {
-    std::printf("4-weight skinning (VertexDeform/4) runs at %.2f of the plain matrix-blend "
-                "loop's rate\n", blend / deform);
   }
 }
 
