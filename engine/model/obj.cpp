@@ -28,14 +28,16 @@
 // or more digits, a zero byte (binary files and UTF-16 text) or a model that needs more
 // memory than its size allows (below) raises a TModelError naming the file, after the mesh made
 // so far has been freed. Files from real exporters have none of these. Faces of fewer than three
-// corners, which some exporters do write, are skipped with one log line. Unknown statements are
-// ignored, as the format asks.
+// corners, which some exporters do write, and faces of more than kMaxFaceCorners are skipped with
+// one log line. Unknown statements are ignored, as the format asks.
 //
 // Memory: every array the load fills (the parser's tables, the positions, the surfaces) is
 // charged to a budget of kBudgetPerFileByte times the file's size plus kBudgetSlack, and the load
-// stops with an error before it would pass it. Ear clipping spends at most kClipTests plus
-// kClipTestsPerByte per byte of text point-in-triangle tests; a model with polygons that need
-// more has the rest cut as fans, with one log line.
+// stops with an error before it would pass it. Ear clipping takes at most kClipSteps plus
+// kClipStepsPerByte steps per byte of text; a model with polygons that need more has the rest
+// cut as fans, with one log line. A face's own working arrays (its corners and
+// the clipper's, about 100 bytes a corner) are not charged: kMaxFaceCorners keeps them within
+// the budget's slack.
 #include "engine/model/obj.h"
 
 #define TINYOBJLOADER_IMPLEMENTATION
@@ -83,8 +85,11 @@ constexpr std::int64_t kVertexBytes = 2 * 14 * sizeof(float) + 48;
 constexpr std::int64_t kTriangleBytes = 2 * 3 * sizeof(std::uint16_t);
 constexpr std::int64_t kSurfaceBytes = sizeof(TSurface) + sizeof(TBrush);
 
-constexpr std::int64_t kClipTests = std::int64_t{1} << 26;
-constexpr std::int64_t kClipTestsPerByte = 64;
+// Ear-clipping steps (obj_triangulate.cpp) for the whole file.
+constexpr std::int64_t kClipSteps = std::int64_t{1} << 26;
+constexpr std::int64_t kClipStepsPerByte = 64;
+// The most corners a face may have. Real polygons have far fewer.
+constexpr int kMaxFaceCorners = 131072;
 
 constexpr int kTextureFlags = kTexColor | kTexMipmapped;
 
@@ -169,7 +174,7 @@ class ObjReader : public tinyobj::MaterialReader {
         parent_(parent),
         buffer_(text, text.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0),
         budget_(kBudgetPerFileByte * static_cast<std::int64_t>(text.size()) + kBudgetSlack),
-        clipper_(kClipTests + kClipTestsPerByte * static_cast<std::int64_t>(text.size())) {}
+        clipper_(kClipSteps + kClipStepsPerByte * static_cast<std::int64_t>(text.size())) {}
 
   // The mesh, attached to the parent; on failure nothing is left and the error is thrown.
   TMesh* Read();
@@ -392,6 +397,12 @@ void ObjReader::OnFace(const tinyobj::index_t* indices, int count) {
   ++faces_;
   if (count < 3) {
     WarnOnce("short face", "faces with fewer than three corners are skipped");
+    return;
+  }
+  if (count > kMaxFaceCorners) {
+    WarnOnce("long face", "faces of more than " + std::to_string(kMaxFaceCorners) +
+                              " corners are skipped (face " + std::to_string(faces_) + " has " +
+                              std::to_string(count) + ")");
     return;
   }
   corners_.resize(count);

@@ -29,14 +29,15 @@ using Point3 = std::array<double, 3>;
 // Cuts polygons into triangles by ear clipping in each polygon's plane (obj_triangulate.cpp).
 class EarClipper {
  public:
-  // test_budget: point-in-triangle tests allowed over all polygons; once they are spent, what is
-  // left of each polygon is cut as a fan, which is right for convex polygons only.
-  explicit EarClipper(std::int64_t test_budget) : budget_(test_budget) {}
+  // step_budget: steps allowed over all polygons (a try of a corner, a corner looked at in an ear
+  // test); once they are spent, what is left of each polygon is cut as a fan, which is right for
+  // convex polygons only.
+  explicit EarClipper(std::int64_t step_budget) : budget_(step_budget) {}
 
   // 3 * (n - 2) corner numbers for a polygon of n corners (none for fewer than three), each
   // triangle turning the same way round as the polygon. The result lives until the next call.
   const std::vector<int>& Triangulate(const std::vector<Point3>& corners);
-  // Whether some polygon was cut as a fan because the test budget ran out.
+  // Whether some polygon was cut as a fan because the step budget ran out.
   bool GaveUp() const { return gave_up_; }
 
  private:
@@ -47,6 +48,7 @@ class EarClipper {
   double Turn(int i) const;
   bool IsEar(int i);
   void Clip(int i);
+  void Relist(int i);
   void ClipAnyVertex();
   void Fan(int from);
 
@@ -57,7 +59,10 @@ class EarClipper {
   std::vector<int> prev_, next_;
   std::vector<double> turn_;  // > 0 convex, 0 no area, < 0 reflex
   std::vector<char> in_polygon_;
-  std::vector<int> not_convex_;  // corners whose turn was <= 0 when last looked at
+  // The corners an ear may not hold, those still in the polygon whose turn is <= 0 (listed_),
+  // as a list linked through listed_next_ and listed_prev_, whose slot n is its end.
+  std::vector<char> listed_;
+  std::vector<int> listed_next_, listed_prev_;
   std::vector<int> candidates_;  // corners to try as ears
   std::vector<int> out_;
 };

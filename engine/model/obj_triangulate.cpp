@@ -13,6 +13,12 @@
 // are tested; after a cut only the two neighbours change, so only they are tried again (a full
 // pass again when no tried corner is an ear), O(n * r) tests for n corners, r of them reflex.
 //
+// Work is bounded by the step budget the clipper is given: every try of a corner, every corner
+// looked at in an ear test and every step of a forced cut spends one step, and what is left of a
+// polygon when the budget is spent is cut as a fan. Everything else is linear in the corners: the
+// non-convex corners are a linked list, which a corner joins or leaves in constant time, so a
+// polygon of a million corners of no area is cut in a few million steps.
+//
 // Degenerate input: a corner with no area (a repeated point, three points on a line, a spike)
 // is an ear: cutting it gives a triangle of no area and leaves the outline as it was. A polygon
 // that visits a point twice (a hole joined to the outline by a seam walked both ways) needs
@@ -53,11 +59,13 @@ const std::vector<int>& EarClipper::Triangulate(const std::vector<Point3>& corne
   }
 
   turn_.resize(n);
-  not_convex_.clear();
+  listed_.assign(n, 0);
+  listed_next_.assign(n + 1, n);
+  listed_prev_.assign(n + 1, n);
   candidates_.clear();
   for (int i = 0; i < n; ++i) {
     turn_[i] = Turn(i);
-    if (turn_[i] <= 0) not_convex_.push_back(i);
+    Relist(i);
     candidates_.push_back(n - 1 - i);  // tried from corner 0 on
   }
   int left = n;
@@ -76,6 +84,7 @@ const std::vector<int>& EarClipper::Triangulate(const std::vector<Point3>& corne
     }
     const int i = candidates_.back();
     candidates_.pop_back();
+    --budget_;
     if (!in_polygon_[i] || !IsEar(i)) continue;
     Clip(i);
     --left;
@@ -121,9 +130,10 @@ bool EarClipper::IsEar(int i) {
   if (turn_[i] < 0) return false;
   const int ia = prev_[i], ic = next_[i];
   const Point2 &a = p_[ia], &b = p_[i], &c = p_[ic];
-  for (int r : not_convex_) {
-    if (!in_polygon_[r] || turn_[r] > 0 || r == ia || r == ic) continue;
+  const int end = static_cast<int>(listed_.size());
+  for (int r = listed_next_[end]; r != end; r = listed_next_[r]) {
     --budget_;
+    if (r == ia || r == ic) continue;
     // On an edge counts as inside: the cut would touch the outline there.
     const Point2& q = p_[r];
     if (Cross(a, b, q) >= 0 && Cross(b, c, q) >= 0 && Cross(c, a, q) >= 0) return false;
@@ -135,22 +145,40 @@ void EarClipper::Clip(int i) {
   const int a = prev_[i], c = next_[i];
   out_.insert(out_.end(), {a, i, c});
   in_polygon_[i] = 0;
+  Relist(i);
   next_[a] = c;
   prev_[c] = a;
   start_ = a;
-  // Only the neighbours' turns change; a cut never makes a convex corner reflex.
+  // Only the neighbours' turns change. In a simple polygon a cut never makes a convex corner
+  // reflex; in one that crosses itself it may, and the corner is listed again.
   turn_[a] = Turn(a);
   turn_[c] = Turn(c);
-  not_convex_.erase(std::remove_if(not_convex_.begin(), not_convex_.end(),
-                                   [this](int r) { return !in_polygon_[r] || turn_[r] > 0; }),
-                    not_convex_.end());
+  Relist(a);
+  Relist(c);
   candidates_.push_back(c);
   candidates_.push_back(a);
+}
+
+void EarClipper::Relist(int i) {
+  const char belongs = in_polygon_[i] && turn_[i] <= 0 ? 1 : 0;
+  if (belongs == listed_[i]) return;
+  listed_[i] = belongs;
+  const int head = static_cast<int>(listed_.size());  // the list's end, before its first entry
+  if (belongs) {
+    listed_prev_[i] = listed_prev_[head];
+    listed_next_[i] = head;
+    listed_next_[listed_prev_[head]] = i;
+    listed_prev_[head] = i;
+  } else {
+    listed_next_[listed_prev_[i]] = listed_next_[i];
+    listed_prev_[listed_next_[i]] = listed_prev_[i];
+  }
 }
 
 void EarClipper::ClipAnyVertex() {
   int pick = start_;
   for (int i = next_[start_]; i != start_; i = next_[i]) {
+    --budget_;
     if (turn_[i] > 0) {
       pick = i;
       break;

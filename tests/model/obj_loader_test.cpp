@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -608,6 +609,39 @@ TEST(EarClipper, ASpentBudgetCutsTheRestAsAFan) {
   EXPECT_TRUE(clipper.GaveUp());
 }
 
+// Seconds that f takes.
+template <class F>
+double Seconds(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(EarClipper, AMillionCornersAreCutInLinearTime) {
+  // Faces a few bytes a corner long that once took minutes: every cut of a corner of no area
+  // scanned every corner that is not convex.
+  constexpr int kCorners = 1000000;
+  const Point3 a = {0, 0, 0}, b = {1, 0, 0}, c = {0, 1, 0};
+  const struct Case {
+    const char* what;
+    std::vector<Point3> pattern;  // repeated to kCorners after the first three corners
+  } cases[] = {
+      {"one corner repeated", {c}},
+      {"the triangle walked round and round", {a, b, c}},
+      {"back and forth along an edge", {b, c}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<Point3> polygon = {a, b, c};
+    while (polygon.size() < kCorners) polygon.push_back(k.pattern[polygon.size() % k.pattern.size()]);
+    obj_detail::EarClipper clipper(std::int64_t{64} * 2 * kCorners);
+    std::size_t triangles = 0;
+    EXPECT_LT(Seconds([&] { triangles = clipper.Triangulate(polygon).size() / 3; }), 1.0);
+    EXPECT_EQ(triangles, polygon.size() - 2);
+    EXPECT_FALSE(clipper.GaveUp());
+  }
+}
+
 TEST_F(LoadObj, ConcavePolygonIsCutIntoExactlyItsArea) {
   // concave_polygon.obj: one face of 66 corners in the plane x = -1.146, a ring whose outline
   // runs round the outside, along a seam in, round the hole and back out along the seam.
@@ -713,6 +747,21 @@ TEST_F(LoadObj, ShortFacesAreSkippedAndFacelessFilesAreEmpty) {
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->CountSurfaces(), 0);
   EXPECT_EQ(LogCount("no faces; the mesh is empty"), 1);
+}
+
+TEST_F(LoadObj, FacesOfMoreThan131072CornersAreSkippedAtOnce) {
+  // 2 MB: one face that names its third corner a million times (it once took minutes), then a
+  // face at the cap, which is cut whole.
+  std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2";
+  for (int i = 0; i < 1000000; ++i) obj += " 3";
+  obj += "\nf 1 2";
+  for (int i = 2; i < 131072; ++i) obj += " 3";
+  obj += "\n";
+  TMesh* mesh = nullptr;
+  EXPECT_LT(Seconds([&] { mesh = FromText(obj); }), 1.0);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->CountTriangles(), 131070);
+  EXPECT_EQ(LogCount("faces of more than 131072 corners are skipped (face 1 has 1000002)"), 1);
 }
 
 // Every prefix of a real file with materials and relative indices loads or is refused cleanly.
