@@ -81,6 +81,15 @@ int CollisionThreads(int count);                               // threads for th
 // package defines in the program's Debug build (docs/conventions.md, "Checked builds").
 int EntityChecks(int enable);                                  // returns the setting it replaces
 
+// -- The render device's backend (TGlobal class function) --
+// Chooses how the next Graphics3D draws: "fixed" (OpenGL's fixed-function pipeline, the
+// desktop's default), "shader" (GLSL shaders on a 3.3 core context, else a 2.1 one; the web
+// build's only choice), "shader:3.3" or "shader:2.1" (that context only). Both draw the same
+// pictures (docs/device.md). Called after Graphics3D it takes effect at the next Graphics3D; an
+// unknown name changes nothing, with a debug-log line. The window's debug log names the
+// backend and the context made.
+int GraphicsBackend(const std::string& name);                  // choose before Graphics3D
+
 // -- Text and the 2D hand-over (TGlint2D class functions) --
 int Text(int x, int y, const std::string& text);               // white text at window pixel (x, y)
 int BeginFlat2D();                                             // hand OpenGL to the 2D drawing

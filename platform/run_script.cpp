@@ -6,6 +6,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/device/device.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -46,6 +47,16 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions& options, std
       }
       options.seeded = true;
       options.seed = static_cast<std::uint32_t>(number);
+    } else if (arg == "--backend") {
+      if (!value(options.backend)) return false;
+      gfx::Backend backend = gfx::Backend::kFixed;
+      int version = 0;
+      if (!gfx::ParseBackend(options.backend, &backend, &version)) {
+        error = "--backend takes fixed, shader, shader:2.1 or shader:3.3";
+        return false;
+      }
+      // Chosen now, so that the program's Graphics3D opens the window for it.
+      gfx::SelectBackend(backend, version);
     } else if (arg == "--replay") {
       if (!value(options.replay)) return false;
     } else if (arg == "--record") {
@@ -75,7 +86,7 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions& options, std
 std::string RunUsage(const std::string& program) {
   const std::string pad(program.size(), ' ');
   return "usage: " + program + " [--frames N] [--unpaced] [--seed S] [--replay FILE] [--record FILE]\n" +
-         "       " + pad + " [--screenshot-at F1,F2,...] [--screenshot-dir DIR]\n";
+         "       " + pad + " [--screenshot-at F1,F2,...] [--screenshot-dir DIR] [--backend NAME]\n";
 }
 
 RunScript::RunScript() = default;

@@ -8,6 +8,9 @@
 //   --record FILE             write the input of the devices to FILE as a replay
 //   --screenshot-at F1,F2,... save the listed frames as PNG files
 //   --screenshot-dir DIR      where screenshots go (default: the current folder)
+//   --backend NAME            the render device's backend: fixed, shader, shader:2.1 or
+//                             shader:3.3 (docs/device.md); chosen as the options are read, so
+//                             the program's Graphics3D opens its window for it
 // A program with no options behaves as it always does.
 #pragma once
 
@@ -29,6 +32,7 @@ struct RunOptions {
   std::string record;
   std::vector<int> screenshot_at;
   std::string screenshot_dir = ".";
+  std::string backend;  // empty: the build's default
   bool help = false;  // --help or -h
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/device/device.h"
 #include "platform/draw2d.h"
@@ -55,6 +56,7 @@ void ReadSize(WindowState& s) {
   if (w > 0 && h > 0) {
     s.width = w;
     s.height = h;
+    gfx::internal::SetWindowSize(w, h);
   }
 }
 
@@ -71,6 +73,31 @@ void SetBufferAttributes(int depth, bool double_buffer, bool depth_buffer, bool 
   SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accum_bits);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accum_bits);
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, accum_bits);
+}
+
+// The OpenGL context asked for: a version (0: the driver's default, a compatibility context)
+// and whether it is a core profile.
+struct ContextRequest {
+  int major = 0, minor = 0;
+  bool core = false;
+};
+
+// The contexts to try, best first: the fixed-function backend needs a compatibility context;
+// the shader backend takes a 3.3 core context, or a 2.1 one, or the one it was told to.
+std::vector<ContextRequest> ContextRequests() {
+  if (gfx::SelectedBackend() != gfx::Backend::kShader) return {ContextRequest{}};
+  const ContextRequest core33{3, 3, true}, gl21{2, 1, false};
+  switch (gfx::SelectedContextVersion()) {
+    case 21: return {gl21};
+    case 33: return {core33};
+    default: return {core33, gl21};
+  }
+}
+
+void SetContextAttributes(const ContextRequest& request) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, request.major > 0 ? request.major : 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, request.major > 0 ? request.minor : 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, request.core ? SDL_GL_CONTEXT_PROFILE_CORE : 0);
 }
 
 // Creates the window and context with the current attributes; both or neither.
@@ -154,10 +181,16 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
   Uint32 window_flags = SDL_WINDOW_OPENGL | (s.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN) |
                         (s.resizable ? SDL_WINDOW_RESIZABLE : 0);
 
-  const bool want_accum = (flags & kAccumBuffer) != 0;
-  for (bool accum : {want_accum, false}) {
-    SetBufferAttributes(depth, (flags & kBackBuffer) != 0, (flags & kDepthBuffer) != 0, accum);
-    if (CreateWindowAndContext(s, window_flags) || !accum) break;
+  // The shader backend accumulates in a target of its own: no accumulation buffer for it.
+  const bool shaders = gfx::SelectedBackend() == gfx::Backend::kShader;
+  const bool want_accum = (flags & kAccumBuffer) != 0 && !shaders;
+  for (const ContextRequest& request : ContextRequests()) {
+    for (bool accum : {want_accum, false}) {
+      SetBufferAttributes(depth, (flags & kBackBuffer) != 0, (flags & kDepthBuffer) != 0, accum);
+      SetContextAttributes(request);
+      if (CreateWindowAndContext(s, window_flags) || !accum) break;
+    }
+    if (s.window) break;
   }
   if (!s.window) {
     DebugLog(std::string("Cannot open the window: ") + SDL_GetError());
@@ -176,6 +209,7 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
     CloseWindow();
     return false;
   }
+  gfx::internal::SetWindowSize(s.width, s.height);
   s.schedule = FrameSchedule(rate > 0 ? rate : 60);
   internal::ForgetCloseRequest();
   gfx::SetViewport(0, 0, width, height);
@@ -212,6 +246,7 @@ void ResizeWindow(int width, int height) {
     // The window system may take a moment to confirm: the asked size counts from now on.
     s.width = width;
     s.height = height;
+    gfx::internal::SetWindowSize(width, height);
   }
   s.windowed_width = width;
   s.windowed_height = height;
@@ -230,6 +265,7 @@ bool SetFullScreen(bool on) {
   if (!on && (s.width != s.windowed_width || s.height != s.windowed_height)) {
     s.width = s.windowed_width;  // confirmed by the window system's next size event
     s.height = s.windowed_height;
+    gfx::internal::SetWindowSize(s.width, s.height);
   }
   return on;
 }

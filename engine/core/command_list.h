@@ -99,6 +99,9 @@
 // Added beyond the table: picks and collisions against both sides of a mesh's triangles.
 #define ENGINE_COMMANDS_TWO_SIDED(X) X(EntityTwoSided)
 
+// Added beyond the table: the render device's backend.
+#define ENGINE_COMMANDS_BACKEND(X) X(GraphicsBackend)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -112,4 +115,4 @@
 // Every command: the table and what was added to it.
 #define ENGINE_COMMANDS(X) \
   ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X) \
-  ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X)
+  ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X) ENGINE_COMMANDS_BACKEND(X)

@@ -18,6 +18,9 @@ class TGlobal {
   // Turns the freed-entity checks of every command on (1) or off (0); returns the setting it
   // replaces. State: g_entity_checks (world.h).
   static int EntityChecks(int enable);
+  // The render device's backend for the next Graphics3D ("fixed", "shader", "shader:2.1",
+  // "shader:3.3"); an unknown name is refused with a debug-log line.
+  static int GraphicsBackend(const std::string& name);
   static int ClearCollisions();                                        // collision/collisions.cpp
   static int Collisions(int src_type, int dest_type, int method, int response);  // idem
   static int ClearWorld(int entities, int brushes, int textures);

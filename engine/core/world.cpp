@@ -178,6 +178,27 @@ int TGlobal::Graphics3D(int width, int height, int depth, int mode, int rate) {
   return GraphicsInit();
 }
 
+int TGlobal::GraphicsBackend(const std::string& name) {
+  gfx::Backend backend = gfx::Backend::kFixed;
+  int version = 0;
+  if (!gfx::ParseBackend(name, &backend, &version)) {
+    platform::DebugLog("GraphicsBackend: no backend \"" + name +
+                       "\" (fixed, shader, shader:2.1 or shader:3.3); the choice stays");
+    return 0;
+  }
+#ifdef __EMSCRIPTEN__
+  if (backend != gfx::Backend::kShader) {
+    platform::DebugLog("GraphicsBackend: the browser has no fixed-function OpenGL; shaders draw");
+    return 0;
+  }
+#endif
+  gfx::SelectBackend(backend, version);
+  if (platform::WindowIsOpen()) {
+    platform::DebugLog("GraphicsBackend: " + name + " takes effect at the next Graphics3D");
+  }
+  return 0;
+}
+
 int TGlobal::GraphicsInit() {
   TTexture::TextureFilter("", kTexColor | kTexMipmapped);
   // The device (opened with the window) reports what the driver offers.

@@ -10,6 +10,7 @@ int Collisions(int src_type, int dest_type, int method, int response) {
   return TGlobal::Collisions(src_type, dest_type, method, response);
 }
 int EntityChecks(int enable) { return TGlobal::EntityChecks(enable); }
+int GraphicsBackend(const std::string& name) { return TGlobal::GraphicsBackend(name); }
 int CollisionThreads(int count) { return TCollisionPass::CollisionThreads(count); }
 int Graphics3D(int width, int height, int depth, int mode, int rate) {
   return TGlobal::Graphics3D(width, height, depth, mode, rate);

@@ -24,8 +24,11 @@
 
 namespace {
 
-// Surfaces with at least this many triangles are drawn from buffer objects.
+// Surfaces with at least this many triangles are drawn from buffer objects; where the device
+// would upload arrays from memory at every draw (the shader backend), every surface is.
 constexpr int kBufferedTris = 250;
+
+int BufferedTris() { return gfx::GetCaps().client_arrays ? kBufferedTris : 1; }
 
 // The entity brush and the surface brush merged for one surface.
 struct MergedBrush {
@@ -140,14 +143,13 @@ bool IndicesInRange(const SurfaceDraw& d, const DrawSlot* slots, int n, int& tri
   return max_index < verts;
 }
 
-// A vertex array as the device reads it: the surface's buffer, or its memory.
+// A vertex array as the device reads it: the surface's buffer when it draws from buffers, and
+// its memory (the shader backend reads it for flat shading where its dialect has no flat
+// varyings).
 gfx::Stream StreamOf(bool vbo, unsigned buffer, const std::vector<float>& array) {
   gfx::Stream stream;
-  if (vbo) {
-    stream.buffer = buffer;
-  } else {
-    stream.data = array.data();
-  }
+  if (vbo) stream.buffer = buffer;
+  stream.data = array.empty() ? nullptr : array.data();
   return stream;
 }
 
@@ -271,11 +273,8 @@ void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool& alpha_test) {
   draw.color = StreamOf(d.vbo, s.vbo_id[4], s.vert_col);
   draw.uv[0] = StreamOf(d.vbo, s.vbo_id[1], s.vert_tex_coords0);
   draw.uv[1] = StreamOf(d.vbo, s.vbo_id[2], s.vert_tex_coords1);
-  if (d.vbo) {
-    draw.index_buffer = s.vbo_id[5];
-  } else {
-    draw.indices = s.tris.data();
-  }
+  if (d.vbo) draw.index_buffer = s.vbo_id[5];
+  draw.indices = s.tris.data();
   draw.index_count = tri_count * 3;
   draw.vertex_count = vert_count;
 
@@ -332,7 +331,7 @@ int TMesh::Update() {
     TSurface& s = *p.surf;
     TSurface* partner = anim != 0 ? p.anim : nullptr;
     // The partner holds coordinates only (no triangles), so the surface decides for both.
-    const bool vbo = s.no_tris >= kBufferedTris && g_world.use_vbo == 1;
+    const bool vbo = s.no_tris >= BufferedTris() && g_world.use_vbo == 1;
     if (!vbo) {
       // The names are dropped with the buffers, so a surface that grows back to the threshold
       // gets new buffers and a full upload.

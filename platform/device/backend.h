@@ -39,8 +39,7 @@ class BackendImpl {
 };
 
 std::unique_ptr<BackendImpl> MakeFixedBackend();
-// The backend of that kind, or nullptr when this build has none of it.
-std::unique_ptr<BackendImpl> MakeBackend(Backend backend);
+std::unique_ptr<BackendImpl> MakeShaderBackend();
 
 // The backend of the open device (only while IsOpen()).
 BackendImpl& AppliedBackend();
@@ -49,6 +48,7 @@ BackendImpl& AppliedBackend();
 const State& AppliedState();
 const float* Projection();
 const float* View();
+const int* WindowSize();  // the window's drawing area (width, height)
 Stats& MutableStats();
 
 }  // namespace detail

@@ -18,18 +18,24 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 
 struct Front {
   Backend selected = Backend::kFixed;
+  int context_version = 0;
   std::unique_ptr<detail::BackendImpl> backend;
   Caps caps;
   State state;
   bool state_known = false;  // false until the first SetState on a context
   float projection[16] = {};
   float view[16] = {};
+  int window_size[2] = {0, 0};
   Stats frame, last;
   // The immediate builder's vertices and the colour of the next one.
   Immediate immediate = Immediate::kTriangles;
   bool building = false;
   std::vector<UserVertex> vertices;
   float color[4] = {1, 1, 1, 1};
+  // What the device holds for the lights and the last mesh draw's material.
+  Light lights[kMaxLights];
+  bool light_on[kMaxLights] = {};
+  Material last_material;
 };
 
 Front& F() {
@@ -45,22 +51,37 @@ BackendImpl& AppliedBackend() { return *F().backend; }
 const State& AppliedState() { return F().state; }
 const float* Projection() { return F().projection; }
 const float* View() { return F().view; }
+const int* WindowSize() { return F().window_size; }
 Stats& MutableStats() { return F().frame; }
 
 }  // namespace detail
 
-void SelectBackend(Backend backend) { F().selected = backend; }
+void SelectBackend(Backend backend, int context_version) {
+  F().selected = backend;
+  F().context_version = backend == Backend::kShader ? context_version : 0;
+}
 
 Backend SelectedBackend() { return F().selected; }
+int SelectedContextVersion() { return F().context_version; }
 
-bool ParseBackend(const std::string& name, Backend* backend) {
-  if (name == "fixed" || name == "1") {
-    *backend = Backend::kFixed;
-    return true;
-  }
-  if (name == "shader" || name == "shaders" || name == "2") {
-    *backend = Backend::kShader;
-    return true;
+bool ParseBackend(const std::string& name, Backend* backend, int* context_version) {
+  struct Name {
+    const char* name;
+    Backend backend;
+    int version;
+  };
+  static const Name kNames[] = {
+      {"fixed", Backend::kFixed, 0},        {"1", Backend::kFixed, 0},
+      {"shader", Backend::kShader, 0},      {"shaders", Backend::kShader, 0},
+      {"2", Backend::kShader, 0},           {"shader:2.1", Backend::kShader, 21},
+      {"shader:3.3", Backend::kShader, 33},
+  };
+  for (const Name& n : kNames) {
+    if (name == n.name) {
+      *backend = n.backend;
+      *context_version = n.version;
+      return true;
+    }
   }
   return false;
 }
@@ -91,7 +112,8 @@ bool Open(void* (*proc_address)(const char*), bool has_accumulation) {
   Front& f = F();
   Close();
   detail::ResetResources();
-  std::unique_ptr<detail::BackendImpl> backend = detail::MakeBackend(f.selected);
+  std::unique_ptr<detail::BackendImpl> backend =
+      f.selected == Backend::kShader ? detail::MakeShaderBackend() : detail::MakeFixedBackend();
   Caps caps;
   caps.backend = f.selected;
   if (!backend || !backend->Open(caps, has_accumulation)) {
@@ -106,9 +128,16 @@ bool Open(void* (*proc_address)(const char*), bool has_accumulation) {
   std::copy(kIdentity, kIdentity + 16, f.view);
   f.frame = Stats{};
   f.last = Stats{};
+  for (Light& l : f.lights) l = Light{};
+  for (bool& on : f.light_on) on = false;
   platform::DebugLog(std::string("Render device: ") + BackendName(caps.backend) + " backend on " +
                      caps.context + " (" + caps.renderer + ")");
   return true;
+}
+
+void SetWindowSize(int width, int height) {
+  F().window_size[0] = width;
+  F().window_size[1] = height;
 }
 
 void Close() {
@@ -186,12 +215,20 @@ const float* CameraProjection() { return F().projection; }
 const float* CameraView() { return F().view; }
 
 void SetLight(int index, const Light& light) {
-  if (IsOpen() && index >= 0 && index < kMaxLights) F().backend->SetLight(index, light);
+  if (!IsOpen() || index < 0 || index >= kMaxLights) return;
+  F().lights[index] = light;
+  F().backend->SetLight(index, light);
 }
 
 void EnableLight(int index, bool on) {
-  if (IsOpen() && index >= 0 && index < kMaxLights) F().backend->EnableLight(index, on);
+  if (!IsOpen() || index < 0 || index >= kMaxLights) return;
+  F().light_on[index] = on;
+  F().backend->EnableLight(index, on);
 }
+
+const Light& LightSet(int index) { return F().lights[std::clamp(index, 0, kMaxLights - 1)]; }
+bool LightOn(int index) { return index >= 0 && index < kMaxLights && F().light_on[index]; }
+const Material& LastMaterial() { return F().last_material; }
 
 void SetFog(float start, float end, float r, float g, float b) {
   const float rgb[3] = {r, g, b};
@@ -204,7 +241,9 @@ void DrawMesh(const MeshDraw& draw) {
   if (!IsOpen() || draw.index_count <= 0 || draw.model == nullptr) return;
   Stats& stats = F().frame;
   stats.draw_calls += 1;
+  stats.serial += 1;
   stats.triangles += draw.index_count / 3;
+  F().last_material = draw.material;
   F().backend->DrawMesh(draw);
 }
 
@@ -212,6 +251,7 @@ void DrawUser(const UserDraw& draw) {
   if (!IsOpen() || draw.vertex_count <= 0 || draw.vertices == nullptr) return;
   Stats& stats = F().frame;
   stats.draw_calls += 1;
+  stats.serial += 1;
   stats.triangles += draw.primitive == Primitive::kTriangles ? draw.vertex_count / 3
                                                              : std::max(draw.vertex_count - 2, 0);
   F().backend->DrawUser(draw);

@@ -27,11 +27,14 @@ namespace gfx {
 enum class Backend { kFixed = 1, kShader = 2 };
 
 // The backend the next window will be opened with (before the window opens; later calls take
-// effect at the next window). The web build always uses kShader.
-void SelectBackend(Backend backend);
+// effect at the next window), and for the shader backend the OpenGL context it asks for:
+// 0 the best there is (a 3.3 core context, else 2.1), 21 an OpenGL 2.1 context, 33 a 3.3 core
+// context. The fixed-function backend always asks for a compatibility context.
+void SelectBackend(Backend backend, int context_version);
 Backend SelectedBackend();
-// "fixed" or "shader" (also "shaders", "1", "2"); false for anything else.
-bool ParseBackend(const std::string& name, Backend* backend);
+int SelectedContextVersion();
+// "fixed", "shader", "shader:2.1" or "shader:3.3" (also "1" and "2"); false for anything else.
+bool ParseBackend(const std::string& name, Backend* backend, int* context_version);
 const char* BackendName(Backend backend);  // "fixed" or "shader"
 
 // What the device can do, known once a window is open.
@@ -41,6 +44,10 @@ struct Caps {
   int texture_units = 1;        // usable texture units, at most 8
   int max_texture_size = 0;     // largest texture side
   bool accumulation = false;    // AccumClear / AccumAdd / AccumReturn work (antialiasing)
+  // Whether vertex arrays drawn from memory are read in place (fixed function); otherwise
+  // each draw from memory uploads them, so static geometry belongs in buffers.
+  bool client_arrays = true;
+  int glsl_version = 0;         // shader backend: 100, 120, 300 or 330 (0 for kFixed)
   std::string context;          // what was made, for example "OpenGL 3.3 core, GLSL 3.30"
   std::string vendor, renderer, version;
 };
@@ -59,6 +66,7 @@ struct Stats {
   std::int64_t texture_bytes = 0;    // their memory, all levels
   int buffers = 0;                   // live buffers
   std::int64_t buffer_bytes = 0;
+  std::uint64_t serial = 0;          // draws since the device opened (never reset)
 };
 const Stats& FrameStats();      // the frame being drawn
 const Stats& LastFrameStats();  // the last finished frame
@@ -160,6 +168,8 @@ struct Light {
 constexpr int kMaxLights = 8;
 void SetLight(int index, const Light& light);
 void EnableLight(int index, bool on);
+const Light& LightSet(int index);  // what the device holds for light index (0 .. 7)
+bool LightOn(int index);
 // Linear fog in eye distance; used by draws while kFog is set.
 void SetFog(float start, float end, float r, float g, float b);
 
@@ -217,6 +227,7 @@ struct MeshDraw {
 };
 // Draws indexed triangles with the current state, camera, lights and fog.
 void DrawMesh(const MeshDraw& draw);
+const Material& LastMaterial();  // the material of the last DrawMesh (tools and tests)
 
 struct UserVertex {
   float x, y, z;
@@ -252,6 +263,9 @@ namespace internal {
 // context goes away. proc_address looks up an entry point of the current context.
 bool Open(void* (*proc_address)(const char*), bool has_accumulation);
 void Close();
+// The window's drawing area, whenever it changes (the shader backend's offscreen targets follow
+// it).
+void SetWindowSize(int width, int height);
 }  // namespace internal
 
 }  // namespace gfx

@@ -139,6 +139,7 @@ bool OpenWindow(int width, int height, int depth, int rate, unsigned flags) {
     CloseWindow();
     return false;
   }
+  gfx::internal::SetWindowSize(width, height);
   internal::ForgetCloseRequest();
   gfx::SetViewport(0, 0, width, height);
   Cls();
@@ -165,6 +166,7 @@ void ResizeWindow(int width, int height) {
   stay_aboard_set_canvas_size(width, height);
   s.width = width;
   s.height = height;
+  gfx::internal::SetWindowSize(width, height);
 }
 
 bool SetFullScreen(bool on) {

@@ -15,21 +15,25 @@ namespace {
 using DeviceTest = GlTest;
 
 TEST(DeviceNames, ParseBackend) {
-  gfx::Backend b = gfx::Backend::kFixed;
   struct Case {
     const char* name;
     bool ok;
     gfx::Backend backend;
+    int version;
   };
-  const Case cases[] = {{"fixed", true, gfx::Backend::kFixed},  {"1", true, gfx::Backend::kFixed},
-                        {"shader", true, gfx::Backend::kShader}, {"shaders", true, gfx::Backend::kShader},
-                        {"2", true, gfx::Backend::kShader},      {"gles", false, gfx::Backend::kFixed},
-                        {"", false, gfx::Backend::kFixed}};
+  const Case cases[] = {
+      {"fixed", true, gfx::Backend::kFixed, 0},       {"1", true, gfx::Backend::kFixed, 0},
+      {"shader", true, gfx::Backend::kShader, 0},     {"shaders", true, gfx::Backend::kShader, 0},
+      {"2", true, gfx::Backend::kShader, 0},          {"shader:2.1", true, gfx::Backend::kShader, 21},
+      {"shader:3.3", true, gfx::Backend::kShader, 33}, {"shader:4.6", false, gfx::Backend::kFixed, 0},
+      {"gles", false, gfx::Backend::kFixed, 0},        {"", false, gfx::Backend::kFixed, 0}};
   for (const Case& c : cases) {
-    b = gfx::Backend::kFixed;
-    EXPECT_EQ(gfx::ParseBackend(c.name, &b), c.ok) << c.name;
+    gfx::Backend b = gfx::Backend::kFixed;
+    int version = -1;
+    EXPECT_EQ(gfx::ParseBackend(c.name, &b, &version), c.ok) << c.name;
     if (c.ok) {
       EXPECT_EQ(b, c.backend) << c.name;
+      EXPECT_EQ(version, c.version) << c.name;
     }
   }
   EXPECT_STREQ(gfx::BackendName(gfx::Backend::kShader), "shader");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/replay.h"
+#include "platform/device/device.h"
 #include "platform/run_script.h"
 
 namespace {
@@ -49,6 +50,7 @@ TEST(RunOptions, RejectsBadValues) {
       // Numbers that would wrap: past int, past long long.
       {"x", "--frames", "2147483648"},       {"x", "--screenshot-at", "4294967297"},
       {"x", "--frames", "99999999999999999999"}, {"x", "--seed", "4294967296"},
+      {"x", "--backend"},        {"x", "--backend", "directx"},
   };
   for (const auto& args : bad) {
     RunOptions o;
@@ -56,6 +58,19 @@ TEST(RunOptions, RejectsBadValues) {
     EXPECT_FALSE(ParseRunOptions(static_cast<int>(args.size()), args.data(), o, error)) << args[1];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(RunOptions, BackendIsChosenAsTheOptionsAreRead) {
+  const char* argv[] = {"x", "--backend", "shader:2.1"};
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseRunOptions(3, argv, o, error)) << error;
+  EXPECT_EQ(o.backend, "shader:2.1");
+  EXPECT_EQ(gfx::SelectedBackend(), gfx::Backend::kShader);
+  EXPECT_EQ(gfx::SelectedContextVersion(), 21);
+  const char* back[] = {"x", "--backend", "fixed"};
+  ASSERT_TRUE(ParseRunOptions(3, back, o, error)) << error;
+  EXPECT_EQ(gfx::SelectedBackend(), gfx::Backend::kFixed);
 }
 
 TEST(RunOptions, TheLargestFrameNumbersAreKept) {

@@ -48,14 +48,17 @@ TEST_F(BuffersTest, TwoHundredFiftyTrianglesAreDrawnFromBuffers) {
   RenderWorld();
   EXPECT_TRUE(Px(320, 300).Near(255, 255, 255)) << Px(320, 300);
   EXPECT_TRUE(Px(480, 300).Near(255, 255, 255)) << Px(480, 300);
-  EXPECT_EQ(small->vbo_id[0], 0u);
+  // Where the device reads arrays in place (fixed function) small surfaces draw from memory;
+  // where it would upload them at each draw (shaders) every surface has buffers.
+  const bool all_buffered = !gfx::GetCaps().client_arrays;
+  EXPECT_EQ(small->vbo_id[0] != 0, all_buffered);
   if (!Buffers()) GTEST_SKIP() << "the driver has no buffer objects: every surface is drawn from client arrays";
   EXPECT_NE(big->vbo_id[0], 0u);
   EXPECT_EQ(big->reset_vbo, 0);
   // Falling below the threshold releases the buffers; the surface still draws.
   TSurface::RemoveTri(big, 249);
   RenderWorld();
-  EXPECT_EQ(big->vbo_id[0], 0u);
+  EXPECT_EQ(big->vbo_id[0] != 0, all_buffered);
   EXPECT_TRUE(Px(480, 300).Near(255, 255, 255)) << Px(480, 300);
 }
 

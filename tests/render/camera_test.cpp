@@ -119,9 +119,11 @@ TEST_F(CameraTest, OtherProjectionModesUseTheIdentity) {
   TCamera* camera = MakeCamera();
   CameraProjMode(camera, 3);
   RenderWorld();
-  GLfloat proj[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, proj);
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(proj[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  const float* proj = gfx::CameraProjection();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(proj[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(camera->proj_mat[i], proj[i]) << i;
+  }
 }
 
 TEST_F(CameraTest, FogReachesItsColourAtTheFarRange) {
@@ -242,8 +244,8 @@ TEST_F(CameraTest, EntityInFrustumAndInView) {
 }
 
 TEST_F(CameraTest, AntiAliasBlendsEdgesButNotInteriors) {
-  if (!platform::HasAccumBuffer()) {
-    GTEST_SKIP() << "the visual has no accumulation buffer: antialiasing cannot run here";
+  if (!gfx::GetCaps().accumulation) {
+    GTEST_SKIP() << "the device cannot accumulate here: antialiasing cannot run";
   }
   MakeCamera(0, 0, 0);
   TMesh* cube = BrightCube(0, 0, 5, 255, 255, 255);
@@ -251,8 +253,7 @@ TEST_F(CameraTest, AntiAliasBlendsEdgesButNotInteriors) {
   // Pixels of a block across the square's edges that are neither background nor square.
   auto partial = [] {
     std::vector<std::uint8_t> block(200 * 200 * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(200, 200, 200, 200, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    gfx::ReadPixels(200, 200, 200, 200, block.data());
     int n = 0;
     for (std::size_t i = 0; i < block.size(); i += 4) n += (block[i] > 20 && block[i] < 235) ? 1 : 0;
     return n;

@@ -1,17 +1,13 @@
-// Lights: handing out the eight OpenGL lights, their per-render parameters, hidden and freed
-// lights, copies, and a face lit by a directional light.
+// Lights: handing out the render device's eight lights, their per-render parameters, hidden
+// and freed lights, copies, and a face lit by a directional light. The device's own record of
+// its lights is read here (gfx::LightSet, gfx::LightOn), so these run on every backend;
+// tests/fixed_backend checks that the fixed-function lights follow that record.
 #include "engine/core/world.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
 
 using LightTest = RenderTest;
-
-GLfloat LightParam(GLenum light, GLenum pname) {
-  GLfloat v[4] = {-1, -1, -1, -1};
-  glGetLightfv(light, pname, v);
-  return v[0];
-}
 
 TEST_F(LightTest, EightLightsAtMostAndFreeingMakesRoom) {
   std::vector<TLight*> lights;
@@ -25,12 +21,12 @@ TEST_F(LightTest, EightLightsAtMostAndFreeingMakesRoom) {
 
   FreeEntity(lights[2]);
   EXPECT_EQ(g_world.light_count, 7);
-  EXPECT_FALSE(glIsEnabled(GL_LIGHT7));  // the highest one in use goes off
-  EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+  EXPECT_FALSE(gfx::LightOn(7));  // the highest one in use goes off
+  EXPECT_TRUE(gfx::LightOn(2));
   TLight* again = CreateLight(3, nullptr);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(g_world.light_count, 8);
-  EXPECT_TRUE(glIsEnabled(GL_LIGHT7));
+  EXPECT_TRUE(gfx::LightOn(7));
   EXPECT_EQ(EntityClass(again), "Light");
 }
 
@@ -48,14 +44,13 @@ TEST_F(LightTest, SettersStoreTheRenderValues) {
 
   MakeCamera();
   RenderWorld();
-  EXPECT_FLOAT_EQ(LightParam(GL_LIGHT0, GL_LINEAR_ATTENUATION), 0.1f);
-  EXPECT_FLOAT_EQ(LightParam(GL_LIGHT0, GL_CONSTANT_ATTENUATION), 0.0f);
-  EXPECT_FLOAT_EQ(LightParam(GL_LIGHT0, GL_SPOT_CUTOFF), 30.0f);
-  EXPECT_FLOAT_EQ(LightParam(GL_LIGHT0, GL_SPOT_EXPONENT), 10.0f);
-  GLfloat diffuse[4];
-  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-  EXPECT_FLOAT_EQ(diffuse[1], 0.5f);
-  EXPECT_FLOAT_EQ(diffuse[3], 1.0f);
+  const gfx::Light& sent = gfx::LightSet(0);
+  EXPECT_FLOAT_EQ(sent.linear_attenuation, 0.1f);
+  EXPECT_FLOAT_EQ(sent.constant_attenuation, 0.0f);
+  EXPECT_FLOAT_EQ(sent.spot_cutoff, 30.0f);
+  EXPECT_FLOAT_EQ(sent.spot_exponent, 10.0f);
+  EXPECT_FLOAT_EQ(sent.diffuse[1], 0.5f);
+  EXPECT_FLOAT_EQ(sent.diffuse[3], 1.0f);
 }
 
 TEST_F(LightTest, DirectionalLightLightsAFacingFaceFullyUntilHidden) {
@@ -72,11 +67,11 @@ TEST_F(LightTest, DirectionalLightLightsAFacingFaceFullyUntilHidden) {
 
   HideEntity(light);
   RenderWorld();
-  EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+  EXPECT_FALSE(gfx::LightOn(0));
   EXPECT_TRUE(Centre().Near(128, 0, 0, 3)) << Centre();
   ShowEntity(light);
   RenderWorld();
-  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+  EXPECT_TRUE(gfx::LightOn(0));
   EXPECT_TRUE(Centre().Near(255, 0, 0, 2)) << Centre();
 
   // Turned round it lights the far side only.
@@ -110,7 +105,7 @@ TEST_F(LightTest, PointLightFallsOffWithDistance) {
   EXPECT_TRUE(Centre().Near(62, 62, 62, 2)) << Centre();
 }
 
-TEST_F(LightTest, CopiesTakeNoOpenGlLightOfTheirOwn) {
+TEST_F(LightTest, CopiesTakeNoDeviceLightOfTheirOwn) {
   TLight* light = CreateLight(2, nullptr);
   LightColor(light, 0, 255, 0);
   auto* copy = static_cast<TLight*>(CopyEntity(light, nullptr));
@@ -120,27 +115,26 @@ TEST_F(LightTest, CopiesTakeNoOpenGlLightOfTheirOwn) {
   EXPECT_EQ(copy->light_type, 2);
   EXPECT_FLOAT_EQ(copy->green, 1.0f);
   EXPECT_FLOAT_EQ(copy->red, 0.0f);
-  // Both are sent each render; with one GL light handed out they share GL_LIGHT0.
+  // Both are sent each render; with one light handed out they share the device's light 0.
   MakeCamera();
   g_world.light_cursor = 0;
   RenderWorld();
   EXPECT_EQ(g_world.light_cursor, 1);
-  EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  EXPECT_FALSE(gfx::LightOn(1));
 }
 
-TEST_F(LightTest, FreeingTheFirstOfTwoSwitchesOffTheSecondGlLight) {
+TEST_F(LightTest, FreeingTheFirstOfTwoSwitchesOffTheSecondDeviceLight) {
   TLight* sun = CreateLight(1, nullptr);
   TLight* lamp = CreateLight(2, nullptr);
   FreeEntity(sun);
   EXPECT_EQ(g_world.light_count, 1);
-  EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  EXPECT_FALSE(gfx::LightOn(1));
   MakeCamera();
   g_world.light_cursor = 0;
   RenderWorld();
-  // The point light now feeds GL_LIGHT0.
-  GLfloat position[4];
-  glGetLightfv(GL_LIGHT0, GL_POSITION, position);
-  EXPECT_FLOAT_EQ(position[3], 1.0f);
+  // The point light now feeds light 0.
+  EXPECT_FLOAT_EQ(gfx::LightSet(0).position[3], 1.0f);
+  EXPECT_FLOAT_EQ(gfx::LightSet(0).constant_attenuation, 1.0f);  // still the start value
   (void)lamp;
 }
 

@@ -133,15 +133,14 @@ TEST_F(MeshDrawTest, BrushesMergeIntoTheMaterial) {
     EntityColor(quad, 128, 255, 255);
     EntityAlpha(quad, 0.8f);
     RenderWorld();
-    // The last surface drawn leaves its material in place.
-    GLfloat specular[4], diffuse[4];
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
-    for (float v : specular) EXPECT_FLOAT_EQ(v, c.specular) << c.entity_shine << " " << c.surface_shine;
-    EXPECT_NEAR(diffuse[0], 128.0f / 255.0f, 1e-5);
-    EXPECT_NEAR(diffuse[1], 128.0f / 255.0f, 1e-5);
-    EXPECT_NEAR(diffuse[2], 1.0f, 1e-5);
-    EXPECT_NEAR(diffuse[3], 0.4f, 1e-5);
+    // The material the device was given for the last surface drawn.
+    const gfx::Material& m = gfx::LastMaterial();
+    EXPECT_FLOAT_EQ(m.specular, c.specular) << c.entity_shine << " " << c.surface_shine;
+    EXPECT_FLOAT_EQ(m.shininess, 100.0f);
+    EXPECT_NEAR(m.color[0], 128.0f / 255.0f, 1e-5);
+    EXPECT_NEAR(m.color[1], 128.0f / 255.0f, 1e-5);
+    EXPECT_NEAR(m.color[2], 1.0f, 1e-5);
+    EXPECT_NEAR(m.color[3], 0.4f, 1e-5);
     ClearWorld(1, 0, 0);
   }
 }
@@ -179,7 +178,7 @@ TEST_F(MeshDrawTest, NoFogBitSparesOnlyItsSurface) {
   RenderWorld();
   EXPECT_TRUE(Px(240, 300).Near(255, 0, 0)) << Px(240, 300);
   EXPECT_TRUE(Px(560, 300).Near(0, 255, 0)) << Px(560, 300);
-  EXPECT_TRUE(glIsEnabled(GL_FOG));  // on again for the next mesh
+  EXPECT_TRUE(gfx::CurrentState().bits & gfx::kFog);  // on again for the next mesh
 }
 
 TEST_F(MeshDrawTest, HiddenMeshesAndTheirChildrenAreNotDrawn) {

@@ -14,6 +14,9 @@
 #include "engine/engine.h"
 #include "platform/pixmap.h"
 #include "platform/window.h"
+#include "platform/device/device.h"
+#include "tests/support/frame_files.h"
+#include "tests/support/gl_fixture.h"
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -36,6 +39,7 @@ class RenderTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     if (!g_world.gl_ready) {
+      SelectTestBackend();
       platform::SetHiddenWindow(true);
       Graphics3D(kWidth, kHeight, 0, 2, 60);
     }
@@ -53,12 +57,13 @@ class RenderTest : public ::testing::Test {
     AmbientLight(127.5f, 127.5f, 127.5f);
   }
 
-  // The back-buffer pixel at (x, y), y counted from the top of the window.
+  // The back-buffer pixel at (x, y), y counted from the top of the window. The first read
+  // after something was drawn also keeps the whole frame when STAY_ABOARD_FRAMES_DIR names a
+  // folder (the backend comparison, tests/backends).
   static Rgb Px(int x, int y) {
+    KeepFrame();
     std::uint8_t p[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    gfx::ReadPixels(x, kHeight - 1 - y, 1, 1, p);
     return Rgb{p[0], p[1], p[2]};
   }
   static Rgb Centre() { return Px(kWidth / 2, kHeight / 2); }

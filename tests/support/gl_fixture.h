@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// The render device's backend the tests' window opens with: STAY_ABOARD_BACKEND in the
+// environment ("fixed", "shader", "shader:2.1", "shader:3.3"), else the build's default.
+// Returns the name chosen ("" for the default).
+std::string SelectTestBackend();
+// True when the tests draw with the fixed-function backend (tests that read OpenGL's own state
+// back apply only there).
+bool FixedFunctionBackend();
+
 class GlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();

@@ -19,25 +19,6 @@ namespace gfx {
 namespace detail {
 namespace {
 
-GLenum BlendEnum(BlendFactor f) {
-  switch (f) {
-    case BlendFactor::kZero: return GL_ZERO;
-    case BlendFactor::kOne: return GL_ONE;
-    case BlendFactor::kSrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::kOneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::kDstColor: return GL_DST_COLOR;
-  }
-  return GL_ONE;
-}
-
-void Toggle(GLenum cap, bool on) {
-  if (on) {
-    glEnable(cap);
-  } else {
-    glDisable(cap);
-  }
-}
-
 class FixedBackend final : public BackendImpl {
  public:
   bool Open(Caps& caps, bool has_accumulation) override {
@@ -59,7 +40,7 @@ class FixedBackend final : public BackendImpl {
     caps.version = version ? version : "";
     caps.renderer = renderer ? renderer : "";
     caps.vendor = vendor ? vendor : "";
-    caps.context = "OpenGL " + caps.version + " compatibility";
+    caps.context = "OpenGL " + caps.version;
     caps.buffers = extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object") &&
                    glGenBuffers != nullptr;
     GLint units = 1, max_size = 0;
@@ -88,21 +69,14 @@ class FixedBackend final : public BackendImpl {
   void Close() override {}
 
   void ApplyState(const State& s, std::uint32_t changed, bool blend_changed) override {
-    if (changed & kBlend) Toggle(GL_BLEND, s.bits & kBlend);
-    if (changed & kDepthTest) Toggle(GL_DEPTH_TEST, s.bits & kDepthTest);
-    if (changed & kDepthWrite) glDepthMask((s.bits & kDepthWrite) ? GL_TRUE : GL_FALSE);
-    if (changed & kCullBack) Toggle(GL_CULL_FACE, s.bits & kCullBack);
-    if (changed & kScissor) Toggle(GL_SCISSOR_TEST, s.bits & kScissor);
+    ApplySharedState(s, changed, blend_changed);
     if (changed & kLighting) Toggle(GL_LIGHTING, s.bits & kLighting);
     if (changed & kColorMaterial) Toggle(GL_COLOR_MATERIAL, s.bits & kColorMaterial);
     if (changed & kFlatShade) glShadeModel((s.bits & kFlatShade) ? GL_FLAT : GL_SMOOTH);
     if (changed & kFog) Toggle(GL_FOG, s.bits & kFog);
     if (changed & kAlphaTest) Toggle(GL_ALPHA_TEST, s.bits & kAlphaTest);
     if (changed & kWireframe) glPolygonMode(GL_FRONT, (s.bits & kWireframe) ? GL_LINE : GL_FILL);
-    if (blend_changed) {
-      glBlendFunc(BlendEnum(s.src), BlendEnum(s.dst));
-      glAlphaFunc(GL_GEQUAL, s.alpha_ref);
-    }
+    if (blend_changed) glAlphaFunc(GL_GEQUAL, s.alpha_ref);
   }
 
   void SetViewport(int x, int y, int width, int height) override {
@@ -111,21 +85,9 @@ class FixedBackend final : public BackendImpl {
   void SetScissor(int x, int y, int width, int height) override { glScissor(x, y, width, height); }
 
   void Clear(bool color, bool depth, const float rgba[4]) override {
-    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-    if (depth) glDepthMask(GL_TRUE);
-    glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+    ClearBuffers(color, depth, rgba);
   }
-
-  void ClearWindow(const float rgb[3]) override {
-    // The whole buffer regardless of the scissor box and depth mask, which are put back.
-    const std::uint32_t bits = AppliedState().bits;
-    if (bits & kScissor) glDisable(GL_SCISSOR_TEST);
-    if (!(bits & kDepthWrite)) glDepthMask(GL_TRUE);
-    glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!(bits & kDepthWrite)) glDepthMask(GL_FALSE);
-    if (bits & kScissor) glEnable(GL_SCISSOR_TEST);
-  }
+  void ClearWindow(const float rgb[3]) override { ClearWholeWindow(AppliedState().bits, rgb); }
 
   // Lights are given in eye space: loaded under an identity modelview, OpenGL keeps them as
   // they are.
@@ -404,10 +366,6 @@ class FixedBackend final : public BackendImpl {
 }  // namespace
 
 std::unique_ptr<BackendImpl> MakeFixedBackend() { return std::make_unique<FixedBackend>(); }
-
-std::unique_ptr<BackendImpl> MakeBackend(Backend backend) {
-  return backend == Backend::kFixed ? MakeFixedBackend() : nullptr;
-}
 
 }  // namespace detail
 }  // namespace gfx

@@ -1,5 +1,5 @@
-// Textures, buffers, read-back and copies on OpenGL, shared by the fixed-function and shader
-// backends (the calls are the same in OpenGL 1.5, 2.1, 3.3 core and OpenGL ES 3). The device
+// Textures, buffers, read-back and copies on OpenGL, and the enables and clears both backends
+// set alike, shared by the fixed-function and shader backends (the calls are the same in OpenGL 1.5, 2.1, 3.3 core and OpenGL ES 3). The device
 // keeps its own record of what exists and how large it is, so nothing is asked of OpenGL but
 // the pixels a read-back wants.
 //
@@ -20,6 +20,7 @@ namespace {
 struct TextureRecord {
   TextureKind kind = TextureKind::k2D;
   std::vector<std::int64_t> level_bytes;  // by face * kLevels + level
+  GLint sampler[4] = {-1, -1, -1, -1};    // min and mag filter, wrap s and t as last set
 };
 constexpr int kLevels = 16;
 
@@ -115,6 +116,65 @@ void UnbindDeletedBuffer(GLuint name) {
   TextureBindings& b = Bindings();
   if (b.array_buffer == name) b.array_buffer = 0;
   if (b.element_buffer == name) b.element_buffer = 0;
+}
+
+void SetSampler(GLuint texture, bool cube, GLint min_filter, GLint mag_filter, GLint wrap_s,
+                GLint wrap_t) {
+  auto found = Held().textures.find(texture);
+  if (found == Held().textures.end()) return;
+  const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+  const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                           GL_TEXTURE_WRAP_T};
+  const GLint wanted[4] = {min_filter, mag_filter, wrap_s, wrap_t};
+  GLint* held = found->second.sampler;
+  for (int i = 0; i < 4; ++i) {
+    if (held[i] == wanted[i]) continue;
+    glTexParameteri(target, names[i], wanted[i]);
+    held[i] = wanted[i];
+  }
+}
+
+GLenum BlendEnum(BlendFactor factor) {
+  switch (factor) {
+    case BlendFactor::kZero: return GL_ZERO;
+    case BlendFactor::kOne: return GL_ONE;
+    case BlendFactor::kSrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::kOneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::kDstColor: return GL_DST_COLOR;
+  }
+  return GL_ONE;
+}
+
+void Toggle(GLenum cap, bool on) {
+  if (on) {
+    glEnable(cap);
+  } else {
+    glDisable(cap);
+  }
+}
+
+void ApplySharedState(const State& s, std::uint32_t changed, bool blend_changed) {
+  if (changed & kBlend) Toggle(GL_BLEND, s.bits & kBlend);
+  if (changed & kDepthTest) Toggle(GL_DEPTH_TEST, s.bits & kDepthTest);
+  if (changed & kDepthWrite) glDepthMask((s.bits & kDepthWrite) ? GL_TRUE : GL_FALSE);
+  if (changed & kCullBack) Toggle(GL_CULL_FACE, s.bits & kCullBack);
+  if (changed & kScissor) Toggle(GL_SCISSOR_TEST, s.bits & kScissor);
+  if (blend_changed) glBlendFunc(BlendEnum(s.src), BlendEnum(s.dst));
+}
+
+void ClearBuffers(bool color, bool depth, const float rgba[4]) {
+  glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+  if (depth) glDepthMask(GL_TRUE);
+  glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+}
+
+void ClearWholeWindow(std::uint32_t bits, const float rgb[3]) {
+  if (bits & kScissor) glDisable(GL_SCISSOR_TEST);
+  if (!(bits & kDepthWrite)) glDepthMask(GL_TRUE);
+  glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!(bits & kDepthWrite)) glDepthMask(GL_FALSE);
+  if (bits & kScissor) glEnable(GL_SCISSOR_TEST);
 }
 
 void ResetResources() {

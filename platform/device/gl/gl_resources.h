@@ -27,5 +27,20 @@ void BindArrayBuffer(GLuint name);
 void BindElementBuffer(GLuint name);
 void UnbindDeletedBuffer(GLuint name);  // OpenGL unbinds a deleted buffer; the record follows
 
+// Sets a texture's filters and wraps, skipping what it has already; the texture must be bound
+// on the active unit (BindTexture).
+void SetSampler(GLuint texture, bool cube, GLint min_filter, GLint mag_filter, GLint wrap_s,
+                GLint wrap_t);
+
+// What both backends set alike: the blend factors' names, the enables they share (blending,
+// depth test and writes, culling, scissoring) with the blend function, and the clears.
+GLenum BlendEnum(BlendFactor factor);
+void Toggle(GLenum cap, bool on);
+void ApplySharedState(const State& state, std::uint32_t changed, bool blend_changed);
+void ClearBuffers(bool color, bool depth, const float rgba[4]);
+// Colour and depth of the whole window, whatever the scissor box and depth mask of the state
+// bits, which are put back.
+void ClearWholeWindow(std::uint32_t bits, const float rgb[3]);
+
 }  // namespace detail
 }  // namespace gfx

@@ -1,0 +1,660 @@
+// Backend 2: shaders. Draws what the fixed-function backend draws with GLSL programs built
+// from each draw's feature set (shader_source.cpp): one program per set, built on first use and
+// cached. Runs on an OpenGL 2.1 context (GLSL 1.20), a 3.3 core context (GLSL 3.30), and in the
+// browser on WebGL 1 and 2 (GLSL ES 1.00 and 3.00).
+//
+// Per draw, in order: the program for the feature set, its uniforms (matrices, material, the
+// lights and fog when they changed since the program last had them, texture matrices), the
+// vertex arrays (buffers as given; arrays in memory go through stream buffers, uploaded for the
+// draw), the texture units with their sampler settings, the draw. Flat shading uses flat
+// varyings where the dialect has them; elsewhere each triangle corner is given the provoking
+// (last) vertex's normal and colour, as fixed-function flat shading uses that vertex's colour.
+//
+// Antialiasing accumulates in an offscreen target: each pass's frame is copied into a texture
+// and added, weighted, into a floating-point target, which is then drawn back to the window.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/device/backend.h"
+#include "platform/device/gl/gl_api.h"
+#include "platform/device/gl/gl_resources.h"
+#include "platform/device/shader/shader_source.h"
+#include "platform/device/view_math.h"
+#include "platform/log.h"
+
+namespace gfx {
+namespace detail {
+namespace {
+
+// The GLSL dialect of the current context, from its version strings.
+int GlslVersion(bool* core) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const std::string v = version ? version : "";
+  *core = false;
+  if (v.find("OpenGL ES") != std::string::npos) return v.find("OpenGL ES 3") != std::string::npos ? 300 : 100;
+  const int major = v.empty() ? 0 : v[0] - '0';
+  const int minor = v.size() > 2 ? v[2] - '0' : 0;
+  if (major > 3 || (major == 3 && minor >= 2)) {
+    GLint mask = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+    *core = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+  }
+  if (major > 3 || (major == 3 && minor >= 3)) return *core ? 330 : 120;
+  return major >= 2 ? 120 : 0;
+}
+
+// The uniforms of one program, looked up once after linking (-1: not in this program).
+struct Program {
+  GLuint id = 0;
+  GLint mvp = -1, modelview = -1, normal_matrix = -1;
+  GLint material = -1, ambient = -1, specular = -1;
+  GLint light_position = -1, light_diffuse = -1, light_specular = -1;
+  GLint light_attenuation = -1, light_spot = -1, light_exponent = -1;
+  GLint tex_matrix[kMaxTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  GLint alpha_ref = -1, fog_color = -1, fog_range = -1, weight = -1;
+  std::uint64_t lights_seen = ~0ull;  // the lights' version last sent to this program
+  std::uint64_t fog_seen = ~0ull;
+};
+
+GLuint Compile(GLenum type, const std::string& source, std::string* log) {
+  const GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048] = {};
+    glGetShaderInfoLog(shader, sizeof buffer - 1, nullptr, buffer);
+    *log = buffer;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// Builds and links a program with the fixed attribute locations; 0 with a log line on failure.
+GLuint Link(const ProgramSource& src, const std::string& name) {
+  std::string log;
+  const GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex, &log);
+  const GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, src.fragment, &log) : 0;
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    platform::DebugLog("Render device: shader for " + name + " does not compile: " + log);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  static const char* const kNames[kAttrCount] = {"a_position", "a_normal", "a_color", "a_uv0", "a_uv1"};
+  for (int a = 0; a < kAttrCount; ++a) glBindAttribLocation(program, static_cast<GLuint>(a), kNames[a]);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buffer[2048] = {};
+    glGetProgramInfoLog(program, sizeof buffer - 1, nullptr, buffer);
+    platform::DebugLog("Render device: program for " + name + " does not link: " + buffer);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// The inverse transpose of a matrix's upper 3 x 3 (column-major), which carries normals into
+// eye space; the identity for a singular matrix.
+void NormalMatrix(const float* m, float out[9]) {
+  const double a = m[0], b = m[4], c = m[8];
+  const double d = m[1], e = m[5], f = m[9];
+  const double g = m[2], h = m[6], i = m[10];
+  const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  if (det == 0) {
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::copy(identity, identity + 9, out);
+    return;
+  }
+  const double k = 1.0 / det;
+  // Transpose of the inverse: entry (row r, column c) of the result, column-major.
+  const double rows[3][3] = {
+      {(e * i - f * h) * k, -(d * i - f * g) * k, (d * h - e * g) * k},
+      {-(b * i - c * h) * k, (a * i - c * g) * k, -(a * h - b * g) * k},
+      {(b * f - c * e) * k, -(a * f - c * d) * k, (a * e - b * d) * k},
+  };
+  for (int r = 0; r < 3; ++r) {
+    for (int col = 0; col < 3; ++col) out[col * 3 + r] = static_cast<float>(rows[r][col]);
+  }
+}
+
+class ShaderBackend final : public BackendImpl {
+ public:
+  bool Open(Caps& caps, bool /*has_accumulation: the window's buffer is not used*/) override {
+#ifndef __EMSCRIPTEN__
+    glewExperimental = GL_TRUE;
+    const GLenum status = glewInit();
+    if (status != GLEW_OK) {
+      platform::DebugLog(std::string("Render device: extension loader failed: ") +
+                         reinterpret_cast<const char*>(glewGetErrorString(status)));
+    }
+#endif
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    bool core = false;
+    glsl_ = GlslVersion(&core);
+    if (glsl_ == 0 || glCreateProgram == nullptr) return false;
+    core_ = core;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    caps.backend = Backend::kShader;
+    caps.version = version ? version : "";
+    caps.renderer = renderer ? renderer : "";
+    caps.vendor = vendor ? vendor : "";
+    caps.glsl_version = glsl_;
+    caps.context = "OpenGL " + caps.version + ", GLSL " +
+                   std::to_string(glsl_ / 100) + "." + std::to_string(glsl_ % 100 / 10) +
+                   std::to_string(glsl_ % 10) + (glsl_ == 100 || glsl_ == 300 ? " ES" : "");
+    caps.buffers = true;
+    caps.client_arrays = false;
+    GLint units = 8, max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    caps.texture_units = std::clamp(static_cast<int>(units), 1, kMaxTextureUnits);
+    caps.max_texture_size = max_size;
+    units_ = caps.texture_units;
+    caps.accumulation = glGenFramebuffers != nullptr;
+
+    if (core_) {
+      // A core context draws only with a vertex array object bound: one, for good.
+      glGenVertexArrays(1, &vao_);
+      glBindVertexArray(vao_);
+    }
+    glGenBuffers(kStreams, streams_);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepth(1.0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return true;
+  }
+
+  void Close() override {
+    for (auto& entry : programs_) {
+      if (entry.second.id) glDeleteProgram(entry.second.id);
+    }
+    programs_.clear();
+    if (accum_program_.id) glDeleteProgram(accum_program_.id);
+    glDeleteBuffers(kStreams, streams_);
+    if (accum_fbo_) glDeleteFramebuffers(1, &accum_fbo_);
+    if (accum_texture_) glDeleteTextures(1, &accum_texture_);
+    if (frame_texture_) glDeleteTextures(1, &frame_texture_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+  }
+
+  void ApplyState(const State& s, std::uint32_t changed, bool blend_changed) override {
+    ApplySharedState(s, changed, blend_changed);
+    if (changed & kWireframe) {
+      // A core context takes both faces only; lines for front faces are what a double-sided
+      // surface's back would also get there.
+      glPolygonMode(core_ ? GL_FRONT_AND_BACK : GL_FRONT, (s.bits & kWireframe) ? GL_LINE : GL_FILL);
+    }
+    // Lighting, colour material, flat shading, fog and the alpha test choose the program.
+  }
+
+  void SetViewport(int x, int y, int width, int height) override {
+    viewport_[0] = x;
+    viewport_[1] = y;
+    viewport_[2] = width;
+    viewport_[3] = height;
+    glViewport(x, y, width, height);
+  }
+  void SetScissor(int x, int y, int width, int height) override { glScissor(x, y, width, height); }
+
+  void Clear(bool color, bool depth, const float rgba[4]) override {
+    ClearBuffers(color, depth, rgba);
+  }
+  void ClearWindow(const float rgb[3]) override { ClearWholeWindow(AppliedState().bits, rgb); }
+
+  void SetLight(int index, const Light& light) override {
+    lights_[index] = light;
+    ++lights_version_;
+  }
+  void EnableLight(int index, bool on) override {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << index);
+    light_mask_ = on ? (light_mask_ | bit) : (light_mask_ & ~bit);
+  }
+  void SetFog(float start, float end, const float rgb[3]) override {
+    fog_[0] = start;
+    fog_[1] = end;
+    std::copy(rgb, rgb + 3, fog_color_);
+    ++fog_version_;
+  }
+  void CameraChanged() override {}
+
+  void DrawMesh(const MeshDraw& d) override {
+    const std::uint32_t bits = AppliedState().bits;
+    ProgramKey key;
+    key.lighting = (bits & kLighting) != 0;
+    key.lights = key.lighting ? light_mask_ : 0;
+    key.color_material = (bits & kColorMaterial) != 0;
+    key.flat = (bits & kFlatShade) != 0;
+    key.fog = (bits & kFog) != 0;
+    key.alpha_test = (bits & kAlphaTest) != 0;
+    key.unit_count = std::min(d.unit_count, units_);
+    for (int i = 0; i < key.unit_count; ++i) {
+      const TextureUnit& u = d.units[i];
+      ProgramKey::Unit& k = key.units[i];
+      k.on = u.texture != 0 && TextureExists(u.texture);
+      if (!k.on) continue;
+      k.cube = u.cube;
+      k.env = u.env;
+      k.coord_set = u.coord_set;
+      k.gen = ResolveGen(i, u.gen);
+    }
+    TrimUnits(key);
+    Program* p = Use(key);
+    if (p == nullptr) return;
+
+    const view_math::Mat4 modelview = view_math::Multiply(View(), d.model);
+    const view_math::Mat4 mvp = view_math::Multiply(Projection(), modelview.m);
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp.m);
+    if (p->modelview >= 0) glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview.m);
+    if (p->normal_matrix >= 0) {
+      float normal[9];
+      NormalMatrix(modelview.m, normal);
+      glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, normal);
+    }
+    if (key.lighting) SendMaterial(*p, d.material);
+    SendLights(*p);
+    SendCommon(*p, key);
+    for (int i = 0; i < key.unit_count; ++i) {
+      if (!key.units[i].on) continue;
+      glUniformMatrix4fv(p->tex_matrix[i], 1, GL_FALSE, d.units[i].matrix);
+      BindUnit(i, d.units[i]);
+    }
+
+    bool uv_used[2] = {false, false};
+    for (int i = 0; i < key.unit_count; ++i) {
+      if (key.units[i].on && key.units[i].gen == TexGen::kNone) uv_used[key.units[i].coord_set] = true;
+    }
+    if (key.flat && !HasFlatVaryings(glsl_) && FlatCorners(d, uv_used)) return;
+
+    Array(kAttrPosition, d.position, 3, d.vertex_count);
+    Array(kAttrNormal, d.normal, 3, d.vertex_count);
+    Array(kAttrColor, d.color, 4, d.vertex_count);
+    Array(kAttrUv0, uv_used[0] ? d.uv[0] : Stream{}, 2, d.vertex_count);
+    Array(kAttrUv1, uv_used[1] ? d.uv[1] : Stream{}, 2, d.vertex_count);
+    if (d.index_buffer != 0) {
+      BindElementBuffer(d.index_buffer);
+      glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+      BindElementBuffer(streams_[kIndexStream]);
+      const std::size_t bytes = static_cast<std::size_t>(d.index_count) * sizeof(std::uint16_t);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.indices, GL_STREAM_DRAW);
+      MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+      glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
+    }
+  }
+
+  void DrawUser(const UserDraw& d) override {
+    const std::uint32_t bits = AppliedState().bits;
+    ProgramKey key;
+    key.fog = (bits & kFog) != 0;
+    key.alpha_test = (bits & kAlphaTest) != 0;
+    if (d.texture != 0 && TextureExists(d.texture)) {
+      key.unit_count = 1;
+      key.units[0].on = true;
+      key.units[0].env = TexEnv::kModulate;
+    }
+    Program* p = Use(key);
+    if (p == nullptr) return;
+    const float* projection = d.projection ? d.projection : Projection();
+    const float* modelview = d.modelview ? d.modelview : View();
+    const view_math::Mat4 mvp = view_math::Multiply(projection, modelview);
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp.m);
+    if (p->modelview >= 0) glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview);
+    SendCommon(*p, key);
+    if (key.unit_count == 1) {
+      TextureUnit unit;
+      unit.texture = d.texture;
+      unit.clamp_u = unit.clamp_v = true;
+      const view_math::Mat4 identity;
+      glUniformMatrix4fv(p->tex_matrix[0], 1, GL_FALSE, identity.m);
+      BindUnit(0, unit);
+    }
+    BindArrayBuffer(streams_[kUserStream]);
+    const std::size_t bytes = static_cast<std::size_t>(d.vertex_count) * sizeof(UserVertex);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.vertices, GL_STREAM_DRAW);
+    MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+    const GLsizei stride = sizeof(UserVertex);
+    EnableAttribute(kAttrPosition, true);
+    glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    EnableAttribute(kAttrColor, true);
+    glVertexAttribPointer(kAttrColor, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(UserVertex, r)));
+    EnableAttribute(kAttrUv0, key.unit_count == 1);
+    if (key.unit_count == 1) {
+      glVertexAttribPointer(kAttrUv0, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(UserVertex, u)));
+    }
+    EnableAttribute(kAttrNormal, false);
+    EnableAttribute(kAttrUv1, false);
+    glDrawArrays(d.primitive == Primitive::kTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0,
+                 d.vertex_count);
+  }
+
+  void AccumClear() override {
+    if (!AccumTargets()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, accum_fbo_);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, accum_w_, accum_h_);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Restore();
+  }
+
+  void AccumAdd(float weight) override {
+    if (!AccumTargets()) return;
+    BindTexture(0, false, frame_texture_);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, accum_w_, accum_h_);
+    glBindFramebuffer(GL_FRAMEBUFFER, accum_fbo_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    AccumPass(frame_texture_, weight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Restore();
+  }
+
+  void AccumReturn() override {
+    if (!AccumTargets()) return;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    AccumPass(accum_texture_, 1.0f);
+    Restore();
+  }
+
+ private:
+  enum { kUserStream = kAttrCount, kIndexStream, kStreams };
+
+  // kKeep stands for the generation mode the unit had last (eye linear before any).
+  TexGen ResolveGen(int unit, TexGen gen) {
+    if (gen == TexGen::kKeep) return last_gen_[unit];
+    if (gen != TexGen::kNone) last_gen_[unit] = gen;
+    return gen;
+  }
+
+  // Units past the last one that is on add nothing to the program.
+  static void TrimUnits(ProgramKey& key) {
+    while (key.unit_count > 0 && !key.units[key.unit_count - 1].on) --key.unit_count;
+  }
+
+  Program* Use(const ProgramKey& key) {
+    const std::string id = key.Id();
+    auto found = programs_.find(id);
+    if (found == programs_.end()) {
+      Program p;
+      p.id = Link(WriteProgram(key, glsl_), id);
+      if (p.id) Locate(p, key.unit_count);
+      found = programs_.emplace(id, p).first;
+      MutableStats().programs = static_cast<int>(programs_.size());
+    }
+    Program* p = &found->second;
+    if (p->id == 0) return nullptr;
+    if (current_ != p->id) {
+      glUseProgram(p->id);
+      current_ = p->id;
+      MutableStats().program_binds += 1;
+    }
+    return p;
+  }
+
+  void Locate(Program& p, int unit_count) {
+    const GLuint id = p.id;
+    auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
+    p.mvp = at("u_mvp");
+    p.modelview = at("u_modelview");
+    p.normal_matrix = at("u_normal_matrix");
+    p.material = at("u_material");
+    p.ambient = at("u_ambient");
+    p.specular = at("u_specular");
+    p.light_position = at("u_light_position");
+    p.light_diffuse = at("u_light_diffuse");
+    p.light_specular = at("u_light_specular");
+    p.light_attenuation = at("u_light_attenuation");
+    p.light_spot = at("u_light_spot");
+    p.light_exponent = at("u_light_exponent");
+    p.alpha_ref = at("u_alpha_ref");
+    p.fog_color = at("u_fog_color");
+    p.fog_range = at("u_fog_range");
+    p.weight = at("u_weight");
+    glUseProgram(id);
+    current_ = id;
+    for (int i = 0; i < unit_count; ++i) {
+      p.tex_matrix[i] = at(("u_tex_matrix[" + std::to_string(i) + "]").c_str());
+      const GLint sampler = at(("u_tex" + std::to_string(i)).c_str());
+      if (sampler >= 0) glUniform1i(sampler, i);
+    }
+  }
+
+  void SendMaterial(const Program& p, const Material& m) {
+    glUniform4fv(p.material, 1, m.color);
+    glUniform3fv(p.ambient, 1, m.ambient_light);
+    glUniform2f(p.specular, m.specular, m.shininess);
+  }
+
+  void SendLights(Program& p) {
+    if (p.light_position < 0 || p.lights_seen == lights_version_) return;
+    p.lights_seen = lights_version_;
+    float position[32], diffuse[24], specular[24], attenuation[16], spot[32], exponent[8];
+    for (int i = 0; i < kMaxLights; ++i) {
+      const Light& l = lights_[i];
+      std::copy(l.position, l.position + 4, position + 4 * i);
+      std::copy(l.diffuse, l.diffuse + 3, diffuse + 3 * i);
+      std::copy(l.specular, l.specular + 3, specular + 3 * i);
+      attenuation[2 * i] = l.constant_attenuation;
+      attenuation[2 * i + 1] = l.linear_attenuation;
+      std::copy(l.spot_direction, l.spot_direction + 3, spot + 4 * i);
+      spot[4 * i + 3] = l.spot_cutoff >= 180.0f
+                            ? -2.0f
+                            : static_cast<float>(std::cos(l.spot_cutoff * 3.14159265358979323846 / 180.0));
+      exponent[i] = l.spot_exponent;
+    }
+    glUniform4fv(p.light_position, kMaxLights, position);
+    glUniform3fv(p.light_diffuse, kMaxLights, diffuse);
+    glUniform3fv(p.light_specular, kMaxLights, specular);
+    glUniform2fv(p.light_attenuation, kMaxLights, attenuation);
+    glUniform4fv(p.light_spot, kMaxLights, spot);
+    glUniform1fv(p.light_exponent, kMaxLights, exponent);
+  }
+
+  void SendCommon(Program& p, const ProgramKey& key) {
+    if (key.alpha_test) glUniform1f(p.alpha_ref, AppliedState().alpha_ref);
+    if (key.fog && p.fog_seen != fog_version_) {
+      p.fog_seen = fog_version_;
+      glUniform3fv(p.fog_color, 1, fog_color_);
+      glUniform2f(p.fog_range, fog_[0], fog_[1]);
+    }
+  }
+
+  void BindUnit(int i, const TextureUnit& u) {
+    BindTexture(i, u.cube, u.texture);
+    if (u.cube) {
+      SetSampler(u.texture, true, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    } else {
+      SetSampler(u.texture, false, u.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR, GL_LINEAR,
+                 u.clamp_u ? GL_CLAMP_TO_EDGE : GL_REPEAT, u.clamp_v ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    }
+  }
+
+  void EnableAttribute(int a, bool on) {
+    const std::uint32_t bit = 1u << a;
+    if (((attributes_ & bit) != 0) == on) return;
+    if (on) {
+      glEnableVertexAttribArray(static_cast<GLuint>(a));
+      attributes_ |= bit;
+    } else {
+      glDisableVertexAttribArray(static_cast<GLuint>(a));
+      attributes_ &= ~bit;
+    }
+  }
+
+  // One vertex array: from its buffer, or uploaded from memory into the attribute's stream;
+  // an absent array leaves the attribute at a constant (white for colours).
+  void Array(int a, const Stream& s, int size, int vertex_count) {
+    if (s.buffer == 0 && s.data == nullptr) {
+      EnableAttribute(a, false);
+      if (a == kAttrColor) glVertexAttrib4f(kAttrColor, 1, 1, 1, 1);
+      return;
+    }
+    EnableAttribute(a, true);
+    if (s.buffer != 0) {
+      BindArrayBuffer(s.buffer);
+    } else {
+      BindArrayBuffer(streams_[a]);
+      const std::size_t bytes = static_cast<std::size_t>(vertex_count) * size * sizeof(float);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), s.data, GL_STREAM_DRAW);
+      MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+    }
+    glVertexAttribPointer(static_cast<GLuint>(a), size, GL_FLOAT, GL_FALSE, 0, nullptr);
+  }
+
+  // Flat shading without flat varyings: every corner of a triangle gets the triangle's last
+  // vertex's normal and colour, drawn as separate triangles. False (nothing drawn) when the
+  // arrays are not in memory.
+  bool FlatCorners(const MeshDraw& d, const bool uv_used[2]) {
+    if (d.indices == nullptr || d.position.data == nullptr || d.normal.data == nullptr ||
+        d.color.data == nullptr) {
+      return false;
+    }
+    const int n = d.index_count - d.index_count % 3;
+    const float* uv_src[2] = {uv_used[0] ? d.uv[0].data : nullptr, uv_used[1] ? d.uv[1].data : nullptr};
+    if ((uv_used[0] && !uv_src[0]) || (uv_used[1] && !uv_src[1])) return false;
+    corners_[0].resize(static_cast<std::size_t>(n) * 3);
+    corners_[1].resize(static_cast<std::size_t>(n) * 3);
+    corners_[2].resize(static_cast<std::size_t>(n) * 4);
+    for (int u = 0; u < 2; ++u) corners_[3 + u].resize(uv_src[u] ? static_cast<std::size_t>(n) * 2 : 0);
+    for (int k = 0; k < n; ++k) {
+      const std::size_t v = d.indices[k];
+      const std::size_t last = d.indices[k - k % 3 + 2];
+      std::copy_n(d.position.data + 3 * v, 3, &corners_[0][3 * k]);
+      std::copy_n(d.normal.data + 3 * last, 3, &corners_[1][3 * k]);
+      std::copy_n(d.color.data + 4 * last, 4, &corners_[2][4 * k]);
+      for (int u = 0; u < 2; ++u) {
+        if (uv_src[u]) std::copy_n(uv_src[u] + 2 * v, 2, &corners_[3 + u][2 * k]);
+      }
+    }
+    const int sizes[5] = {3, 3, 4, 2, 2};
+    for (int a = 0; a < kAttrCount; ++a) {
+      Stream s;
+      if (!corners_[a].empty()) s.data = corners_[a].data();
+      Array(a, s, sizes[a], n);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, n);
+    return true;
+  }
+
+  // ---- accumulation ----
+
+  // The accumulation target and the frame copy, at the window's size (remade when it changes).
+  bool AccumTargets() {
+    const int w = WindowSize()[0], h = WindowSize()[1];
+    if (w <= 0 || h <= 0) return false;
+    if (accum_fbo_ && w == accum_w_ && h == accum_h_) return true;
+    if (!accum_fbo_) glGenFramebuffers(1, &accum_fbo_);
+    if (!accum_texture_) glGenTextures(1, &accum_texture_);
+    if (!frame_texture_) glGenTextures(1, &frame_texture_);
+    accum_w_ = w;
+    accum_h_ = h;
+    auto make = [w, h](GLuint texture, GLint format, GLenum type) {
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, type, nullptr);
+    };
+    ActiveUnit(0);
+    make(frame_texture_, GL_RGBA8, GL_UNSIGNED_BYTE);
+    make(accum_texture_, GL_RGBA16F, GL_FLOAT);
+    glBindFramebuffer(GL_FRAMEBUFFER, accum_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accum_texture_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      // No floating-point target: eight bits a channel, coarser but still a mean of the passes.
+      make(accum_texture_, GL_RGBA8, GL_UNSIGNED_BYTE);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accum_texture_, 0);
+    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The device's record of unit 0's binding follows what was bound here.
+    Bindings().texture_2d[0] = accum_texture_;
+    if (!complete) {
+      platform::DebugLog("Render device: no offscreen target for antialiasing");
+      return false;
+    }
+    if (!accum_program_.id) {
+      accum_program_.id = Link(WriteAccumProgram(glsl_), "accumulation");
+      if (accum_program_.id) Locate(accum_program_, 1);
+    }
+    return accum_program_.id != 0;
+  }
+
+  // Draws texture times weight over the whole target bound, with nothing but blending as set.
+  void AccumPass(GLuint texture, float weight) {
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glViewport(0, 0, accum_w_, accum_h_);
+    glUseProgram(accum_program_.id);
+    current_ = accum_program_.id;
+    MutableStats().program_binds += 1;
+    glUniform1f(accum_program_.weight, weight);
+    BindTexture(0, false, texture);
+    static const float kCover[9] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};  // one triangle over the window
+    BindArrayBuffer(streams_[kUserStream]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCover, kCover, GL_STREAM_DRAW);
+    EnableAttribute(kAttrPosition, true);
+    glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    for (int a = kAttrNormal; a < kAttrCount; ++a) EnableAttribute(a, false);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  // The state block and viewport as the device last set them.
+  void Restore() {
+    const State& s = AppliedState();
+    ApplyState(s, ~0u, true);
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+  }
+
+  int glsl_ = 0;
+  bool core_ = false;
+  int units_ = 1;
+  GLuint vao_ = 0;
+  GLuint streams_[kStreams] = {};
+  std::unordered_map<std::string, Program> programs_;
+  GLuint current_ = 0;
+  std::uint32_t attributes_ = 0;
+  Light lights_[kMaxLights];
+  std::uint8_t light_mask_ = 0;
+  std::uint64_t lights_version_ = 0;
+  float fog_[2] = {1, 1000};
+  float fog_color_[3] = {0, 0, 0};
+  std::uint64_t fog_version_ = 0;
+  TexGen last_gen_[kMaxTextureUnits] = {TexGen::kKeep, TexGen::kKeep, TexGen::kKeep, TexGen::kKeep,
+                                        TexGen::kKeep, TexGen::kKeep, TexGen::kKeep, TexGen::kKeep};
+  int viewport_[4] = {};
+  std::vector<float> corners_[kAttrCount];
+  Program accum_program_;
+  GLuint accum_fbo_ = 0, accum_texture_ = 0, frame_texture_ = 0;
+  int accum_w_ = 0, accum_h_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<BackendImpl> MakeShaderBackend() { return std::make_unique<ShaderBackend>(); }
+
+}  // namespace detail
+}  // namespace gfx
