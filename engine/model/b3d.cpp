@@ -34,6 +34,7 @@
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
 #include "engine/model/bone.h"
+#include "engine/model/named_file.h"
 #include "platform/files.h"
 #include "engine/core/load_budget.h"
 #include "platform/log.h"
@@ -369,8 +370,13 @@ void B3DReader::ReadTexs() {
       const auto it = pixmaps_->find(name);
       if (it != pixmaps_->end()) given = it->second;
     }
-    textures_.push_back(given ? TTexture::LoadTextureFromPixmap(given, flags, tmpl)
-                              : TTexture::LoadTexture(name, flags, tmpl));
+    if (given) {
+      textures_.push_back(TTexture::LoadTextureFromPixmap(given, flags, tmpl));
+      continue;
+    }
+    // The current folder is the model's (LoadAnimB3DFromStream).
+    const std::optional<std::string> path = ResolveNamedFile(file_, "", name);
+    textures_.push_back(path ? TTexture::LoadTexture(*path, flags, tmpl) : nullptr);
   }
 }
 

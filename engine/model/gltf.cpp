@@ -46,7 +46,7 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
                                           const std::string& file, TEntity* parent,
                                           bool external_files) {
   std::set<std::string> warned;
-  gltf::LoadContext context{Folder(file), external_files,
+  gltf::LoadContext context{file, Folder(file), external_files,
                             [&](const std::string& kind, const std::string& message) {
                               if (warned.insert(kind).second) {
                                 platform::DebugLog(file + ": " + message);
@@ -55,7 +55,7 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
   gltf::Conversion conversion;
   std::optional<TLoadBudget> load;  // one budget for the conversion and the B3D reader alike
   try {
-    const gltf::Document doc = gltf::ReadDocument(bytes, context.folder, external_files);
+    const gltf::Document doc = gltf::ReadDocument(bytes, file, context.folder, external_files);
     load.emplace(gltf::Budget::LimitFor(doc.input_bytes));
     conversion = gltf::Convert(doc, Stem(file), context);
   } catch (const gltf::Error& e) {

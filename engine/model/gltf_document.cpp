@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/model/named_file.h"
 #include "platform/files.h"
 #include "platform/stream.h"
 
@@ -413,19 +414,32 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
   return true;
 }
 
-// External files (buffers; images are left to the reader): read from the model's folder, or
-// refused when the load may not read files.
+// External files (buffers; images are left to the reader): found by ResolveNamedFile in the
+// model's folder, or refused when the load may not read files.
 struct FileAccess {
   bool allowed;
   std::int64_t bytes_read;  // the model file's and those read for it
+  const std::string& file;
+  const std::string& folder;
 };
+
+// tinygltf joins a buffer's uri to the base folder it is given, then to "." (the process's
+// current folder, which is not the model's). Given this as its base, the first lookup can be
+// told from the second, and the uri taken back whole.
+const char kUriBase[] = "\x01uri";
 
 bool FileExists(const std::string& path, void* user) {
   return static_cast<FileAccess*>(user)->allowed &&
          platform::FileType(path) == platform::kRegularFile;
 }
 
-std::string ExpandFilePath(const std::string& path, void*) { return path; }
+std::string ExpandFilePath(const std::string& joined, void* user) {
+  const auto* access = static_cast<FileAccess*>(user);
+  const std::string base = std::string(kUriBase) + "/";
+  if (!access->allowed || joined.compare(0, base.size(), base) != 0) return std::string();
+  return ResolveNamedFile(access->file, access->folder, joined.substr(base.size()))
+      .value_or(std::string());
+}
 
 bool ReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
                    void* user) {
@@ -465,8 +479,8 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& folder,
-                      bool external_files) {
+Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& file,
+                      const std::string& folder, bool external_files) {
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
   const char* json = reinterpret_cast<const char*>(bytes.data());
   std::size_t json_size = bytes.size();
@@ -477,16 +491,16 @@ Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string&
 
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(KeepImageBytes, nullptr);
-  FileAccess access{external_files, static_cast<std::int64_t>(bytes.size())};
+  FileAccess access{external_files, static_cast<std::int64_t>(bytes.size()), file, folder};
   loader.SetFsCallbacks({FileExists, ExpandFilePath, ReadWholeFile, WriteWholeFile, &access});
   Document doc;
   std::string err, warn;
   bool ok = false;
   try {
     ok = binary ? loader.LoadBinaryFromMemory(&doc.model, &err, &warn, bytes.data(), glb_length,
-                                              folder)
+                                              kUriBase)
                 : loader.LoadASCIIFromString(&doc.model, &err, &warn, json,
-                                             static_cast<unsigned>(json_size), folder);
+                                             static_cast<unsigned>(json_size), kUriBase);
   } catch (const std::exception& e) {
     Fail(std::string("glTF parse: ") + e.what());
   }

@@ -25,12 +25,13 @@ struct Document {
   std::int64_t input_bytes = 0;
 };
 
-// Parses a document: binary when it starts with the "glTF" header, else JSON. folder is where
-// external buffers are looked for; with external_files false none is read (a buffer that names
-// one fails the load). Images are not decoded: those in data URIs keep their encoded bytes in
-// Image::image, those in buffer views and external files stay where they are (an external
-// image's uri is percent-decoded).
-Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& folder,
-                      bool external_files);
+// Parses a document: binary when it starts with the "glTF" header, else JSON. `file` names the
+// model in messages; external buffers are looked for in folder, as ResolveNamedFile says
+// (named_file.h); with external_files false none is read (a buffer that names one fails the
+// load). Images are not decoded: those in data URIs keep their encoded bytes in Image::image,
+// those in buffer views and external files stay where they are (an external image's uri is
+// percent-decoded).
+Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& file,
+                      const std::string& folder, bool external_files);
 
 }  // namespace gltf

@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/texture.h"
+#include "engine/model/named_file.h"
 #include "platform/pixmap.h"
 
 namespace gltf {
@@ -210,8 +211,10 @@ PixmapPtr Materials::Image(int index) {
   } else if (!image.uri.empty() && !context_.external_files) {
     error = "external file " + image.uri + " not read";
   } else if (!image.uri.empty()) {
-    const bool relative = image.uri[0] != '/' && context_.folder.empty() == false;
-    pixmap = LoadTexturePixmap(relative ? context_.folder + "/" + image.uri : image.uri, &error);
+    const std::optional<std::string> path =
+        ResolveNamedFile(context_.file, context_.folder, image.uri);
+    error = "its file is not read";
+    if (path) pixmap = LoadTexturePixmap(*path, &error);
   }
   if (pixmap && (image.bufferView >= 0 || !image.image.empty()) &&
       !ChargeTextureToLoad(pixmap->width, pixmap->height, 1, 0, 0, 0)) {

@@ -20,6 +20,7 @@ std::string CutAtZero(const std::string& text);
 
 // Where image files are read from and how the reader reports what it leaves out.
 struct LoadContext {
+  std::string file;     // the model, as messages name it
   std::string folder;   // the model's folder ("" for the current one)
   bool external_files;  // false: no file beside the model is read
   // Logs a message once per kind for this load.

@@ -19,6 +19,7 @@
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
 #include "engine/model/b3d.h"
+#include "engine/model/named_file.h"
 #include "platform/files.h"
 #include "engine/core/load_budget.h"
 #include "platform/log.h"
@@ -252,9 +253,12 @@ int T3DSLoader::ReadTexCoords() {
 int T3DSLoader::LoadMap() {
   const std::string name = ReadCString();
   std::cout << name << '\n';
-  std::string found = name;
+  // The current folder is the model's (Load).
+  const std::optional<std::string> path = ResolveNamedFile(Stream.Name(), "", name);
+  if (!path) return 0;
+  std::string found = *path;
   if (TTexture::FileFind(found) == 0) return 0;
-  TTexture* loaded = TTexture::LoadTexture(name, 4, nullptr);
+  TTexture* loaded = TTexture::LoadTexture(*path, 4, nullptr);
   if (loaded == nullptr) return 0;
   Texture = loaded;
   if (Brush == nullptr) {

@@ -60,6 +60,7 @@
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
 #include "engine/model/model_error.h"
+#include "engine/model/named_file.h"
 #include "platform/files.h"
 #include "engine/core/load_budget.h"
 #include "platform/log.h"
@@ -552,8 +553,10 @@ TBrush* ObjReader::BrushFor(const std::string& name) {
 TTexture* ObjReader::TextureFor(const std::string& file) {
   const auto found = textures_.find(file);
   if (found != textures_.end()) return found->second.get();
-  // A texture that does not load is logged by LoadTexture, and remembered as none.
-  Ref<TTexture> tex = TTexture::LoadTexture(file, kTextureFlags, nullptr);
+  // A texture that does not load is logged by LoadTexture, and remembered as none. The current
+  // folder is the model's (LoadObj).
+  const std::optional<std::string> path = ResolveNamedFile(name_, "", file);
+  Ref<TTexture> tex = path ? TTexture::LoadTexture(*path, kTextureFlags, nullptr) : nullptr;
   textures_.emplace(file, tex);
   return tex.get();
 }
@@ -591,8 +594,11 @@ TMesh* TModelObj::LoadObj(const std::string& file, TEntity* parent) {
   // Material libraries and textures are named relative to the model's folder.
   const std::size_t sep = file.find_last_of("\\/");
   if (sep != std::string::npos && sep > 0) platform::ChangeDir(file.substr(0, sep));
-  return Load(*text, file, [](const std::string& path) { return ReadText(path, nullptr); },
-              parent);
+  const MaterialSource libraries = [&file](const std::string& library) {
+    const std::optional<std::string> path = ResolveNamedFile(file, "", library);
+    return path ? ReadText(*path, nullptr) : std::nullopt;
+  };
+  return Load(*text, file, libraries, parent);
 }
 
 TMesh* TModelObj::LoadObjText(const std::string& obj_text,

@@ -93,72 +93,9 @@ TEST_F(Load3ds, LoadMeshBakesTheModelInPlace) {
   EXPECT_EQ(NewEntities(), 2u);
 }
 
-// A 3DS file with a material "mat" whose texture map names a file that does not exist, and
-// two triangle meshes using it.
-Bytes SmallScene(bool bad_face) {
-  Chunks3ds c;
-  c.Begin(0x4D4D);
-  c.Begin(0x0002);  // version, skipped
-  c.Int(3);
-  c.End();
-  c.Begin(0x3D3D);
-  c.Begin(0xAFFF);
-  c.Begin(0xA000);
-  c.String("mat");
-  c.End();
-  c.Begin(0xA020);  // diffuse colour: entered, its colour chunk skipped
-  c.Begin(0x0011);
-  c.Short(0xFFFF);
-  c.Short(0xFF);
-  c.End();
-  c.End();
-  c.Begin(0xA200);
-  c.Begin(0xA300);
-  c.String("NOWHERE.PNG");
-  c.End();
-  c.Begin(0xA354);
-  c.Float(2);
-  c.End();
-  c.End();
-  c.End();
-  for (int object = 0; object < 2; ++object) {
-    c.Begin(0x4000);
-    c.String(object == 0 ? "first" : "second");
-    c.Begin(0x4100);
-    c.Begin(0x4110);
-    c.Short(3);
-    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) c.Float(v + object);
-    c.End();
-    c.Begin(0x4140);
-    c.Short(3);
-    for (float v : {0.25f, 0.75f, 1.f, 0.f, 0.f, 1.f}) c.Float(v);
-    c.End();
-    c.Begin(0x4120);
-    c.Short(bad_face ? 2 : 1);
-    for (int i : {0, 1, 2, 0}) c.Short(static_cast<std::uint16_t>(i));
-    if (bad_face) {
-      for (int i : {0, 7, 2, 0}) c.Short(static_cast<std::uint16_t>(i));
-    }
-    c.Begin(0x4130);
-    c.String("mat");
-    c.Short(1);
-    c.Short(0);
-    c.End();
-    c.End();
-    c.End();
-    c.End();
-  }
-  c.End();
-  c.Begin(0xB000);  // keyframer: skipped
-  c.Int(0);
-  c.End();
-  c.End();
-  return c.bytes();
-}
-
 TEST_F(Load3ds, SmallSceneDetails) {
   const std::string path = ScratchDir() + "/models/scene.3ds";
-  WriteFile(path, SmallScene(true));
+  WriteFile(path, SmallScene3ds("NOWHERE.PNG", true));
   ::testing::internal::CaptureStdout();
   TMesh* mesh = T3DSLoader::Load(path);
   const std::string out = ::testing::internal::GetCapturedStdout();

@@ -80,6 +80,27 @@ inline Bytes QuadModel() {
   return out.Bytes();
 }
 
+// A model whose brush 0 holds the given texture entries in slots 0, 1, ...
+inline Bytes TexturedQuad(const std::vector<b3d::TextureEntry>& textures) {
+  b3d::ChunkWriter out;
+  b3d::BeginFile(out);
+  b3d::WriteTexs(out, textures);
+  b3d::BrushEntry brush;
+  brush.name = "textured";
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    brush.texture_ids.push_back(static_cast<std::int32_t>(i));
+  }
+  b3d::WriteBrus(out, static_cast<std::int32_t>(textures.size()), {brush});
+  b3d::BeginNode(out, Node("root"));
+  b3d::BeginMesh(out, 0);
+  b3d::WriteVrts(out, Quad(0, true));
+  b3d::WriteTris(out, 0, QuadTris(0));
+  out.End();
+  out.End();
+  out.End();
+  return out.Bytes();
+}
+
 inline void ExpectMatrixNear(const TMatrix& actual, const TMatrix& expected, float tolerance) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
@@ -149,6 +170,69 @@ class Chunks3ds {
   Bytes bytes_;
   std::vector<std::size_t> open_;
 };
+
+// A 3DS file with a material "mat" whose texture map names `map`, and two triangle meshes using
+// it; with bad_face, each has a second face that names vertex 7 of 3.
+inline Bytes SmallScene3ds(const std::string& map, bool bad_face) {
+  Chunks3ds c;
+  c.Begin(0x4D4D);
+  c.Begin(0x0002);  // version, skipped
+  c.Int(3);
+  c.End();
+  c.Begin(0x3D3D);
+  c.Begin(0xAFFF);
+  c.Begin(0xA000);
+  c.String("mat");
+  c.End();
+  c.Begin(0xA020);  // diffuse colour: entered, its colour chunk skipped
+  c.Begin(0x0011);
+  c.Short(0xFFFF);
+  c.Short(0xFF);
+  c.End();
+  c.End();
+  c.Begin(0xA200);
+  c.Begin(0xA300);
+  c.String(map);
+  c.End();
+  c.Begin(0xA354);
+  c.Float(2);
+  c.End();
+  c.End();
+  c.End();
+  for (int object = 0; object < 2; ++object) {
+    c.Begin(0x4000);
+    c.String(object == 0 ? "first" : "second");
+    c.Begin(0x4100);
+    c.Begin(0x4110);
+    c.Short(3);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) c.Float(v + object);
+    c.End();
+    c.Begin(0x4140);
+    c.Short(3);
+    for (float v : {0.25f, 0.75f, 1.f, 0.f, 0.f, 1.f}) c.Float(v);
+    c.End();
+    c.Begin(0x4120);
+    c.Short(bad_face ? 2 : 1);
+    for (int i : {0, 1, 2, 0}) c.Short(static_cast<std::uint16_t>(i));
+    if (bad_face) {
+      for (int i : {0, 7, 2, 0}) c.Short(static_cast<std::uint16_t>(i));
+    }
+    c.Begin(0x4130);
+    c.String("mat");
+    c.Short(1);
+    c.Short(0);
+    c.End();
+    c.End();
+    c.End();
+    c.End();
+  }
+  c.End();
+  c.Begin(0xB000);  // keyframer: skipped
+  c.Int(0);
+  c.End();
+  c.End();
+  return c.bytes();
+}
 
 // Sets the main chunk's length (bytes 2..5) to the size of the file.
 inline void FixMainLength(Bytes& bytes) {

@@ -633,7 +633,9 @@ TEST(EarClipper, AMillionCornersAreCutInLinearTime) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::vector<Point3> polygon = {a, b, c};
-    while (polygon.size() < kCorners) polygon.push_back(k.pattern[polygon.size() % k.pattern.size()]);
+    while (polygon.size() < kCorners) {
+      polygon.push_back(k.pattern[polygon.size() % k.pattern.size()]);
+    }
     obj_detail::EarClipper clipper(std::int64_t{64} * 2 * kCorners);
     std::size_t triangles = 0;
     EXPECT_LT(Seconds([&] { triangles = clipper.Triangulate(polygon).size() / 3; }), 1.0);

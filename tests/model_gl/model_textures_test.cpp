@@ -30,27 +30,6 @@ class ModelGl : public GlTest {
     ClearWorld(1, 0, 1);
   }
 
-  // A model whose brush 0 holds the given texture entries in slots 0, 1, ...
-  static Bytes TexturedQuad(const std::vector<b3d::TextureEntry>& textures) {
-    b3d::ChunkWriter out;
-    b3d::BeginFile(out);
-    b3d::WriteTexs(out, textures);
-    b3d::BrushEntry brush;
-    brush.name = "textured";
-    for (std::size_t i = 0; i < textures.size(); ++i) {
-      brush.texture_ids.push_back(static_cast<std::int32_t>(i));
-    }
-    b3d::WriteBrus(out, static_cast<std::int32_t>(textures.size()), {brush});
-    b3d::BeginNode(out, Node("root"));
-    b3d::BeginMesh(out, 0);
-    b3d::WriteVrts(out, Quad(0, true));
-    b3d::WriteTris(out, 0, QuadTris(0));
-    out.End();
-    out.End();
-    out.End();
-    return out.Bytes();
-  }
-
   std::string start_dir_;
 };
 
