@@ -19,7 +19,6 @@
 namespace platform {
 namespace {
 
-using internal::kBaseFontPixels;
 using internal::kMaxFontPixels;
 using internal::TextImage;
 
@@ -159,13 +158,15 @@ void DrawText(const std::string& text, float x, float y) {
   const Draw2DState& s = State();
   const float scale = std::max(std::fabs(s.sx), std::fabs(s.sy));
   if (!WindowIsOpen() || text.empty() || scale == 0) return;
+  const Font* font = internal::TextFont();
+  if (!font) return;
   // Rasterise at the drawn size so scaled text stays crisp; only a difference between the x
   // and y scales (or a size beyond the largest font) stretches the image.
-  const int pixels = std::clamp(static_cast<int>(std::lround(kBaseFontPixels * scale)), 1,
+  const int pixels = std::clamp(static_cast<int>(std::lround(font->size * scale)), 1,
                                 kMaxFontPixels);
-  const TextImage* image = internal::TextTexture(text, pixels);
+  const TextImage* image = internal::TextTexture(*font, text, pixels);
   if (!image) return;
-  const float raster_scale = static_cast<float>(pixels) / kBaseFontPixels;
+  const float raster_scale = static_cast<float>(pixels) / font->size;
   if (s.rotation == 0) {
     x = std::round(x);
     y = std::round(y);
@@ -175,19 +176,23 @@ void DrawText(const std::string& text, float x, float y) {
 
 int TextWidth(const std::string& text) {
   int width = 0, height = 0;
-  internal::MeasureText(text, kBaseFontPixels, &width, &height);
+  const Font* font = internal::TextFont();
+  if (font) internal::MeasureText(font->face, text, font->size, &width, &height);
   return width;
 }
 
 int TextHeight(const std::string& text) {
   int width = 0, height = 0;  // the font's line height, whatever the text
-  internal::MeasureText(text, kBaseFontPixels, &width, &height);
+  const Font* font = internal::TextFont();
+  if (font) internal::MeasureText(font->face, text, font->size, &width, &height);
   return height;
 }
 
 void GLText(int x, int y, const std::string& text) {
   if (!WindowIsOpen() || text.empty()) return;
-  const TextImage* image = internal::TextTexture(text, kBaseFontPixels);
+  const Font* font = internal::TextFont();
+  if (!font) return;
+  const TextImage* image = internal::TextTexture(*font, text, font->size);
   if (!image) return;
   // Runs inside the engine's 3D state, which the engine puts back; the draw carries its own
   // matrices, so the camera's stay as they are.

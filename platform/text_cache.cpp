@@ -1,8 +1,10 @@
 // The cache of rendered strings and their upload into render-device textures, for both builds;
-// the font module (text_ttf.cpp or web/text_stb.cpp) draws the text.
+// the font module (text_ttf.cpp or web/text_stb.cpp) draws the text. Entries are keyed by font,
+// pixel size and text.
 #include "platform/text_cache.h"
 
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 
@@ -18,6 +20,7 @@ constexpr std::int64_t kMaxCachedTexels = 16 << 20;  // 64 MiB of RGBA
 
 struct StringEntry {
   std::string key;
+  std::uint64_t font_id = 0;
   TextImage image;
   std::int64_t texels = 0;
 };
@@ -40,13 +43,14 @@ int NextPowerOfTwo(int n) {
   return p;
 }
 
-void EvictOldest(StringCache& cache) {
-  StringEntry& oldest = cache.entries.back();
-  gfx::DeleteTexture(oldest.image.texture);
-  cache.texels -= oldest.texels;
-  cache.index.erase(oldest.key);
-  cache.entries.pop_back();
+void Evict(StringCache& cache, std::list<StringEntry>::iterator entry) {
+  gfx::DeleteTexture(entry->image.texture);
+  cache.texels -= entry->texels;
+  cache.index.erase(entry->key);
+  cache.entries.erase(entry);
 }
+
+void EvictOldest(StringCache& cache) { Evict(cache, std::prev(cache.entries.end())); }
 
 // Uploads the text into the top-left corner of a new power-of-two texture, zero elsewhere so
 // that linear filtering at the text's edges blends with transparent pixels.
@@ -75,10 +79,11 @@ bool Upload(const TextPixels& text, TextImage* image) {
 
 }  // namespace
 
-const TextImage* TextTexture(const std::string& text, int pixel_size) {
+const TextImage* TextTexture(const Font& font, const std::string& text, int pixel_size) {
   if (text.empty()) return nullptr;
   StringCache& cache = Strings();
-  const std::string key = std::to_string(pixel_size) + '\n' + text;
+  const std::string key =
+      std::to_string(font.id) + ' ' + std::to_string(pixel_size) + '\n' + text;
   const auto found = cache.index.find(key);
   if (found != cache.index.end()) {
     cache.entries.splice(cache.entries.begin(), cache.entries, found->second);
@@ -86,7 +91,7 @@ const TextImage* TextTexture(const std::string& text, int pixel_size) {
   }
 
   TextPixels pixels;
-  if (!RasterizeText(text, pixel_size, &pixels)) return nullptr;
+  if (!RasterizeText(font.face, text, pixel_size, &pixels)) return nullptr;
   TextImage image;
   if (pixels.width <= 0 || pixels.height <= 0 || !Upload(pixels, &image)) {
     if (!cache.logged_too_large) {
@@ -101,10 +106,19 @@ const TextImage* TextTexture(const std::string& text, int pixel_size) {
          (cache.entries.size() >= kMaxCachedStrings || cache.texels + texels > kMaxCachedTexels)) {
     EvictOldest(cache);
   }
-  cache.entries.push_front(StringEntry{key, image, texels});
+  cache.entries.push_front(StringEntry{key, font.id, image, texels});
   cache.index[key] = cache.entries.begin();
   cache.texels += texels;
   return &cache.entries.front().image;
+}
+
+void ReleaseFontTextures(std::uint64_t font_id) {
+  StringCache& cache = Strings();
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    auto next = std::next(it);
+    if (it->font_id == font_id) Evict(cache, it);
+    it = next;
+  }
 }
 
 void ReleaseTextTextures() {

@@ -1,13 +1,13 @@
-// The web's font module: the default font (packaged with the page at its desktop path)
-// rasterised by stb_truetype. Strings are drawn white with coverage as alpha, so the 2D colour
-// and alpha modulate them; text_cache.cpp keeps them as textures, as on the desktop.
+// The web's font module: stb_truetype over a font file's bytes held in memory, after
+// font_check.cpp has made sure that everything stb_truetype will read lies inside the file.
+// Strings are drawn white with coverage as alpha, so the 2D colour and alpha modulate them;
+// text_cache.cpp keeps them as textures, as on the desktop.
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "platform/log.h"
-#include "platform/stream.h"
 #include "platform/text_cache.h"
+#include "platform/web/font_check.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -15,28 +15,18 @@
 
 namespace platform {
 namespace internal {
-namespace {
 
-struct FontFile {
-  bool tried = false;
-  bool ok = false;
+struct FontFace {
   std::vector<std::uint8_t> bytes;
   stbtt_fontinfo info{};
+  int glyphs = 0;  // the glyph count the check found; others are drawn as glyph 0
 };
 
-FontFile* Font() {
-  static FontFile* font = new FontFile;
-  if (!font->tried) {
-    font->tried = true;
-    auto bytes = ReadWholeFile(STAY_ABOARD_DEFAULT_FONT);
-    if (bytes) font->bytes = std::move(*bytes);
-    font->ok = !font->bytes.empty() &&
-               stbtt_InitFont(&font->info, font->bytes.data(),
-                              stbtt_GetFontOffsetForIndex(font->bytes.data(), 0)) != 0;
-    if (!font->ok) DebugLog("Cannot open font " STAY_ABOARD_DEFAULT_FONT);
-  }
-  return font->ok ? font : nullptr;
-}
+namespace {
+
+// Text images larger than this many pixels are not made (a font's metrics can ask for any).
+constexpr std::int64_t kMaxTextPixels = std::int64_t{16} << 20;
+constexpr float kMaxPen = 1 << 24;
 
 // Next code point of UTF-8 text; malformed bytes read as U+FFFD, one byte each.
 std::uint32_t NextCodePoint(const std::string& text, std::size_t* pos) {
@@ -60,6 +50,7 @@ std::uint32_t NextCodePoint(const std::string& text, std::size_t* pos) {
 }
 
 struct Layout {
+  int pixel_size = 0;
   float scale = 0;
   int ascent = 0;  // in pixels
   int height = 0;  // line height in pixels
@@ -67,33 +58,41 @@ struct Layout {
   std::vector<std::pair<int, float>> glyphs;  // glyph index and pen position
 };
 
-Layout LayOut(const FontFile& font, const std::string& text, int pixel_size) {
+Layout LayOut(const FontFace& font, const std::string& text, int pixel_size) {
   Layout layout;
   pixel_size = std::clamp(pixel_size, 1, kMaxFontPixels);
+  layout.pixel_size = pixel_size;
   // The size is the em square in pixels, as the desktop's font renderer takes it.
   layout.scale = stbtt_ScaleForMappingEmToPixels(&font.info, static_cast<float>(pixel_size));
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
-  layout.ascent = static_cast<int>(std::ceil(ascent * layout.scale));
-  layout.height = layout.ascent + static_cast<int>(std::ceil(-descent * layout.scale));
+  // A font's metrics may say anything: the line is kept within a few em.
+  const int limit = 4 * pixel_size;
+  layout.ascent = std::clamp(static_cast<int>(std::ceil(ascent * layout.scale)), 0, limit);
+  layout.height = std::clamp(
+      layout.ascent + static_cast<int>(std::ceil(-descent * layout.scale)), 1, limit);
   float pen = 0;
   int previous = 0;
   for (std::size_t pos = 0; pos < text.size();) {
-    const int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(NextCodePoint(text, &pos)));
+    int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(NextCodePoint(text, &pos)));
+    if (glyph < 0 || glyph >= font.glyphs) glyph = 0;
     if (previous) pen += layout.scale * stbtt_GetGlyphKernAdvance(&font.info, previous, glyph);
+    // Advances may be negative or huge: the pen stays where a pixel position fits an int.
+    pen = std::clamp(pen, -kMaxPen, kMaxPen);
     layout.glyphs.emplace_back(glyph, pen);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&font.info, glyph, &advance, &bearing);
-    pen += advance * layout.scale;
+    pen = std::clamp(pen + advance * layout.scale, -kMaxPen, kMaxPen);
     previous = glyph;
   }
-  layout.width = static_cast<int>(std::ceil(pen));
+  layout.width = std::max(0, static_cast<int>(std::ceil(pen)));
   return layout;
 }
 
-// Rasterises the laid-out text: white, its coverage in alpha.
-void Render(const FontFile& font, const Layout& layout, TextPixels* pixels) {
+// Rasterises the laid-out text: white, its coverage in alpha. False when it would be too large.
+bool Render(const FontFace& font, const Layout& layout, TextPixels* pixels) {
   const int w = std::max(1, layout.width), h = std::max(1, layout.height);
+  if (static_cast<std::int64_t>(w) * h > kMaxTextPixels) return false;
   std::vector<std::uint8_t> coverage(static_cast<std::size_t>(w) * h, 0);
   for (const auto& [glyph, pen] : layout.glyphs) {
     const float shift = pen - std::floor(pen);
@@ -101,7 +100,9 @@ void Render(const FontFile& font, const Layout& layout, TextPixels* pixels) {
     stbtt_GetGlyphBitmapBoxSubpixel(&font.info, glyph, layout.scale, layout.scale, shift, 0, &x0,
                                     &y0, &x1, &y1);
     const int gw = x1 - x0, gh = y1 - y0;
-    if (gw <= 0 || gh <= 0) continue;
+    // Nothing to draw, or a glyph box of many em (which only a broken font has).
+    const int largest = 4 * layout.pixel_size + 64;
+    if (gw <= 0 || gh <= 0 || gw > largest || gh > largest) continue;
     std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(gw) * gh, 0);
     stbtt_MakeGlyphBitmapSubpixel(&font.info, bitmap.data(), gw, gh, gw, layout.scale,
                                   layout.scale, shift, 0, glyph);
@@ -119,26 +120,39 @@ void Render(const FontFile& font, const Layout& layout, TextPixels* pixels) {
   pixels->height = h;
   pixels->rgba.assign(coverage.size() * 4, 255);
   for (std::size_t i = 0; i < coverage.size(); ++i) pixels->rgba[4 * i + 3] = coverage[i];
+  return true;
 }
 
 }  // namespace
 
-bool MeasureText(const std::string& text, int pixel_size, int* width, int* height) {
-  *width = 0;
-  *height = 0;
-  const FontFile* font = Font();
-  if (!font) return false;
-  const Layout layout = LayOut(*font, text, pixel_size);
+FontFace* OpenFontFace(std::vector<std::uint8_t> bytes, std::string* error) {
+  auto* face = new FontFace;
+  face->bytes = std::move(bytes);
+  const FontCheck check = CheckTrueType(face->bytes.data(), face->bytes.size());
+  if (!check.ok || stbtt_InitFont(&face->info, face->bytes.data(), check.offset) == 0) {
+    *error = check.ok ? "stb_truetype refused it" : check.error;
+    delete face;
+    return nullptr;
+  }
+  // Kerning tables that did not check out are left unread.
+  if (!check.kern_ok) face->info.kern = 0;
+  if (!check.gpos_ok) face->info.gpos = 0;
+  face->glyphs = check.glyphs;
+  return face;
+}
+
+void CloseFontFace(FontFace* face) { delete face; }
+
+bool MeasureText(FontFace* face, const std::string& text, int pixel_size, int* width,
+                 int* height) {
+  const Layout layout = LayOut(*face, text, pixel_size);
   *width = layout.width;
   *height = layout.height;
   return true;
 }
 
-bool RasterizeText(const std::string& text, int pixel_size, TextPixels* pixels) {
-  const FontFile* font = Font();
-  if (!font) return false;
-  Render(*font, LayOut(*font, text, pixel_size), pixels);
-  return true;
+bool RasterizeText(FontFace* face, const std::string& text, int pixel_size, TextPixels* pixels) {
+  return Render(*face, LayOut(*face, text, pixel_size), pixels);
 }
 
 }  // namespace internal

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
+constexpr char kMonoFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 struct Rgba {
   int r, g, b;
@@ -229,16 +230,63 @@ TEST_F(Window2D, GLTextDrawsWhiteAndLeavesTheCameraMatrices) {
 }
 
 TEST_F(Window2D, RepeatedTextReusesItsCachedImage) {
-  const auto* first = platform::internal::TextTexture("Time: 00:05", 32);
+  const platform::Font& font = *platform::internal::TextFont();
+  const auto* first = platform::internal::TextTexture(font, "Time: 00:05", 32);
   ASSERT_NE(first, nullptr);
   const unsigned texture = first->texture;
-  const auto* again = platform::internal::TextTexture("Time: 00:05", 32);
+  const auto* again = platform::internal::TextTexture(font, "Time: 00:05", 32);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->texture, texture);
-  const auto* other_size = platform::internal::TextTexture("Time: 00:05", 16);
+  const auto* other_size = platform::internal::TextTexture(font, "Time: 00:05", 16);
   ASSERT_NE(other_size, nullptr);
   EXPECT_NE(other_size->texture, texture);
-  EXPECT_EQ(platform::internal::TextTexture("", 16), nullptr);
+  EXPECT_EQ(platform::internal::TextTexture(font, "", 16), nullptr);
+}
+
+// A loaded font draws in its own glyphs at its own size, in DrawText and in the text for the
+// engine's Text, and crisply at a scale; freeing it deletes its cached images.
+TEST_F(Window2D, TextIsDrawnInTheCurrentFont) {
+  platform::Font* big = platform::LoadFont(kMonoFont, 48);
+  ASSERT_NE(big, nullptr);
+  auto drawn = [&](auto draw) {
+    platform::Cls();
+    draw();
+    ReadBack();
+    return LitBox();
+  };
+  const auto plain = drawn([] { platform::DrawText("WWWW", 10, 10); });
+  const auto plain_narrow = drawn([] { platform::DrawText("iiii", 10, 10); });
+  platform::SetFont(big);
+  const auto large = drawn([] { platform::DrawText("WWWW", 10, 10); });
+  const auto narrow = drawn([] { platform::DrawText("iiii", 10, 10); });
+  const auto engine_text = drawn([] { platform::GLText(10, 10, "WWWW"); });
+  platform::SetScale(2, 2);
+  const auto scaled = drawn([] { platform::DrawText("WWWW", 10, 10); });
+  platform::SetScale(1, 1);
+  ASSERT_NE(plain[0], -1);
+  ASSERT_NE(large[0], -1);
+  const int plain_w = plain[2] - plain[0], large_w = large[2] - large[0];
+  const int plain_h = plain[3] - plain[1], large_h = large[3] - large[1];
+  EXPECT_GT(large_h, 5 * plain_h / 2);  // 48 pixels against 16
+  EXPECT_GT(large_w, plain_w);
+  EXPECT_NEAR(large_w, platform::TextWidth("WWWW"), 6);
+  // The default font is proportional: four i are far narrower than four W. The loaded one is
+  // monospaced: four i take the room of four W.
+  EXPECT_LT(plain_narrow[2] - plain_narrow[0], plain_w / 2);
+  EXPECT_EQ(platform::TextWidth("iiii"), platform::TextWidth("WWWW"));
+  EXPECT_GT(narrow[2] - narrow[0], 3 * large_w / 4);
+  EXPECT_EQ(engine_text, large);
+  EXPECT_NEAR(scaled[2] - scaled[0], 2 * large_w, 4);
+  EXPECT_NEAR(scaled[3] - scaled[1], 2 * large_h, 4);
+
+  const platform::Font& font = *platform::internal::TextFont();
+  const auto* image = platform::internal::TextTexture(font, "WWWW", 48);
+  ASSERT_NE(image, nullptr);
+  const unsigned texture = image->texture;
+  ASSERT_TRUE(gfx::TextureExists(texture));
+  platform::FreeFont(big);
+  EXPECT_FALSE(gfx::TextureExists(texture));
+  EXPECT_EQ(drawn([] { platform::DrawText("WWWW", 10, 10); }), plain);  // the default again
 }
 
 TEST_F(Window2D, ReadBackRefusesRegionsLargerThanTheWindow) {
