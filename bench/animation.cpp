@@ -59,14 +59,15 @@ void AddBones(TMesh* mesh) {
     bind_parent = bind;
 
     bone->keys = std::make_unique<TAnimationKeys>();
-    bone->keys->Resize(kFrames);
+    bone->keys->frames = kFrames;
     for (int f : {0, 15, 30}) {
       const float angle = 0.02f * static_cast<float>(b + 1) * (f == 15 ? 1.0f : -1.0f);
-      bone->keys->flags[f] = 1 | 4;
-      bone->keys->px[f] = f == 15 ? 0.1f : 0.0f;
-      bone->keys->py[f] = bone->n_py;
-      bone->keys->qw[f] = std::cos(angle / 2);
-      bone->keys->qz[f] = std::sin(angle / 2);
+      TAnimationKeys::Track& position = bone->keys->position;
+      TAnimationKeys::Track& rotation = bone->keys->rotation;
+      position.frames.push_back(static_cast<float>(f));
+      position.values.insert(position.values.end(), {f == 15 ? 0.1f : 0.0f, bone->n_py, 0});
+      rotation.frames.push_back(static_cast<float>(f));
+      rotation.values.insert(rotation.values.end(), {std::cos(angle / 2), 0, 0, std::sin(angle / 2)});
     }
     mesh->bones.push_back(bone);
     parent = bone;

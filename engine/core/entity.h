@@ -127,6 +127,7 @@ class TEntity {
   int anim_dir = 1;
   std::vector<int> anim_seqs_first{0};
   std::vector<int> anim_seqs_last{0};
+  std::vector<std::string> anim_seqs_name{std::string()};  // "" for sequence 0 and unnamed ones
   int no_seqs = 0;
   int anim_update = 0;
   float old_x = 0, old_y = 0, old_z = 0;

@@ -45,6 +45,7 @@ TEntity* TMesh::CopyEntity(TEntity* parent) {
   copy->anim_dir = anim_dir;
   copy->anim_seqs_first = anim_seqs_first;
   copy->anim_seqs_last = anim_seqs_last;
+  copy->anim_seqs_name = anim_seqs_name;
   copy->no_seqs = no_seqs;
   copy->anim_update = anim_update;
   copy->brush = brush;  // shared: EntityColor on either mesh changes both

@@ -21,6 +21,9 @@ class TBone;
 
 using SurfaceList = std::vector<Ref<TSurface>>;
 
+// Smooth normals for one surface, as UpdateNormals gives every surface (mesh_normals.cpp).
+void SmoothSurfaceNormals(TSurface& surface);
+
 class TMesh : public TEntity {
  public:
   TMesh();

@@ -42,7 +42,9 @@ using PositionMap = std::pmr::map<Position, Sum, PositionLess>;
 using PositionMap = std::map<Position, Sum, PositionLess>;
 #endif
 
-void SmoothSurface(TSurface& s) {
+}  // namespace
+
+void SmoothSurfaceNormals(TSurface& s) {
   const int nv = TSurface::Held(s.vert_norm.size(), 3,
                                 TSurface::Held(s.vert_coords.size(), 3, s.no_verts));
   const int nt = TSurface::Held(s.tris.size(), 3, s.no_tris);
@@ -105,11 +107,9 @@ void SmoothSurface(TSurface& s) {
   s.reset_vbo |= kVboNormals;
 }
 
-}  // namespace
-
 int TMesh::UpdateNormals() {
   for (int i = 1; i <= CountSurfaces(); ++i) {
-    if (TSurface* s = GetSurface(i)) SmoothSurface(*s);
+    if (TSurface* s = GetSurface(i)) SmoothSurfaceNormals(*s);
   }
   return 0;
 }

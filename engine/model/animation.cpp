@@ -1,7 +1,7 @@
 // Skeletal posing and skinning (TAnimation), and the sequence methods of TEntity.
 //
 // An animated mesh owns bones (TBone, in its child tree and in its `bones` array, each parent
-// bone before its children) whose key arrays are indexed by frame number. Posing interpolates
+// bone before its children) whose keys are tracks of key frames and values. Posing interpolates
 // every bone's keys at a time, builds the bone's pose in the mesh's space (mat2) and its
 // skinning matrix tform_mat = inv_mat x mat2; VertexDeform then writes the skinned positions
 // into the mesh's animated partner surfaces, which the renderer draws while anim_render is set.
@@ -9,9 +9,10 @@
 // Spaces: keys, rest values (n_px .. n_qz), mat2, tform_mat and surface coordinates are matrix
 // space (z negated); a bone's entity position px .. pz is engine space.
 //
-// Damaged data is never read outside its arrays: a frame beyond a bone's key arrays holds no
-// key (so it takes its rest value when no key is found), a bone number outside `bones` or
-// naming an empty slot adds nothing, and a vertex beyond the arrays it needs is left alone.
+// Keys are searched by bisection, so a posing costs log(keys) per bone and track however long
+// the animation. Damaged data is never read outside its arrays: a key without all its values
+// is no key, a bone number outside `bones` or naming an empty slot adds nothing, and a vertex
+// beyond the arrays it needs is left alone.
 #include "engine/model/animation.h"
 
 #include <algorithm>
@@ -35,9 +36,6 @@ namespace {
 
 using Frame = std::int64_t;  // wide enough that last + 1 never overflows
 
-constexpr int kPositionKey = 1;
-constexpr int kRotationKey = 4;
-
 struct Vec {
   float x, y, z;
 };
@@ -45,71 +43,67 @@ struct Quat {
   float w, x, y, z;
 };
 
-// The frames whose flags and every value array of one channel exist.
-int HeldFrames(const TAnimationKeys& k, int bit) {
-  std::size_t n = k.flags.size();
-  if (bit == kPositionKey) {
-    n = std::min({n, k.px.size(), k.py.size(), k.pz.size()});
-  } else {
-    n = std::min({n, k.qw.size(), k.qx.size(), k.qy.size(), k.qz.size()});
+using Track = TAnimationKeys::Track;
+
+// A track's keys whose values are all there (a damaged track holds fewer values than frames).
+int HeldKeys(const Track& t, int per) {
+  return static_cast<int>(std::min(t.frames.size(), t.values.size() / static_cast<std::size_t>(per)));
+}
+
+// The last key at or below frame hi and at or above lo; -1 when there is none.
+int LastKeyIn(const Track& t, int held, double lo, double hi) {
+  const auto end = t.frames.begin() + held;
+  const auto it = std::upper_bound(t.frames.begin(), end, hi,
+                                   [](double v, float frame) { return v < frame; });
+  if (it == t.frames.begin() || !(*(it - 1) >= lo)) return -1;
+  return static_cast<int>(it - t.frames.begin()) - 1;
+}
+
+// The first key above lo (at or above it when inclusive) and at or below hi; -1 when none.
+int FirstKeyIn(const Track& t, int held, double lo, bool inclusive, double hi) {
+  const auto end = t.frames.begin() + held;
+  const auto it =
+      inclusive ? std::lower_bound(t.frames.begin(), end, lo,
+                                   [](float frame, double v) { return frame < v; })
+                : std::upper_bound(t.frames.begin(), end, lo,
+                                   [](double v, float frame) { return v < frame; });
+  if (it == end || !(*it <= hi)) return -1;
+  return static_cast<int>(it - t.frames.begin());
+}
+
+// The keys of one track around a time within a sequence first .. last, found as a walk over
+// the frames would find them: the key before is the nearest at or before the time, else (once
+// round) the last of the sequence; the key after is the nearest after it, else the first of the
+// sequence. f is the time truncated to a frame; below frame 0 the walk starts from f, which
+// lies above the time. i1, i2 index the keys; d1 = time - frame of i1, d2 = frame of i2 - time.
+struct KeysAround {
+  int i1 = 0, i2 = 0;
+  float d1 = 0, d2 = 0;
+  bool Find(const Track& t, int per, float time, Frame f, Frame first, Frame last) {
+    const int held = HeldKeys(t, per);
+    if (held == 0) return false;
+    const double at = std::max(static_cast<double>(time), static_cast<double>(f));
+    const double lo = static_cast<double>(first), hi = static_cast<double>(last);
+    i1 = LastKeyIn(t, held, lo, at);
+    if (i1 < 0) i1 = LastKeyIn(t, held, std::min(lo, hi), hi);
+    if (i1 < 0) return false;
+    i2 = FirstKeyIn(t, held, at, false, hi);
+    if (i2 < 0) i2 = FirstKeyIn(t, held, lo, true, std::max(lo, hi));
+    if (i2 < 0) return false;
+    d1 = time - t.frames[static_cast<std::size_t>(i1)];
+    d2 = t.frames[static_cast<std::size_t>(i2)] - time;
+    return true;
   }
-  return static_cast<int>(n);
+};
+
+Vec VecAt(const Track& t, int key) {
+  const float* v = &t.values[3 * static_cast<std::size_t>(key)];
+  return {v[0], v[1], v[2]};
 }
 
-bool HasKey(const TAnimationKeys& k, int bit, int held, Frame i) {
-  return i >= 0 && i < held && (k.flags[static_cast<std::size_t>(i)] & bit) != 0;
-}
-
-// The nearest key at or before frame f: walks down to first, then wraps to last and walks
-// down once more. Stretches of frames the arrays do not hold have no keys and are crossed in
-// one step, so a search never costs more than the frames the arrays hold.
-bool KeyBefore(const TAnimationKeys& k, int bit, int held, Frame f, Frame first, Frame last,
-               Frame& found) {
-  Frame i = f + 1;
-  int wraps = 0;
-  for (;;) {
-    --i;
-    if (i > first && i >= held) i = std::max<Frame>(held - 1, first);
-    if (i > first && i < 0) i = first;
-    if (HasKey(k, bit, held, i)) {
-      found = i;
-      return true;
-    }
-    if (i <= first) {
-      i = last + 1;
-      if (++wraps == 2) return false;
-    }
-  }
-}
-
-// The nearest key after frame f: walks up to last, then wraps to first and walks up once more.
-bool KeyAfter(const TAnimationKeys& k, int bit, int held, Frame f, Frame first, Frame last,
-              Frame& found) {
-  Frame i = f;
-  int wraps = 0;
-  for (;;) {
-    ++i;
-    if (i <= last && i < 0) i = std::min<Frame>(0, last + 1);
-    if (i <= last && i >= held) i = last + 1;
-    if (i > last) {
-      i = first;
-      if (++wraps == 2) return false;
-    }
-    if (HasKey(k, bit, held, i)) {
-      found = i;
-      return true;
-    }
-  }
-}
-
-Vec KeyPosition(const TAnimationKeys& k, Frame i) {
-  const auto n = static_cast<std::size_t>(i);
-  return {k.px[n], k.py[n], k.pz[n]};
-}
-
-Quat KeyRotation(const TAnimationKeys& k, Frame i) {
-  const auto n = static_cast<std::size_t>(i);
-  return {k.qw[n], k.qx[n], k.qy[n], k.qz[n]};
+Quat QuatAt(const Track& t, int key) {
+  const float* v = &t.values[4 * static_cast<std::size_t>(key)];
+  return {v[0], v[1], v[2], v[3]};
 }
 
 // Spherical interpolation from a (t = 0) to b (t = 1). Slerp works component by component;
@@ -120,52 +114,38 @@ Quat SlerpQuat(const Quat& a, const Quat& b, float t) {
   return q;
 }
 
-// The keys of one channel around a time: i1 the nearest at or before it, i2 the nearest after
-// it, d1 = time - i1 and d2 = i2 - time. False when either search finds none.
-struct KeysAround {
-  Frame i1 = 0, i2 = 0;
-  float d1 = 0, d2 = 0;
-  bool Find(const TAnimationKeys& k, int bit, float time, Frame f, Frame first, Frame last) {
-    const int held = HeldFrames(k, bit);
-    if (!KeyBefore(k, bit, held, f, first, last, i1) ||
-        !KeyAfter(k, bit, held, f, first, last, i2)) {
-      return false;
-    }
-    d1 = time - static_cast<float>(i1);
-    d2 = static_cast<float>(i2) - time;
-    return true;
-  }
-};
-
-// The bone's position at a time: linear between the keys around it, or the rest position
-// when either search finds no key.
-Vec PosePosition(const TBone& bone, float time, Frame f, Frame first, Frame last) {
+// A position or scale at a time: linear between the keys around it, or `rest` when either
+// search finds no key.
+Vec PoseVec(const Track& t, const Vec& rest, float time, Frame f, Frame first, Frame last) {
   KeysAround k;
-  if (!bone.keys || !k.Find(*bone.keys, kPositionKey, time, f, first, last)) {
-    return {bone.n_px, bone.n_py, bone.n_pz};
-  }
-  const Vec p1 = KeyPosition(*bone.keys, k.i1), p2 = KeyPosition(*bone.keys, k.i2);
+  if (!k.Find(t, 3, time, f, first, last)) return rest;
+  const Vec p1 = VecAt(t, k.i1), p2 = VecAt(t, k.i2);
   const float d = k.d1 + k.d2;
   if (d == 0) return p1;  // both searches found the same key
   return {p1.x + k.d1 * (p2.x - p1.x) / d, p1.y + k.d1 * (p2.y - p1.y) / d,
           p1.z + k.d1 * (p2.z - p1.z) / d};
 }
 
-Quat PoseRotation(const TBone& bone, float time, Frame f, Frame first, Frame last) {
+Quat PoseRotation(const Track& t, const Quat& rest, float time, Frame f, Frame first,
+                  Frame last) {
   KeysAround k;
-  if (!bone.keys || !k.Find(*bone.keys, kRotationKey, time, f, first, last)) {
-    return {bone.n_qw, bone.n_qx, bone.n_qy, bone.n_qz};
-  }
-  const Quat q1 = KeyRotation(*bone.keys, k.i1);
+  if (!k.Find(t, 4, time, f, first, last)) return rest;
+  const Quat q1 = QuatAt(t, k.i1);
   if (k.d1 + k.d2 == 0) return q1;
-  return SlerpQuat(q1, KeyRotation(*bone.keys, k.i2), k.d1 * (1.0f / (k.d1 + k.d2)));
+  return SlerpQuat(q1, QuatAt(t, k.i2), k.d1 * (1.0f / (k.d1 + k.d2)));
 }
 
-// The first key of a sequence (a transition's target), searching up from first.
-bool FirstKey(const TBone& bone, int bit, Frame first, Frame last, Frame& found) {
-  if (!bone.keys) return false;
-  return KeyAfter(*bone.keys, bit, HeldFrames(*bone.keys, bit), first - 1, first, last, found);
+// The first key of a sequence (a transition's target): -1 when the sequence holds none.
+int FirstKey(const Track& t, int per, Frame first, Frame last) {
+  const double lo = static_cast<double>(first);
+  return FirstKeyIn(t, HeldKeys(t, per), lo, true, std::max(lo, static_cast<double>(last)));
 }
+
+const Track kNoKeys;
+
+const Track& PositionKeys(const TBone& b) { return b.keys ? b.keys->position : kNoKeys; }
+const Track& RotationKeys(const TBone& b) { return b.keys ? b.keys->rotation : kNoKeys; }
+const Track& ScaleKeys(const TBone& b) { return b.keys ? b.keys->scale : kNoKeys; }
 
 // The skinning matrices by bone number (1-based positions in `bones`); entry 0 and empty bone
 // slots are nullptr.
@@ -274,34 +254,41 @@ bool SequenceExists(const TEntity& e, int seq, const std::string& command) {
 }
 
 // Appends a new sequence covering first .. last; returns its number.
-int AddSequence(TEntity& e, int first, int last) {
+int AddSequence(TEntity& e, int first, int last, const std::string& name) {
   e.no_seqs += 1;
-  e.anim_seqs_first.resize(static_cast<std::size_t>(e.no_seqs) + 1, 0);
-  e.anim_seqs_last.resize(static_cast<std::size_t>(e.no_seqs) + 1, 0);
-  e.anim_seqs_first[static_cast<std::size_t>(e.no_seqs)] = first;
-  e.anim_seqs_last[static_cast<std::size_t>(e.no_seqs)] = last;
+  const auto n = static_cast<std::size_t>(e.no_seqs) + 1;
+  e.anim_seqs_first.resize(n, 0);
+  e.anim_seqs_last.resize(n, 0);
+  e.anim_seqs_name.resize(n);
+  e.anim_seqs_first[n - 1] = first;
+  e.anim_seqs_last[n - 1] = last;
+  e.anim_seqs_name[n - 1] = name;
   return e.no_seqs;
 }
 
-// Appends another animation's keys after this one's: the last frame of the old keys gives way
-// to the first frame of the new ones.
-void AppendKeys(TAnimationKeys& to, const TAnimationKeys& from, int frames) {
-  auto append = [](auto& dst, const auto& src) {
-    if (!dst.empty()) dst.pop_back();
-    dst.insert(dst.end(), src.begin(), src.end());
+// The file name without its folder and extension.
+std::string Stem(const std::string& file) {
+  const std::size_t sep = file.find_last_of("/\\");
+  const std::string name = sep == std::string::npos ? file : file.substr(sep + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+// Appends another animation's keys after this one's, as if each track were an array indexed by
+// frame: the keys of the old last frame give way to the new ones, which start on that frame.
+void AppendKeys(TAnimationKeys& to, const TAnimationKeys& from) {
+  const float at = static_cast<float>(to.frames);
+  auto append = [at](Track& dst, const Track& src, std::size_t per) {
+    const auto keep = static_cast<std::size_t>(
+        std::lower_bound(dst.frames.begin(), dst.frames.end(), at) - dst.frames.begin());
+    dst.frames.resize(keep);
+    dst.values.resize(std::min(dst.values.size(), keep * per));
+    for (float f : src.frames) dst.frames.push_back(f + at);
+    dst.values.insert(dst.values.end(), src.values.begin(), src.values.end());
   };
-  append(to.flags, from.flags);
-  append(to.px, from.px);
-  append(to.py, from.py);
-  append(to.pz, from.pz);
-  append(to.sx, from.sx);
-  append(to.sy, from.sy);
-  append(to.sz, from.sz);
-  append(to.qw, from.qw);
-  append(to.qx, from.qx);
-  append(to.qy, from.qy);
-  append(to.qz, from.qz);
-  to.frames = frames;
+  append(to.position, from.position, 3);
+  append(to.scale, from.scale, 3);
+  append(to.rotation, from.rotation, 4);
+  to.frames += from.frames;
 }
 
 }  // namespace
@@ -320,8 +307,10 @@ int TAnimation::AnimateMesh(TEntity* entity, float time, int first, int last) {
 
   for (TBone* bone : mesh->bones) {
     if (bone == nullptr) continue;
-    const Vec p = PosePosition(*bone, time, f, first, last);
-    const Quat q = PoseRotation(*bone, time, f, first, last);
+    const Vec p = PoseVec(PositionKeys(*bone), {bone->n_px, bone->n_py, bone->n_pz}, time, f,
+                          first, last);
+    const Quat q = PoseRotation(RotationKeys(*bone), {bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz},
+                                time, f, first, last);
     bone->kx = p.x;
     bone->ky = p.y;
     bone->kz = p.z;
@@ -335,6 +324,14 @@ int TAnimation::AnimateMesh(TEntity* entity, float time, int first, int last) {
     bone->py = p.y;
     bone->pz = -p.z;
     bone->mat2 = bone->rotmat;
+    if (bone->scale_poses) {
+      const Vec s = PoseVec(ScaleKeys(*bone), {bone->n_sx, bone->n_sy, bone->n_sz}, time, f,
+                            first, last);
+      bone->ksx = bone->sx = s.x;
+      bone->ksy = bone->sy = s.y;
+      bone->ksz = bone->sz = s.z;
+      bone->mat2.Scale(s.x, s.y, s.z);
+    }
     bone->mat2.SetTranslate(p.x, p.y, p.z);
     // Row-vector order: the bone's own pose first, then its parent bone's.
     if (bone->parent && bone->parent->AsBone()) bone->mat2.Multiply2(bone->parent->AsBone()->mat2);
@@ -344,6 +341,22 @@ int TAnimation::AnimateMesh(TEntity* entity, float time, int first, int last) {
   }
   return VertexDeform(mesh);
 }
+
+namespace {
+
+// One step of a transition for a position or scale: from the last keyed value k towards the
+// sequence's first key with blend weight w (the weights sum to w + (1 - w), which rounding can
+// leave apart from 1), or the rest value when the sequence has no key.
+Vec StepTowardsFirstKey(const Track& t, const Vec& k, const Vec& rest, Frame first, Frame last,
+                        float w, float sum) {
+  const int i = FirstKey(t, 3, first, last);
+  if (i < 0) return rest;
+  if (sum == 0) return k;
+  const Vec b = VecAt(t, i);
+  return {k.x + w * (b.x - k.x) / sum, k.y + w * (b.y - k.y) / sum, k.z + w * (b.z - k.z) / sum};
+}
+
+}  // namespace
 
 int TAnimation::AnimateMesh2(TEntity* entity, float weight, int first, int last) {
   TMesh* mesh = entity ? entity->AsMesh() : nullptr;
@@ -360,25 +373,26 @@ int TAnimation::AnimateMesh2(TEntity* entity, float weight, int first, int last)
     const bool keyed = bone->kqw != 0 || bone->kqx != 0 || bone->kqy != 0 || bone->kqz != 0;
     const Vec k = keyed ? Vec{bone->kx, bone->ky, bone->kz}
                         : Vec{bone->n_px, bone->n_py, bone->n_pz};
-    Vec p{bone->n_px, bone->n_py, bone->n_pz};
-    Frame i = 0;
-    if (FirstKey(*bone, kPositionKey, first, last, i)) {
-      const Vec target = KeyPosition(*bone->keys, i);
-      p = k;
-      if (sum != 0) {
-        p = {k.x + w * (target.x - k.x) / sum, k.y + w * (target.y - k.y) / sum,
-             k.z + w * (target.z - k.z) / sum};
-      }
-    }
+    const Vec p = StepTowardsFirstKey(PositionKeys(*bone), k, {bone->n_px, bone->n_py, bone->n_pz},
+                                      first, last, w, sum);
     const Quat kq = keyed ? Quat{bone->kqw, bone->kqx, bone->kqy, bone->kqz}
                           : Quat{bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
     Quat q{bone->n_qw, bone->n_qx, bone->n_qy, bone->n_qz};
-    if (FirstKey(*bone, kRotationKey, first, last, i)) {
-      q = sum != 0 ? SlerpQuat(kq, KeyRotation(*bone->keys, i), w * (1.0f / sum)) : kq;
-    }
+    const Track& rotations = RotationKeys(*bone);
+    const int qi = FirstKey(rotations, 4, first, last);
+    if (qi >= 0) q = sum != 0 ? SlerpQuat(kq, QuatAt(rotations, qi), w * (1.0f / sum)) : kq;
 
     // The blended pose goes straight into the cached matrix; rotmat keeps the last keyed pose.
     TQuaternion::QuatToMat(q.w, q.x, q.y, q.z, bone->mat);
+    if (bone->scale_poses) {
+      const Vec rest{bone->n_sx, bone->n_sy, bone->n_sz};
+      const Vec ks = keyed ? Vec{bone->ksx, bone->ksy, bone->ksz} : rest;
+      const Vec s = StepTowardsFirstKey(ScaleKeys(*bone), ks, rest, first, last, w, sum);
+      bone->sx = s.x;
+      bone->sy = s.y;
+      bone->sz = s.z;
+      bone->mat.Scale(s.x, s.y, s.z);
+    }
     bone->mat.SetTranslate(p.x, p.y, p.z);
     // px .. pz are engine space, as AnimateMesh leaves them, so a refresh of the bone's
     // matrix during a transition keeps it on the same side.
@@ -422,7 +436,7 @@ int TEntity::LoadAnimSeq(const std::string& file) {
   }
   const int total = anim_seqs_last[0];
   const int frames = total + m->anim_seqs_last[0];
-  const int seq = AddSequence(*this, total, frames);
+  const int seq = AddSequence(*this, total, frames, Stem(file));
   anim_seqs_last[0] = frames;
   if (TMesh* mesh = AsMesh()) {
     for (TBone* bone : mesh->bones) {
@@ -430,7 +444,7 @@ int TEntity::LoadAnimSeq(const std::string& file) {
       TEntity* other = m->FindChild(bone->name);
       TBone* partner = other ? other->AsBone() : nullptr;
       if (partner == nullptr || !partner->keys) continue;
-      AppendKeys(*bone->keys, *partner->keys, frames);
+      AppendKeys(*bone->keys, *partner->keys);
     }
   }
   m->FreeEntity();
@@ -446,7 +460,7 @@ int TEntity::ExtractAnimSeq(int first, int last, int seq) {
                            std::to_string(to) + " are out of range; ignored");
     return 0;
   }
-  return AddSequence(*this, static_cast<int>(from), static_cast<int>(to));
+  return AddSequence(*this, static_cast<int>(from), static_cast<int>(to), std::string());
 }
 
 int TEntity::Animate(int mode, float speed, int seq, int trans) {

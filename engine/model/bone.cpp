@@ -1,20 +1,11 @@
-// Bones and their key arrays: copying and freeing. Creation and filling happen in the B3D
-// loader (b3d.cpp); posing in animation.cpp.
+// Bones and their keys: copying and freeing. Creation and filling happen in the model builder
+// (model_builder.cpp); posing in animation.cpp.
 #include "engine/model/bone.h"
 
 #include "engine/core/world.h"
 
 std::unique_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
   return std::make_unique<TAnimationKeys>(*this);
-}
-
-void TAnimationKeys::Resize(int new_frames) {
-  frames = new_frames;
-  const std::size_t n = new_frames < 0 ? 1 : static_cast<std::size_t>(new_frames) + 1;
-  flags.assign(n, 0);
-  for (std::vector<float>* a : {&px, &py, &pz, &sx, &sy, &sz, &qw, &qx, &qy, &qz}) {
-    a->assign(n, 0.0f);
-  }
 }
 
 TEntity* TBone::CopyEntity(TEntity* parent_entity) {
@@ -51,6 +42,10 @@ TEntity* TBone::CopyEntity(TEntity* parent_entity) {
   copy->kqx = kqx;
   copy->kqy = kqy;
   copy->kqz = kqz;
+  copy->scale_poses = scale_poses;
+  copy->ksx = ksx;
+  copy->ksy = ksy;
+  copy->ksz = ksz;
   copy->mat2 = mat2;
   copy->inv_mat = inv_mat;
   copy->tform_mat = tform_mat;

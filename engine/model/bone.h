@@ -1,4 +1,4 @@
-// TBone and TAnimationKeys: the bones of an animated model and their key arrays. The B3D loader
+// TBone and TAnimationKeys: the bones of an animated model and their keys. The model builder
 // creates bones and fills their keys, rest values and bind-pose inverse; animation reads them
 // and writes the current pose. A bone owns its keys; a copied bone has its own copy.
 #pragma once
@@ -10,15 +10,21 @@
 
 class TAnimationKeys {
  public:
-  int frames = 0;  // number of the last frame; every array has frames + 1 elements
-  std::vector<int> flags{0};  // per frame: 1 position key, 2 scale key, 4 rotation key
-  std::vector<float> px{0}, py{0}, pz{0};  // matrix space
-  std::vector<float> sx{0}, sy{0}, sz{0};
-  std::vector<float> qw{0}, qx{0}, qy{0}, qz{0};
+  // The keys of one kind: frame numbers in ascending order and their values, 3 a key (x, y, z)
+  // or 4 (w, x, y, z). A frame may hold two keys: the value up to it, then the value from it on.
+  // Keys exist only where the model file has them, so their memory follows the file.
+  struct Track {
+    std::vector<float> frames;
+    std::vector<float> values;
+    int Count() const { return static_cast<int>(frames.size()); }
+  };
+
+  int frames = 0;   // number of the last frame of the animation the keys belong to
+  Track position;   // matrix space
+  Track scale;
+  Track rotation;   // in the form QuatToMat takes
 
   std::unique_ptr<TAnimationKeys> Copy() const;
-  // Resizes all eleven arrays to frames + 1 zeroed elements.
-  void Resize(int frames);
 };
 
 class TBone : public TEntity {
@@ -35,6 +41,10 @@ class TBone : public TEntity {
   TMatrix tform_mat;
   float kx = 0, ky = 0, kz = 0;
   float kqw = 0, kqx = 0, kqy = 0, kqz = 0;
+  // Whether the rest scale (n_sx ..) and the scale keys scale the bone when it is posed (bones
+  // of glTF models); otherwise they are carried only, and the bone keeps its scale (B3D).
+  bool scale_poses = false;
+  float ksx = 1, ksy = 1, ksz = 1;  // scale of the last keyed pose, when scale_poses
 
   TEntity* CopyEntity(TEntity* parent) override;
   int FreeEntity() override;

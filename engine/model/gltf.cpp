@@ -6,6 +6,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/core/load_budget.h"
 #include "engine/model/b3d.h"
+#include "engine/model/model_builder.h"
 #include "engine/model/gltf_convert.h"
 #include "engine/model/gltf_document.h"
 #include "engine/model/model_error.h"
@@ -63,10 +64,21 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
   }
   platform::ReadStream stream;
   stream.OpenMemory(std::move(conversion.b3d), file);
-  TMesh* root = TModel::LoadAnimB3DFromStream(stream, file, parent, &conversion.pixmaps,
-                                               &conversion.meshes);
-  if (root != nullptr) {
-    for (const auto& [first, last] : conversion.sequences) root->ExtractAnimSeq(first, last, 0);
+  TModelFolder folder(file);
+  TModelDesc desc;
+  try {
+    desc = b3d::ReadModel(stream, file);
+  } catch (const platform::StreamError& e) {
+    throw TModelError(file + ": " + e.what());
   }
-  return root;
+  for (TModelDesc::Texture& t : desc.textures) {
+    const auto it = conversion.pixmaps.find(t.file);
+    if (it != conversion.pixmaps.end()) t.pixmap = it->second;
+  }
+  if (!desc.nodes.empty()) {
+    for (const auto& [first, last] : conversion.sequences) {
+      desc.nodes[0].sequences.push_back({std::string(), first, last});
+    }
+  }
+  return TModelBuilder::Build(desc, parent);
 }

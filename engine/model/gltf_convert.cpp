@@ -329,6 +329,19 @@ struct Clip {
 
 // ---- B3D geometry ----
 
+// The vertices and triangles (by brush) of one MESH chunk.
+struct Geometry {
+  b3d::VertexBlock vertices;
+  std::vector<std::pair<int, std::vector<std::int32_t>>> triangles;
+};
+
+void WriteGeometry(b3d::ChunkWriter& out, const Geometry& g) {
+  b3d::BeginMesh(out, -1);
+  if (g.vertices.Count() > 0) b3d::WriteVrts(out, g.vertices);
+  for (const auto& [brush, tris] : g.triangles) b3d::WriteTris(out, brush, tris);
+  out.End();
+}
+
 // Room for `more` elements, growing at least twofold so that many calls stay linear.
 template <typename T>
 void ReserveMore(std::vector<T>& v, std::size_t more) {
@@ -395,15 +408,14 @@ class MeshChunk {
     Close(p.material, colors, tris);
   }
 
-  // Writes an empty MESH chunk and hands its vertices and triangles to the reader beside the
-  // file, in chunk order (the chunk's VRTS and TRIS chunks, unwritten). Done once.
-  void Write(b3d::ChunkWriter& out, std::vector<TModel::MeshGeometry>& meshes) {
-    b3d::BeginMesh(out, -1);
-    out.End();
-    TModel::MeshGeometry g;
+  // Writes the MESH chunk with its vertices and triangles and returns them (a mesh that
+  // further nodes use is written again from them). Done once.
+  Geometry Write(b3d::ChunkWriter& out) {
+    Geometry g;
     g.vertices = std::move(block_);
     for (Group& group : groups_) g.triangles.emplace_back(group.brush, std::move(group.tris));
-    meshes.push_back(std::move(g));
+    WriteGeometry(out, g);
+    return g;
   }
 
   std::int64_t ChargedTriangles() const { return charged_triangles_; }
@@ -512,7 +524,6 @@ class Converter {
   Materials materials_;
   const SceneGraph graph_;
   b3d::ChunkWriter body_;
-  std::vector<TModel::MeshGeometry> meshes_;  // the geometry of body_'s MESH chunks
   std::vector<int> bone_;      // bone number (from 0) by node, animated models
   std::vector<double> scale_;  // rest scale above each node, baked into translations
   std::map<int, Skin> skins_;
@@ -521,7 +532,7 @@ class Converter {
   // Converted meshes of static nodes by mesh and whether the node mirrors it, with what their
   // conversion charged to the budget.
   struct StaticMesh {
-    TModel::MeshGeometry geometry;
+    Geometry geometry;
     std::int64_t triangles = 0, vertex_bytes = 0;
   };
   std::map<std::pair<int, bool>, StaticMesh> static_meshes_;
@@ -792,9 +803,7 @@ void Converter::WriteStaticNode(int node) {
     const StaticMesh& done = converted->second;
     budget_.Charge(done.triangles, kTriangleBytes, "triangles");
     budget_.Charge(done.vertex_bytes, 1, "vertices");
-    b3d::BeginMesh(body_, -1);
-    body_.End();
-    meshes_.push_back(done.geometry);
+    WriteGeometry(body_, done.geometry);
     for (int child : n.children) WriteStaticNode(child);
     body_.End();
     return;
@@ -821,10 +830,11 @@ void Converter::WriteStaticNode(int node) {
       if (it->second) geometry.Add(*it->second, mirrored, -1, nullptr);
     }
   }
-  geometry.Write(body_, meshes_);
+  const std::int64_t triangles = geometry.ChargedTriangles();
+  const std::int64_t vertex_bytes = geometry.ChargedVertexBytes();
+  Geometry written = geometry.Write(body_);
   if (n.mesh >= 0) {
-    static_meshes_[{n.mesh, mirrored}] = {meshes_.back(), geometry.ChargedTriangles(),
-                                          geometry.ChargedVertexBytes()};
+    static_meshes_[{n.mesh, mirrored}] = {std::move(written), triangles, vertex_bytes};
   }
   for (int child : n.children) WriteStaticNode(child);
   body_.End();
@@ -862,7 +872,7 @@ void Converter::WriteAnimatedScene() {
       }
     }
   }
-  geometry.Write(body_, meshes_);
+  geometry.Write(body_);
   const int last = clips_.empty() ? 0 : clips_.back().first + clips_.back().frames;
   b3d::WriteAnim(body_, 0, last, static_cast<float>(kFramesPerSecond));
   for (int root : graph_.roots) WriteBone(root, geometry);
@@ -932,8 +942,7 @@ Conversion Converter::Run(const std::string& root_name) {
   bone_.assign(model_.nodes.size(), -1);
   scale_.assign(model_.nodes.size(), 1);
 
-  // The file holds no geometry (that goes beside it), so it is small. The materials, known only
-  // once the geometry is converted, go in before the nodes at the end.
+  // The materials, known only once the geometry is converted, go in before the nodes at the end.
   b3d::BeginFile(body_);
   const std::size_t materials_at = body_.Size();
   b3d::NodeEntry root;
@@ -946,7 +955,7 @@ Conversion Converter::Run(const std::string& root_name) {
     WriteAnimatedScene();
   } else {
     // The root: an empty mesh.
-    MeshChunk(Layout{}, context_, materials_, budget_, 0).Write(body_, meshes_);
+    MeshChunk(Layout{}, context_, materials_, budget_, 0).Write(body_);
     for (int node : graph_.roots) WriteStaticNode(node);
   }
   body_.End();
@@ -958,7 +967,6 @@ Conversion Converter::Run(const std::string& root_name) {
 
   Conversion result;
   result.b3d = body_.Take();
-  result.meshes = std::move(meshes_);
   result.pixmaps = materials_.TakePixmaps();
   if (Animated()) {
     for (const Clip& clip : clips_) {

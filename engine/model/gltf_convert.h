@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/model/b3d.h"
 #include "engine/model/gltf_document.h"
 #include "engine/model/gltf_material.h"
 
@@ -16,8 +15,7 @@ namespace gltf {
 
 struct Conversion {
   std::vector<std::uint8_t> b3d;
-  std::vector<TModel::MeshGeometry> meshes;  // the geometry of the B3D file's MESH chunks
-  TModel::TexturePixmaps pixmaps;  // the B3D file's textures, by name
+  TexturePixmaps pixmaps;  // the B3D file's textures, by name
   // First and last frame of each glTF animation, in file order.
   std::vector<std::pair<int, int>> sequences;
 };

@@ -9,11 +9,17 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/model/b3d.h"
 #include "engine/model/gltf_accessor.h"
 #include "engine/model/b3d_writer.h"
 
+namespace platform {
+class Pixmap;
+}
+
 namespace gltf {
+
+// Decoded images by the texture names of the B3D file's TEXS entries.
+using TexturePixmaps = std::map<std::string, std::shared_ptr<platform::Pixmap>>;
 
 // The text up to its first zero byte, where a B3D string ends.
 std::string CutAtZero(const std::string& text);
@@ -41,7 +47,7 @@ class Materials {
   // The TEXS and BRUS chunks of the brushes made so far.
   void Write(b3d::ChunkWriter& out) const;
   // The decoded images, by the texture names Write used.
-  TModel::TexturePixmaps TakePixmaps() { return std::move(pixmaps_); }
+  TexturePixmaps TakePixmaps() { return std::move(pixmaps_); }
 
  private:
   const tinygltf::Material* Get(int material) const;
@@ -56,7 +62,7 @@ class Materials {
   std::map<std::tuple<std::string, int, int>, int> texture_ids_;
   std::vector<b3d::TextureEntry> textures_;
   std::map<std::string, std::shared_ptr<platform::Pixmap>> images_;  // by source
-  TModel::TexturePixmaps pixmaps_;
+  TexturePixmaps pixmaps_;
 };
 
 }  // namespace gltf

@@ -185,14 +185,15 @@ TEST_F(Posing, VertexBoneSlotsAreUsedUpToTheFirstEmptyOne) {
   }
 }
 
-// Key arrays that hold fewer frames than the range asks for (or than `frames` says) have no
-// keys beyond their end; nothing past them is read (the sanitizer build checks the reads).
-TEST_F(Posing, ShortKeyArraysReadAsFramesWithoutKeys) {
+// Keys exist only where a track holds them: a range reaching past them, or a track whose values
+// are fewer than its frames (damaged by a program), reads no key beyond them (the sanitizer
+// build checks the reads).
+TEST_F(Posing, KeysOutsideTheTracksAreNotRead) {
   TMesh* arm = LoadArm();
   TBone* upper = Upper(arm);
   TBone* lower = Lower(arm);
 
-  // A range reaching far past the arrays (frames 0 .. 30): only key 30 lies inside.
+  // A range reaching far past the keys (frames 0 .. 30): only key 30 lies inside.
   TAnimation::AnimateMesh(arm, 45, 25, 600);
   ExpectVec(Local(upper), UpperAt(30));
   // A range wholly outside them takes the rest values.
@@ -201,20 +202,16 @@ TEST_F(Posing, ShortKeyArraysReadAsFramesWithoutKeys) {
   TAnimation::AnimateMesh(arm, -15, -20, -10);
   ExpectVec(Local(upper), {0, 0, 0});
 
-  // lower's arrays cut to frames 0 .. 2: its position key (frame 5) is gone, its rotation key
-  // at frame 0 still holds.
-  for (auto* a : {&lower->keys->px, &lower->keys->py, &lower->keys->pz, &lower->keys->qw,
-                  &lower->keys->qx, &lower->keys->qy, &lower->keys->qz}) {
-    a->resize(3);
-  }
-  lower->keys->flags.resize(3);
+  // lower's position key (frame 5) loses its values and is gone; of its rotation keys only the
+  // first (frame 0, unturned) keeps its values, and holds.
+  lower->keys->position.values.clear();
+  lower->keys->rotation.values.resize(4);
   TAnimation::AnimateMesh(arm, 20, 0, 30);
   ExpectVec(Local(lower), {0, 1, 0});
   EXPECT_NEAR(lower->EntityRoll(0), 0, 0.01f);
 
-  // A position array shorter than the flags: upper's keys past its end are not seen, so key 0
-  // is the only one and holds.
-  upper->keys->px.resize(2);
+  // Values for one key only: upper's later keys are not seen, so key 0 is the only one and holds.
+  upper->keys->position.values.resize(2 * 3 - 1);
   TAnimation::AnimateMesh(arm, 10, 0, 30);
   ExpectVec(Local(upper), {0, 0, 0});
 

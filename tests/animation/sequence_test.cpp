@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -195,15 +196,20 @@ TEST_F(Sequences, LoadAnimSeqAppendsTheKeysOfAnotherFile) {
   EXPECT_EQ(arm->anim_seqs_first[0], 0);
   EXPECT_EQ(arm->anim_seqs_last[0], 50);
 
+  // The sequence is named after the file.
+  EXPECT_EQ(arm->anim_seqs_name[1], std::filesystem::path(ExtraFile()).stem().string());
+
   const TAnimationKeys& upper = *Upper(arm)->keys;
   EXPECT_EQ(upper.frames, 50);
-  for (std::size_t n : {upper.flags.size(), upper.px.size(), upper.py.size(), upper.pz.size(),
-                        upper.sx.size(), upper.sy.size(), upper.sz.size(), upper.qw.size(),
-                        upper.qx.size(), upper.qy.size(), upper.qz.size()}) {
-    EXPECT_EQ(n, 51u);
-  }
-  // lower has no partner in the file and keeps its arrays.
-  EXPECT_EQ(Lower(arm)->keys->px.size(), 31u);
+  // The old keys at 0, 10 and 20, then the new ones from frame 30 on (the new key 0 in place of
+  // the old key 30).
+  EXPECT_EQ(upper.position.frames, (std::vector<float>{0, 10, 20, 30, 50}));
+  EXPECT_EQ(upper.position.values.size(), 15u);
+  EXPECT_FLOAT_EQ(upper.position.values[9], 100);
+  EXPECT_TRUE(upper.rotation.frames.empty());
+  // lower has no partner in the file and keeps its keys.
+  EXPECT_EQ(Lower(arm)->keys->frames, 30);
+  EXPECT_EQ(Lower(arm)->keys->rotation.frames, (std::vector<float>{0, 30}));
 
   // The first key of the new animation replaced the old last one.
   SetAnimTime(arm, 0, 1);
@@ -230,7 +236,8 @@ TEST_F(Sequences, LoadAnimSeqWithoutAnimationChangesNothing) {
   EXPECT_EQ(arm->no_seqs, 0);
   EXPECT_EQ(arm->anim_seqs_last[0], 30);
   EXPECT_EQ(pivot->no_seqs, 0);
-  EXPECT_EQ(Upper(arm)->keys->px.size(), 31u);
+  EXPECT_EQ(Upper(arm)->keys->frames, 30);
+  EXPECT_EQ(Upper(arm)->keys->position.Count(), 4);
 }
 
 TEST_F(Sequences, ExtractAnimSeqCountsFramesFromTheStartOfItsSequence) {

@@ -33,7 +33,8 @@ Bytes LongChannel(float last) {
 }
 
 TEST(GltfMemory, KeysOverHoursStayWithinTheLoadsBudget) {
-  // At 1 000 s the conversion fits, and the keys of every bone then made from it do not.
+  // Bones hold keys only where they have them; at 7 600 s the sampled channel alone is too
+  // long for the budget.
   for (float last : {1.0f, 1000.0f, 7600.0f}) {
     const Bytes file = LongChannel(last);
     ASSERT_LT(file.size(), 1024u);
@@ -49,7 +50,7 @@ TEST(GltfMemory, KeysOverHoursStayWithinTheLoadsBudget) {
     });
     EXPECT_LE(peak, bound) << last << " s: " << (peak >> 20) << " MiB against " << (bound >> 20)
                            << " MiB";
-    if (last < 10) {
+    if (last < 5000) {
       EXPECT_NE(mesh, nullptr) << error;  // a real animation still loads
     } else {
       EXPECT_NE(error.find("more memory than"), std::string::npos) << error;

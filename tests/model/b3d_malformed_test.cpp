@@ -149,7 +149,7 @@ TEST_F(B3DMalformed, NestingIsLimitedToOneHundredLevels) {
   EXPECT_EQ(NewEntities(), 0u);
 }
 
-TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
+TEST_F(B3DMalformed, FrameCountsOutOfRangeAreRejectedAndKeysFollowTheFile) {
   for (int frames : {-1, 1 << 30}) {
     b3d::ChunkWriter out;
     b3d::BeginFile(out);
@@ -162,8 +162,8 @@ TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
     EXPECT_THROW(LoadB3D(out.Bytes()), TModelError) << frames;
     EXPECT_EQ(NewEntities(), 0u);
   }
-  // Each bone allocates keys for every frame: one bone of 65 536 frames fits a small file's
-  // budget, eight do not.
+  // Keys are kept where the file has them, not for every frame: eight bones over 65 536 frames
+  // load and hold none.
   b3d::ChunkWriter out;
   b3d::BeginFile(out);
   b3d::BeginNode(out, Node("root"));
@@ -177,19 +177,17 @@ TEST_F(B3DMalformed, AnimationsTooLargeToHoldAreRejected) {
   }
   out.End();
   out.End();
-  try {
-    LoadB3D(out.Bytes());
-    ADD_FAILURE() << "no error";
-  } catch (const TModelError& e) {
-    EXPECT_NE(std::string(e.what()).find("animation keys need more memory than a model of"),
-              std::string::npos)
-        << e.what();
-  }
-  EXPECT_EQ(NewEntities(), 0u);
+  TMesh* root = LoadB3D(out.Bytes());
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->bones.size(), 8u);
+  EXPECT_EQ(root->bones[7]->keys->frames, 1 << 16);
+  EXPECT_EQ(root->bones[7]->keys->position.Count() + root->bones[7]->keys->rotation.Count(), 0);
 }
 
-// Key flags are added per frame as read; values whose sum leaves the int range still load.
-TEST_F(B3DMalformed, KeyFlagsBeyondTheKnownBitsLoad) {
+// Key flags are added per frame as read, so two keys of a frame make the kinds their sum has:
+// two position keys make a scale key (with no values read: zero), and sums beyond the known
+// bits (or past the int range) make no key at all, and still load.
+TEST_F(B3DMalformed, KeyFlagsOfAFrameAddUp) {
   b3d::ChunkWriter out;
   b3d::BeginFile(out);
   b3d::BeginNode(out, Node("root"));
@@ -200,14 +198,24 @@ TEST_F(B3DMalformed, KeyFlagsBeyondTheKnownBitsLoad) {
   b3d::WriteBone(out, {});
   b3d::AnimKey key;
   key.frame = 1;
+  key.position = {1, 2, 3};
   b3d::WriteKeys(out, 0x40000000, {key, key});
+  b3d::WriteKeys(out, b3d::kKeyPosition, {key});
+  key.frame = 2;
+  b3d::WriteKeys(out, b3d::kKeyPosition, {key, key});
   out.End();
   out.End();
   out.End();
   TMesh* root = LoadB3D(out.Bytes());
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->bones.size(), 1u);
-  EXPECT_EQ(static_cast<unsigned>(root->bones[0]->keys->flags[1]), 0x80000000u);
+  const TAnimationKeys& k = *root->bones[0]->keys;
+  // Frame 1: 0x80000001, a position key; frame 2: 1 + 1 = 2, a scale key.
+  EXPECT_EQ(k.position.frames, std::vector<float>{1});
+  EXPECT_EQ(k.position.values, (std::vector<float>{1, 2, -3}));
+  EXPECT_EQ(k.scale.frames, std::vector<float>{2});
+  EXPECT_EQ(k.scale.values, (std::vector<float>{0, 0, 0}));
+  EXPECT_TRUE(k.rotation.frames.empty());
 }
 
 // A file with one fault the reader ignores, and what must still have loaded.

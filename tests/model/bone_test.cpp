@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/engine.h"
@@ -94,24 +95,22 @@ TEST_F(Bones, LoaderBuildsTheBoneTreeWithWeightsAndKeys) {
   EXPECT_EQ(a->vert_bone2_no[2], 0);
   EXPECT_EQ(a->vert_bone1_no[3], 0);
 
-  // Keys: frames + 1 entries, matrix space (z and the quaternion's w and z negated).
+  // Keys only where the file has them, matrix space (z and the quaternion's w and z negated).
   ASSERT_NE(bone1->keys, nullptr);
   const TAnimationKeys& k1 = *bone1->keys;
   EXPECT_EQ(k1.frames, 10);
-  EXPECT_EQ(k1.flags.size(), 11u);
-  EXPECT_EQ(k1.qz.size(), 11u);
-  EXPECT_EQ(k1.flags[0], 5);
-  EXPECT_FLOAT_EQ(k1.px[0], 1);
-  EXPECT_FLOAT_EQ(k1.pz[0], -3);
-  EXPECT_FLOAT_EQ(k1.qw[0], -0.8f);
-  EXPECT_FLOAT_EQ(k1.qx[0], 0.36f);
-  EXPECT_FLOAT_EQ(k1.qy[0], 0.48f);
+  EXPECT_EQ(k1.position.frames, std::vector<float>{0});
+  EXPECT_EQ(k1.rotation.frames, std::vector<float>{0});
+  EXPECT_TRUE(k1.scale.frames.empty());
+  EXPECT_EQ(k1.position.values, (std::vector<float>{1, 2, -3}));
+  EXPECT_EQ(k1.rotation.values, (std::vector<float>{-0.8f, 0.36f, 0.48f, -0.0f}));
   EXPECT_EQ(LogCount("key frame 11"), 1);
   const TAnimationKeys& k2 = *bone2->keys;
-  EXPECT_EQ(k2.flags[10], 1);
-  EXPECT_FLOAT_EQ(k2.pz[10], -5);
-  EXPECT_EQ(k2.flags[3], 2);
-  EXPECT_FLOAT_EQ(k2.sx[3], 2);
+  EXPECT_EQ(k2.position.frames, std::vector<float>{10});
+  EXPECT_EQ(k2.position.values, (std::vector<float>{0, 0, -5}));
+  EXPECT_EQ(k2.scale.frames, std::vector<float>{3});
+  EXPECT_EQ(k2.scale.values, (std::vector<float>{2, 2, 2}));
+  EXPECT_TRUE(k2.rotation.frames.empty());
 
   // Rest pose in the keys' form; the entity position stays in engine space.
   EXPECT_FLOAT_EQ(bone1->n_py, 1);
@@ -143,19 +142,17 @@ TEST_F(Bones, BoneAtTheRootGivesNoneAndLeavesNothingBehind) {
 
 TEST(AnimationKeys, CopyIsIndependent) {
   TAnimationKeys keys;
-  keys.Resize(3);
-  keys.px[2] = 7;
-  keys.flags[1] = 4;
+  keys.frames = 3;
+  keys.position = {{0, 2}, {0, 0, 0, 7, 8, 9}};
+  keys.rotation = {{1}, {1, 0, 0, 0}};
   std::unique_ptr<TAnimationKeys> copy = keys.Copy();
   EXPECT_EQ(copy->frames, 3);
-  for (const std::vector<float>* a : {&copy->px, &copy->py, &copy->pz, &copy->sx, &copy->sy,
-                                      &copy->sz, &copy->qw, &copy->qx, &copy->qy, &copy->qz}) {
-    EXPECT_EQ(a->size(), 4u);
-  }
-  EXPECT_EQ(copy->flags, keys.flags);
-  copy->px[2] = 1;
-  EXPECT_FLOAT_EQ(keys.px[2], 7);
-  EXPECT_FLOAT_EQ(copy->px[2], 1);
+  EXPECT_EQ(copy->position.frames, keys.position.frames);
+  EXPECT_EQ(copy->position.values, keys.position.values);
+  EXPECT_EQ(copy->rotation.values, keys.rotation.values);
+  copy->position.values[3] = 1;
+  EXPECT_FLOAT_EQ(keys.position.values[3], 7);
+  EXPECT_FLOAT_EQ(copy->position.values[3], 1);
 }
 
 TEST_F(Bones, CopyEntityCopiesTheSubtreeWithOwnKeysAndNoCollisionLists) {
@@ -193,9 +190,10 @@ TEST_F(Bones, CopyEntityCopiesTheSubtreeWithOwnKeysAndNoCollisionLists) {
   ASSERT_NE(child->keys, nullptr);
   EXPECT_NE(copy->keys.get(), bone1->keys.get());
   EXPECT_NE(child->keys.get(), bone2->keys.get());
-  EXPECT_FLOAT_EQ(child->keys->pz[10], -5);
-  child->keys->pz[10] = 1;
-  EXPECT_FLOAT_EQ(bone2->keys->pz[10], -5);
+  ASSERT_EQ(child->keys->position.values.size(), 3u);
+  EXPECT_FLOAT_EQ(child->keys->position.values[2], -5);
+  child->keys->position.values[2] = 1;
+  EXPECT_FLOAT_EQ(bone2->keys->position.values[2], -5);
   ExpectMatrixNear(copy->inv_mat, bone1->inv_mat, 0);
 
   // Freeing a copied bone takes its copied child with it and leaves the source alone.
@@ -203,7 +201,7 @@ TEST_F(Bones, CopyEntityCopiesTheSubtreeWithOwnKeysAndNoCollisionLists) {
   copy->FreeEntity();
   EXPECT_EQ(g_world.all_entities.size(), before - 2);
   EXPECT_EQ(holder->CountChildren(), 0);
-  EXPECT_FLOAT_EQ(bone2->keys->pz[10], -5);
+  EXPECT_FLOAT_EQ(bone2->keys->position.values[2], -5);
 }
 
 }  // namespace

@@ -200,38 +200,4 @@ INSTANTIATE_TEST_SUITE_P(
                   true, kRed, kWhite, kBlue, kGreen}),
     [](const ::testing::TestParamInfo<AlphaCase>& info) { return std::string(info.param.name); });
 
-// The B3D reader's hook the glTF reader hands its images through: a texture entry whose name is
-// a key of the map takes that pixel map; any other name is still a file beside the model.
-TEST_F(GltfDraw, B3DTextureEntriesTakeHandedPixelMaps) {
-  b3d::ChunkWriter out;
-  b3d::BeginFile(out);
-  b3d::TextureEntry given, file;
-  given.file = "handed over";
-  file.file = "missing.png";
-  b3d::WriteTexs(out, {given, file});
-  b3d::BrushEntry brush;
-  brush.texture_ids = {0, 1};
-  b3d::WriteBrus(out, 2, {brush});
-  b3d::BeginNode(out, model_test::Node("root"));
-  b3d::BeginMesh(out, -1);
-  b3d::WriteVrts(out, model_test::Quad(0, true));
-  b3d::WriteTris(out, 0, model_test::QuadTris(0));
-  out.End();
-  out.End();
-  out.End();
-  const TModel::TexturePixmaps pixmaps = {
-      {"handed over", platform::Pixmap::Create(4, 2, platform::PixelFormat::kRGBA8888)}};
-  platform::ReadStream stream;
-  stream.OpenMemory(out.Bytes(), "memory.b3d");
-  LogCapture log;
-  TMesh* mesh = TModel::LoadAnimB3DFromStream(stream, "memory.b3d", nullptr, &pixmaps);
-  ASSERT_NE(mesh, nullptr);
-  const TBrush& painted = *mesh->GetSurface(1)->brush;
-  ASSERT_NE(painted.tex[0].get(), nullptr);
-  EXPECT_EQ(painted.tex[0]->width, 4);
-  EXPECT_EQ(painted.tex[0]->height, 2);
-  EXPECT_EQ(painted.tex[1].get(), nullptr);
-  EXPECT_TRUE(log.Contains("missing.png"));
-}
-
 }  // namespace

@@ -127,14 +127,11 @@ std::string BrushText(const TBrush* b) {
 void SurfaceRecords(std::ostream& out, const std::string& key, const TSurface& s) {
   const auto nv = static_cast<std::size_t>(std::max(s.no_verts, 0));
   const auto nt = static_cast<std::size_t>(std::max(s.no_tris, 0));
-  Hash h;
-  h.Array(s.vert_coords, 3 * nv);
-  h.Array(s.vert_norm, 3 * nv);
-  h.Array(s.vert_col, 4 * nv);
-  h.Array(s.vert_tex_coords0, 2 * nv);
-  h.Array(s.vert_tex_coords1, 2 * nv);
-  Hash tris;
-  tris.Array(s.tris, 3 * nt);
+  auto hash = [](const auto& array, std::size_t n) {
+    Hash h;
+    h.Array(array, n);
+    return h.Hex();
+  };
   Hash bones;
   for (const auto* a : {&s.vert_bone1_no, &s.vert_bone2_no, &s.vert_bone3_no, &s.vert_bone4_no}) {
     bones.Array(*a, nv);
@@ -142,8 +139,12 @@ void SurfaceRecords(std::ostream& out, const std::string& key, const TSurface& s
   for (const auto* a : {&s.vert_weight1, &s.vert_weight2, &s.vert_weight3, &s.vert_weight4}) {
     bones.Array(*a, nv);
   }
-  out << key << " | nv=" << nv << " nt=" << nt << " hash=" << h.Hex() << " tris=" << tris.Hex()
-      << " weights=" << bones.Hex() << " coords=" << Stats(s.vert_coords, nv, 3)
+  // Each array's hash, so that a difference names the array; sums and bounds beside them.
+  out << key << " | nv=" << nv << " nt=" << nt << " coords=" << hash(s.vert_coords, 3 * nv)
+      << " norm=" << hash(s.vert_norm, 3 * nv) << " col=" << hash(s.vert_col, 4 * nv)
+      << " uv0=" << hash(s.vert_tex_coords0, 2 * nv) << " uv1=" << hash(s.vert_tex_coords1, 2 * nv)
+      << " tris=" << hash(s.tris, 3 * nt) << " weights=" << bones.Hex() << "\n";
+  out << key << ".stats | coords=" << Stats(s.vert_coords, nv, 3)
       << " norm=" << Stats(s.vert_norm, nv, 3) << " col=" << Stats(s.vert_col, nv, 4)
       << " uv0=" << Stats(s.vert_tex_coords0, nv, 2) << " uv1=" << Stats(s.vert_tex_coords1, nv, 2)
       << " w1=" << Stats(s.vert_weight1, nv, 1) << "\n";
