@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/command.h"
+#include "engine/core/entity_walk.h"
 #include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/texture.h"
@@ -55,8 +56,40 @@ void TEntity::AddToWorld(TEntity* parent_entity) {
   }
 }
 
-void TEntity::CopyEntityBase(TEntity* copy, TEntity* parent_entity) {
-  for (TEntity* child : child_list) child->CopyEntity(copy);
+TEntity* TEntity::CopyEntity(TEntity* parent_entity) {
+  // Depth first: a copy is made when the walk reaches its source and finished once its
+  // children are, as the recursive copy did.
+  struct Step {
+    const TEntity* source;
+    TEntity* copy;
+    TEntity* parent;
+    EntityList::const_iterator next_child;
+    std::size_t bones_below;  // where the bones among the copy's descendants start in bones
+  };
+  std::vector<Step> stack;
+  std::vector<TBone*> bones;  // the bone copies made so far, in the order made
+  const auto begin = [&](const TEntity* source, TEntity* parent) {
+    TEntity* copy = source->NewCopy();
+    if (TBone* bone = copy->AsBone()) bones.push_back(bone);
+    stack.push_back({source, copy, parent, source->child_list.begin(), bones.size()});
+  };
+  begin(this, parent_entity);
+  for (;;) {
+    Step& step = stack.back();
+    if (step.next_child != step.source->child_list.end()) {
+      const TEntity* child = *step.next_child++;
+      begin(child, step.copy);
+      continue;
+    }
+    step.source->FinishCopy(step.copy, step.parent,
+                            {bones.data() + step.bones_below, bones.data() + bones.size()});
+    TEntity* done = step.copy;
+    stack.pop_back();
+    if (stack.empty()) return done;
+  }
+}
+
+void TEntity::CopyEntityBase(TEntity* copy, TEntity* parent_entity) const {
   copy->AddParent(parent_entity);
   copy->EntityListAdd(g_world.all_entities);
   if (collision_type != 0) g_world.collision_type_lists[collision_type].push_back(copy);
@@ -104,12 +137,31 @@ int TEntity::FreeEntity() {
   LeaveAllEntities();
   if (collision_type != 0) g_world.collision_type_lists[collision_type].remove(this);
   if (pick_mode != 0) g_world.pick_entities.remove(this);
-  if (parent) parent->child_list.remove(this);
+  if (parent) {
+    // The walk below frees each parent's first child.
+    if (parent->child_list.front() == this) {
+      parent->child_list.pop_front();
+    } else {
+      parent->child_list.remove(this);
+    }
+  }
   parent = nullptr;
   brush = nullptr;
-  // Each child takes itself out of child_list as it goes.
-  while (!child_list.empty()) child_list.front()->FreeEntity();
-  delete this;
+  // The children are freed first to last, each with its own subtree, before this entity is
+  // deleted: a child's FreeEntity, called from the walk, does its own part and joins the
+  // stack, and the walk deletes each entity once its children are gone.
+  std::vector<TEntity*>& freeing = g_world.entities_being_freed;
+  freeing.push_back(this);
+  if (freeing.size() > 1) return 0;  // a walk under way goes on with this entity's children
+  while (!freeing.empty()) {
+    TEntity* e = freeing.back();
+    if (!e->child_list.empty()) {
+      e->child_list.front()->FreeEntity();
+    } else {
+      freeing.pop_back();
+      delete e;
+    }
+  }
   return 0;
 }
 
@@ -120,11 +172,11 @@ TPivot* TPivot::CreatePivot(TEntity* parent_entity) {
   return pivot;
 }
 
-TEntity* TPivot::CopyEntity(TEntity* parent_entity) {
-  auto* copy = new TPivot;
+TEntity* TPivot::NewCopy() const { return new TPivot; }
+
+void TPivot::FinishCopy(TEntity* copy, TEntity* parent_entity, CopiedBones) const {
   CopyEntityBase(copy, parent_entity);
   CopyEntityFields(copy);
-  return copy;
 }
 
 // ---- transform commands ----
@@ -244,27 +296,30 @@ TEntity* TEntity::GetChild(int n) const {
 }
 
 TEntity* TEntity::FindChild(const std::string& wanted) const {
-  for (TEntity* child : child_list) {
-    if (child->EntityName() == wanted) return child;
-    if (TEntity* found = child->FindChild(wanted)) return found;
-  }
-  return nullptr;
+  TEntity* found = nullptr;
+  VisitDescendants(this, [&](TEntity* e) {
+    if (e->EntityName() == wanted) found = e;
+    return found == nullptr;
+  });
+  return found;
 }
 
 int TEntity::CountAllChildren(TEntity* ent, int start) {
   if (!ent) return start;
-  for (TEntity* child : ent->child_list) start = CountAllChildren(child, start + 1);
+  VisitDescendants(ent, [&](TEntity*) {
+    ++start;
+    return true;
+  });
   return start;
 }
 
 TEntity* TEntity::GetChildFromAll(int n, int& count, TEntity* ent) {
-  if (!ent) ent = this;
-  for (TEntity* child : ent->child_list) {
-    ++count;
-    if (count == n) return child;
-    if (TEntity* found = GetChildFromAll(n, count, child)) return found;
-  }
-  return nullptr;
+  TEntity* found = nullptr;
+  VisitDescendants(ent ? ent : this, [&](TEntity* e) {
+    if (++count == n) found = e;
+    return found == nullptr;
+  });
+  return found;
 }
 
 int TEntity::UpdateMat(int /*load_identity*/) { return SetUpdateFlag(); }
@@ -279,11 +334,11 @@ int TEntity::AddParent(TEntity* parent_entity) {
 }
 
 int TEntity::UpdateChildren(TEntity* ent) {
-  for (TEntity* child : ent->child_list) {
-    child->mat = ent->mat;
-    child->UpdateMat(0);
-    UpdateChildren(child);
-  }
+  VisitDescendants(ent, [](TEntity* e) {
+    e->mat = e->parent->mat;
+    e->UpdateMat(0);
+    return true;
+  });
   return 0;
 }
 
@@ -533,16 +588,25 @@ TMatrix TEntity::LocalInverse(int glob) const {
   return m;
 }
 
-// Computed afresh from the local fields up to the root; mat is not read.
+// Computed afresh from the local fields up to the root; mat is not read. Built from the root
+// down, each entity's own part times its parent's result, as the recursive form does.
 TMatrix TEntity::MQ_GetMatrix(int glob) const {
-  TMatrix m = LocalMatrix(glob);
-  if (parent) m.Multiply2(parent->MQ_GetMatrix(glob));
+  TMatrix m;
+  bool root = true;
+  VisitFromRoot(this, [&](const TEntity* e) {
+    if (root) {
+      m = e->LocalMatrix(glob);
+      root = false;
+    } else {
+      m.Multiply(e->LocalMatrix(glob));  // its own part x its parent's result
+    }
+  });
   return m;
 }
 
 TMatrix TEntity::MQ_GetInvMatrix(int glob) const {
-  TMatrix inv = parent ? parent->MQ_GetInvMatrix(glob) : TMatrix::Create();
-  inv.Multiply2(LocalInverse(glob));
+  TMatrix inv = TMatrix::Create();
+  VisitFromRoot(this, [&](const TEntity* e) { inv.Multiply2(e->LocalInverse(glob)); });
   return inv;
 }
 
@@ -558,12 +622,12 @@ void TEntity::RefreshFrom(const TMatrix& global) {
 }
 
 void TEntity::RefreshChildren() {
-  for (TEntity* child : child_list) {
-    Product(child->LocalMatrix(1), mat, child->mat);
-    child->need_update = 0;
-    child->RefreshChildren();
-    child->update_along = 0;
-  }
+  VisitDescendants(this, [](TEntity* e) {
+    Product(e->LocalMatrix(1), e->parent->mat, e->mat);
+    e->need_update = 0;
+    e->update_along = 0;
+    return true;
+  });
 }
 
 int TEntity::MQ_Scale(float x, float y, float z, int glob) {

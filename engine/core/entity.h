@@ -138,8 +138,12 @@ class TEntity {
   EntityList::iterator link;
   bool in_all_entities = false;
 
+  // The copy of this entity and its whole subtree, under parent (none: a root). Each class
+  // copies its own part (NewCopy, FinishCopy); the walk makes each copy before its children's
+  // and puts it in the world after them, so a copy's entities join all_entities children first.
+  TEntity* CopyEntity(TEntity* parent);
+
   // ---- overridden by every concrete subclass ----
-  virtual TEntity* CopyEntity(TEntity* parent) = 0;
   virtual int Update() = 0;
   // Leaves every list, frees the children, then deletes this object. Subclass overrides do
   // their own part first and end with TEntity::FreeEntity().
@@ -279,10 +283,20 @@ class TEntity {
   static float AngDiff2(float a, float b);
 
  protected:
-  // Steps shared by every subclass's CopyEntity: copies the children into copy first, then
-  // AddParent, EntityListAdd(all_entities), the collision-type and pick lists, and the matrix
-  // (steps 1 to 5 of the pivot copy). copy is a freshly constructed entity of the right class.
-  void CopyEntityBase(TEntity* copy, TEntity* parent);
+  // The copies of the bones among the descendants of a copy being finished, depth first.
+  struct CopiedBones {
+    TBone* const* begin;
+    TBone* const* end;
+  };
+  // CopyEntity's two steps, overridden by every concrete subclass. NewCopy: a new, empty
+  // entity of this class. FinishCopy: once the copies of the children hang under copy, fills it
+  // from this entity and puts it in the world under parent.
+  virtual TEntity* NewCopy() const = 0;
+  virtual void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const = 0;
+  // Steps shared by the FinishCopy of most subclasses: AddParent, EntityListAdd(all_entities),
+  // the collision-type and pick lists, and the matrix (steps 1 to 5 of the pivot copy, after
+  // the children).
+  void CopyEntityBase(TEntity* copy, TEntity* parent) const;
   // The field copy of the pivot copy (position, scale, rotmat, rx..qz, name, class, order,
   // cull radius, radii, box, collision type, pick mode, obscurer; hide = 0).
   void CopyEntityFields(TEntity* copy) const;
@@ -311,8 +325,11 @@ class TEntity {
 class TPivot : public TEntity {
  public:
   static TPivot* CreatePivot(TEntity* parent);
-  TEntity* CopyEntity(TEntity* parent) override;
   int Update() override { return 0; }
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };
 
 // Turns entity so that its local axis (1 = X, 2 = Y, 3 = Z) points along the world vector

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/entity.h"
+#include "engine/core/entity_walk.h"
 #include "engine/core/world.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/mesh.h"
@@ -135,7 +136,10 @@ int TEntity::EntityType(int type, int recursive) {
   old_y = EntityY(1);
   old_z = EntityZ(1);
   if (recursive == 1) {
-    for (TEntity* child : child_list) child->EntityType(type, 1);
+    VisitDescendants(this, [type](TEntity* e) {
+      e->EntityType(type, 0);
+      return true;
+    });
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/entity.h"
 #include "engine/core/global.h"
@@ -64,6 +65,9 @@ struct TWorld {
 
   // Every entity that exists, for Links and the checked build's receiver test.
   TEntityRegistry entity_registry;
+  // The entities FreeEntity is freeing, each until its children are gone: the stack of its
+  // walk, which frees a subtree of any depth without recursion.
+  std::vector<TEntity*> entities_being_freed;
 
   // World lists, in the order they are created at engine start-up.
   std::list<TSceneGraph*> all_scene_graphs;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "engine/collision/coltree.h"
+#include "engine/core/entity_walk.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/surface.h"
 #include "engine/model/bone.h"
@@ -28,8 +29,10 @@ TMesh* TMesh::CreateMesh(TEntity* parent) {
   return mesh;
 }
 
-TEntity* TMesh::CopyEntity(TEntity* parent) {
-  auto* copy = new TMesh;
+TEntity* TMesh::NewCopy() const { return new TMesh; }
+
+void TMesh::FinishCopy(TEntity* entity_copy, TEntity* parent, CopiedBones copied_bones) const {
+  auto* copy = static_cast<TMesh*>(entity_copy);
   CopyEntityBase(copy, parent);
   CopyEntityFields(copy);
   copy->auto_fade = auto_fade;
@@ -82,9 +85,8 @@ TEntity* TMesh::CopyEntity(TEntity* parent) {
     s->reset_vbo = -1;
     copy->anim_surf_list.push_back(s);
   }
-  int count = 0;
-  CopyBonesList(copy, copy->bones, count);
-  return copy;
+  // The bones under the copy, as CopyBonesList(copy, ...) finds them.
+  copy->bones.assign(copied_bones.begin, copied_bones.end);
 }
 
 int TMesh::FreeEntity() {
@@ -182,13 +184,13 @@ float TMesh::MeshDepth() {
 
 int TMesh::CopyBonesList(TEntity* entity, std::vector<Link<TBone>>& bone_list, int& count) {
   if (entity == nullptr) return 0;
-  for (TEntity* child : entity->child_list) {
-    if (TBone* bone = child->AsBone()) {
+  VisitDescendants(entity, [&](TEntity* e) {
+    if (TBone* bone = e->AsBone()) {
       count += 1;
       bone_list.push_back(bone);
     }
-    CopyBonesList(child, bone_list, count);
-  }
+    return true;
+  });
   return 0;
 }
 

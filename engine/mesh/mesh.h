@@ -41,7 +41,6 @@ class TMesh : public TEntity {
   Ref<TColTree> col_tree;
   int reset_bounds = 1;
 
-  TEntity* CopyEntity(TEntity* parent) override;
   int Update() override;  // the draw (render/render.cpp)
   int FreeEntity() override;
 
@@ -80,4 +79,8 @@ class TMesh : public TEntity {
 
   // Marks bounds and the collision tree stale.
   void MarkGeometryChanged();
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };

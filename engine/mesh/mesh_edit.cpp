@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/collision/coltree.h"
+#include "engine/core/entity_walk.h"
 #include "engine/mesh/brush.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
@@ -159,10 +160,10 @@ class MergePlan {
 
 // Every mesh of the tree under entity, parents before children, into out.
 void CollectMeshes(TEntity* entity, std::vector<TMesh*>& out) {
-  for (TEntity* child : entity->child_list) {
-    if (TMesh* mesh = child->AsMesh()) out.push_back(mesh);
-    CollectMeshes(child, out);
-  }
+  VisitDescendants(entity, [&](TEntity* e) {
+    if (TMesh* mesh = e->AsMesh()) out.push_back(mesh);
+    return true;
+  });
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ TSprite* TSprite::LoadSprite(const std::string& file, int flags, TEntity* parent
   return sprite;
 }
 
-TEntity* TSprite::CopyEntity(TEntity* parent_entity) {
-  auto* copy = new TSprite;
+TEntity* TSprite::NewCopy() const { return new TSprite; }
+
+void TSprite::FinishCopy(TEntity* entity_copy, TEntity* parent_entity, CopiedBones) const {
+  auto* copy = static_cast<TSprite*>(entity_copy);
   CopyEntityBase(copy, parent_entity);
   CopyEntityFields(copy);
   copy->auto_fade = auto_fade;
@@ -58,7 +60,6 @@ TEntity* TSprite::CopyEntity(TEntity* parent_entity) {
   copy->handle_x = handle_x;
   copy->handle_y = handle_y;
   copy->view_mode = view_mode;
-  return copy;
 }
 
 int TSprite::RotateSprite(float new_angle) {

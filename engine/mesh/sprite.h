@@ -16,11 +16,14 @@ class TSprite : public TMesh {
   float handle_x = 0, handle_y = 0;
   int view_mode = 1;
 
-  TEntity* CopyEntity(TEntity* parent) override;
   static TSprite* CreateSprite(TEntity* parent);
   static TSprite* LoadSprite(const std::string& file, int flags, TEntity* parent);
   int RotateSprite(float angle);
   int ScaleSprite(float x, float y);
   int HandleSprite(float x, float y);
   int SpriteViewMode(int mode);
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };

@@ -8,9 +8,10 @@ std::unique_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
   return std::make_unique<TAnimationKeys>(*this);
 }
 
-TEntity* TBone::CopyEntity(TEntity* parent_entity) {
-  auto* copy = new TBone;
-  for (TEntity* child : child_list) child->CopyEntity(copy);
+TEntity* TBone::NewCopy() const { return new TBone; }
+
+void TBone::FinishCopy(TEntity* entity_copy, TEntity* parent_entity, CopiedBones) const {
+  auto* copy = static_cast<TBone*>(entity_copy);
   copy->AddParent(parent_entity);
   copy->EntityListAdd(g_world.all_entities);
   copy->mat = parent_entity ? parent_entity->mat : TMatrix::Create();
@@ -49,7 +50,6 @@ TEntity* TBone::CopyEntity(TEntity* parent_entity) {
   copy->mat2 = mat2;
   copy->inv_mat = inv_mat;
   copy->tform_mat = tform_mat;
-  return copy;
 }
 
 int TBone::FreeEntity() {

@@ -46,8 +46,11 @@ class TBone : public TEntity {
   bool scale_poses = false;
   float ksx = 1, ksy = 1, ksz = 1;  // scale of the last keyed pose, when scale_poses
 
-  TEntity* CopyEntity(TEntity* parent) override;
   int FreeEntity() override;
   int Update() override { return 0; }
   static int UpdateBoneChildren() { return 0; }
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };

@@ -26,8 +26,10 @@ TCamera* TCamera::CreateCamera(TEntity* parent_entity) {
   return camera;
 }
 
-TEntity* TCamera::CopyEntity(TEntity* parent_entity) {
-  auto* copy = new TCamera;
+TEntity* TCamera::NewCopy() const { return new TCamera; }
+
+void TCamera::FinishCopy(TEntity* entity_copy, TEntity* parent_entity, CopiedBones) const {
+  auto* copy = static_cast<TCamera*>(entity_copy);
   CopyEntityBase(copy, parent_entity);
   CopyEntityFields(copy);
   copy->EntityListAdd(g_world.all_cameras);
@@ -53,7 +55,6 @@ TEntity* TCamera::CopyEntity(TEntity* parent_entity) {
   copy->fog_range_near = fog_range_near;
   copy->fog_range_far = fog_range_far;
   // mod_mat, proj_mat, viewport and frustum start at zero until the copy's first render.
-  return copy;
 }
 
 int TCamera::FreeEntity() {

@@ -33,7 +33,6 @@ class TCamera : public TEntity {
   int viewport[4] = {};
   float frustum[6][4] = {};  // right, left, bottom, top, far, near; matrix space
 
-  TEntity* CopyEntity(TEntity* parent) override;
   int Update() override;
   int FreeEntity() override;
 
@@ -62,4 +61,8 @@ class TCamera : public TEntity {
                      float eyedx, float eyedy, float focus);
   int accFrustum(float left, float right, float bottom, float top, float near_, float far_,
                  float pixdx, float pixdy, float eyedx, float eyedy, float focus);
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };

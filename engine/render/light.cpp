@@ -44,8 +44,10 @@ TLight* TLight::CreateLight(int type, TEntity* parent_entity) {
   return light;
 }
 
-TEntity* TLight::CopyEntity(TEntity* parent_entity) {
-  auto* copy = new TLight;
+TEntity* TLight::NewCopy() const { return new TLight; }
+
+void TLight::FinishCopy(TEntity* entity_copy, TEntity* parent_entity, CopiedBones) const {
+  auto* copy = static_cast<TLight*>(entity_copy);
   CopyEntityBase(copy, parent_entity);
   CopyEntityFields(copy);
   g_world.all_lights.push_back(copy);
@@ -56,7 +58,6 @@ TEntity* TLight::CopyEntity(TEntity* parent_entity) {
   copy->blue = blue;
   copy->inner_ang = inner_ang;
   copy->outer_ang = outer_ang;
-  return copy;
 }
 
 int TLight::FreeEntity() {

@@ -15,7 +15,6 @@ class TLight : public TEntity {
   float inner_ang = 0;
   float outer_ang = 45;
 
-  TEntity* CopyEntity(TEntity* parent) override;
   int Update() override;
   int FreeEntity() override;
 
@@ -23,4 +22,8 @@ class TLight : public TEntity {
   int LightRange(float range);
   int LightColor(float red, float green, float blue);
   int LightConeAngles(float inner_ang, float outer_ang);
+
+ protected:
+  TEntity* NewCopy() const override;
+  void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
 };
