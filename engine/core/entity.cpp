@@ -92,8 +92,13 @@ TEntity* TEntity::CopyEntity(TEntity* parent_entity) {
 void TEntity::CopyEntityBase(TEntity* copy, TEntity* parent_entity) const {
   copy->AddParent(parent_entity);
   copy->EntityListAdd(g_world.all_entities);
-  if (collision_type != 0) g_world.collision_type_lists[collision_type].push_back(copy);
-  if (pick_mode != 0) g_world.pick_entities.push_back(copy);
+  if (collision_type != 0) {
+    EntityList& list = g_world.collision_type_lists[collision_type];
+    copy->type_link = list.insert(list.end(), copy);
+  }
+  if (pick_mode != 0) {
+    copy->pick_link = g_world.pick_entities.insert(g_world.pick_entities.end(), copy);
+  }
   // Stands until the copy's first refresh (a new entity is always marked for one).
   copy->mat = parent_entity ? parent_entity->mat : TMatrix::Create();
   copy->mat.Multiply(mat);
@@ -135,8 +140,8 @@ void TEntity::CopyEntityFields(TEntity* copy) const {
 
 int TEntity::FreeEntity() {
   LeaveAllEntities();
-  if (collision_type != 0) g_world.collision_type_lists[collision_type].remove(this);
-  if (pick_mode != 0) g_world.pick_entities.remove(this);
+  if (collision_type != 0) g_world.collision_type_lists[collision_type].erase(type_link);
+  if (pick_mode != 0) g_world.pick_entities.erase(pick_link);
   if (parent) {
     // The walk below frees each parent's first child.
     if (parent->child_list.front() == this) {

@@ -137,6 +137,9 @@ class TEntity {
   // Position in g_world.all_entities (valid while in_all_entities).
   EntityList::iterator link;
   bool in_all_entities = false;
+  // Positions in g_world.collision_type_lists[collision_type] and g_world.pick_entities, valid
+  // while collision_type and pick_mode are not 0: an entity leaves either list in constant time.
+  EntityList::iterator type_link, pick_link;
 
   // The copy of this entity and its whole subtree, under parent (none: a root). Each class
   // copies its own part (NewCopy, FinishCopy); the walk makes each copy before its children's

@@ -128,8 +128,11 @@ int TEntity::EntityType(int type, int recursive) {
     return 0;
   }
   if (collision_type != type) {
-    if (collision_type != 0) g_world.collision_type_lists[collision_type].remove(this);
-    if (type != 0) g_world.collision_type_lists[type].push_back(this);
+    if (collision_type != 0) g_world.collision_type_lists[collision_type].erase(type_link);
+    if (type != 0) {
+      EntityList& list = g_world.collision_type_lists[type];
+      type_link = list.insert(list.end(), this);
+    }
   }
   collision_type = type;
   old_x = EntityX(1);
@@ -147,8 +150,10 @@ int TEntity::EntityType(int type, int recursive) {
 // Polygon picking (mode 2) needs triangles, so it is ignored on anything but a mesh.
 int TEntity::EntityPickMode(int mode, int obscurer_flag) {
   if (mode == 2 && !AsMesh()) return 0;
-  if (pick_mode == 0 && mode != 0) g_world.pick_entities.push_back(this);
-  if (pick_mode != 0 && mode == 0) g_world.pick_entities.remove(this);
+  if (pick_mode == 0 && mode != 0) {
+    pick_link = g_world.pick_entities.insert(g_world.pick_entities.end(), this);
+  }
+  if (pick_mode != 0 && mode == 0) g_world.pick_entities.erase(pick_link);
   pick_mode = mode;
   obscurer = obscurer_flag;
   return 0;

@@ -268,6 +268,8 @@ int TGlobal::ClearWorld(int entities, int /*brushes: accepted, not used*/, int t
     // their parent are never freed twice.
     while (!g_world.all_entities.empty()) g_world.all_entities.front()->FreeEntity();
     ClearCollisions();
+    // What is left (entities in scene graphs, which ClearWorld does not free) stops picking.
+    for (TEntity* e : g_world.pick_entities) e->pick_mode = 0;
     g_world.pick_entities.clear();
     g_world.picked.entity = nullptr;
     g_world.picked.surface = nullptr;

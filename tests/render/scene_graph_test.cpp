@@ -60,6 +60,20 @@ TEST_F(SceneGraphTest, CellsNearTheCameraAreDrawnEvenWhenHidden) {
   EXPECT_TRUE(Centre().Near(0, 0, 64)) << Centre();
 }
 
+TEST_F(SceneGraphTest, ClearWorldLeavesAGridsEntitiesFreeable) {
+  // ClearWorld empties the pick and collision-type lists but cannot free what a grid holds:
+  // those entities stop picking, and can be freed or made pickable again afterwards.
+  graph_.Create(100, 10);
+  TMesh* cube = CreateCube(nullptr);
+  EntityPickMode(cube, 2, 1);
+  EXPECT_EQ(graph_.AddToSceneGraph(cube), 0);
+  ClearWorld(1, 0, 0);
+  EXPECT_EQ(cube->pick_mode, 0);
+  EntityPickMode(cube, 2, 1);
+  EXPECT_EQ(g_world.pick_entities, EntityList{cube});
+  moved_.push_back(cube);
+}
+
 TEST_F(SceneGraphTest, DegenerateGridsHoldNothing) {
   graph_.Create(100, 0);
   EXPECT_EQ(graph_.clustermax, 0);
