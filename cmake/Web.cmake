@@ -2,34 +2,50 @@
 # toolchain (OpenGL 1.x emulation over WebGL, GLFW for the canvas and input, OpenAL for sound)
 # and from header-only Debian packages (stb's image, font and Vorbis decoders). The targets keep
 # the desktop names, so the engine's and the game's CMake files need no change.
-if(NOT EMSCRIPTEN)
+#
+# The web install of the engine carries this file, and its package (StayAboardConfig.cmake)
+# includes it with STAY_ABOARD_PACKAGE set: a program built against the package gets the same
+# targets and link options as the programs built here. STAY_ABOARD_WEB_SUPPORT_DIR is where the
+# files named below are (platform/web here, the package's web/ folder there).
+if(NOT EMSCRIPTEN OR TARGET stay_aboard_web_runtime)  # the package found a second time
   return()
+endif()
+if(NOT DEFINED STAY_ABOARD_WEB_SUPPORT_DIR)
+  set(STAY_ABOARD_WEB_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/../platform/web)
 endif()
 
 # Headers from Debian packages that emcc cannot take from /usr/include as a whole (that folder
-# also holds the host's C library): a folder of links to just those.
-set(STAY_ABOARD_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web_include)
-file(MAKE_DIRECTORY ${STAY_ABOARD_WEB_INCLUDE})
-foreach(header tiny_gltf.h tiny_obj_loader.h nlohmann stb)
-  if(NOT EXISTS /usr/include/${header})
-    message(FATAL_ERROR "/usr/include/${header} not found: install libtinygltf-dev, "
-      "libtinyobjloader-dev, nlohmann-json3-dev and libstb-dev (scripts/deps.sh does)")
-  endif()
-  file(CREATE_LINK /usr/include/${header} ${STAY_ABOARD_WEB_INCLUDE}/${header} SYMBOLIC)
-endforeach()
+# also holds the host's C library): a folder of links to just those. Only the engine's own
+# sources need them.
+if(NOT STAY_ABOARD_PACKAGE)
+  set(STAY_ABOARD_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web_include)
+  file(MAKE_DIRECTORY ${STAY_ABOARD_WEB_INCLUDE})
+  foreach(header tiny_gltf.h tiny_obj_loader.h nlohmann stb)
+    if(NOT EXISTS /usr/include/${header})
+      message(FATAL_ERROR "/usr/include/${header} not found: install libtinygltf-dev, "
+        "libtinyobjloader-dev, nlohmann-json3-dev and libstb-dev (scripts/deps.sh does)")
+    endif()
+    file(CREATE_LINK /usr/include/${header} ${STAY_ABOARD_WEB_INCLUDE}/${header} SYMBOLIC)
+  endforeach()
 
-add_library(stay_aboard_web_headers INTERFACE IMPORTED)
-target_include_directories(stay_aboard_web_headers SYSTEM INTERFACE ${STAY_ABOARD_WEB_INCLUDE})
+  add_library(stay_aboard_web_headers INTERFACE IMPORTED)
+  target_include_directories(stay_aboard_web_headers SYSTEM INTERFACE ${STAY_ABOARD_WEB_INCLUDE})
+endif()
 
 # OpenGL 1.x on WebGL through the toolchain's emulation; GLU and GLEW come with it.
 add_library(OpenGL::GL INTERFACE IMPORTED)
 target_link_options(OpenGL::GL INTERFACE "SHELL:-s LEGACY_GL_EMULATION=1" "SHELL:-s USE_GLFW=3")
-# Calls WebGL refuses in their desktop form go through adapters (platform/web/gl_web.h).
-target_compile_options(OpenGL::GL INTERFACE
-  "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/../platform/web/gl_web.h")
+# Calls WebGL refuses in their desktop form go through adapters (platform/web/gl_web.h), in the
+# engine's own sources: a program built against the package makes no OpenGL calls of its own.
+if(NOT STAY_ABOARD_PACKAGE)
+  target_compile_options(OpenGL::GL INTERFACE
+    "SHELL:-include ${STAY_ABOARD_WEB_SUPPORT_DIR}/gl_web.h")
+endif()
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 add_library(GLEW::GLEW INTERFACE IMPORTED)
-target_link_libraries(GLEW::GLEW INTERFACE stay_aboard_web_headers)
+if(NOT STAY_ABOARD_PACKAGE)
+  target_link_libraries(GLEW::GLEW INTERFACE stay_aboard_web_headers)
+endif()
 
 # Every web program: the main loop yields to the browser in Flip (asyncify), so programs keep
 # their own loops; memory grows as needed; the page reads files and the exit status.
@@ -43,5 +59,8 @@ set(STAY_ABOARD_WEB_LINK_OPTIONS
   "SHELL:-s FORCE_FILESYSTEM=1"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=['FS']"
   "SHELL:-s ENVIRONMENT=web"
-  "SHELL:--post-js ${CMAKE_CURRENT_LIST_DIR}/../platform/web/main_return.js"
+  "SHELL:--post-js ${STAY_ABOARD_WEB_SUPPORT_DIR}/main_return.js"
   -lopenal)
+# The platform library links this, so every program that links the engine gets the options.
+add_library(stay_aboard_web_runtime INTERFACE IMPORTED)
+target_link_options(stay_aboard_web_runtime INTERFACE ${STAY_ABOARD_WEB_LINK_OPTIONS})

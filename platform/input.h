@@ -36,7 +36,8 @@ void HideMouse();           // the pointer is not drawn over the window
 void ShowMouse();  // the pointer is drawn again
 void MoveMouse(int x, int y);  // puts the pointer there; the jump does not count as movement
 // Relative mode, for mouse-look: the pointer is hidden and held inside the window, and the
-// speeds report every movement, without limit at the window's edges. Off by default.
+// speeds report every movement, without limit at the window's edges. Off by default. In a
+// browser the pointer is locked once the user has clicked the page (docs/web.md).
 void SetMouseRelative(bool on);
 
 // Scripted input (replays and tests). While injection is on, real keyboard, mouse and joystick

@@ -2,7 +2,8 @@
 # Builds the web version of the game and the examples into build-web/site and, with --serve,
 # serves it on http://127.0.0.1:PORT/ (index.html: the game; examples.html: the examples).
 #   scripts/build_web.sh [--serve] [--port N] [--test] [--render-tests]
-# --test also runs the browser test (web/browser_test.py) against the desktop game.
+# --test also runs the browser test (web/browser_test.py) against the desktop game, with the
+# examples and a program built against the web install of the engine.
 # --render-tests also builds the render tests for the browser and runs them on the page, checking
 # that only the known differences of the browser's OpenGL emulation show (a few minutes more).
 # Environment:
@@ -69,10 +70,13 @@ cmake --build "$web" -j"$jobs" --target "${targets[@]}"
 echo "web build: $root/$web/site"
 du -ch "$web"/site/stay_aboard.{js,wasm,data} | tail -1 | sed 's/total/the game'"'"'s download (js, wasm, data)/'
 
-# 3. The browser test, and serving.
+# 3. The browser test, and serving. The test also opens a program of one's own, built from an
+# empty folder against the web install of the engine (tests/package/run_web_package_test.sh).
 if [ "$run_test" = 1 ]; then
+  JOBS="$jobs" tests/package/run_web_package_test.sh "$web" "$web/consumer_page"
   python3 web/browser_test.py --site "$web/site" --desktop-game "$desktop/game/stay_aboard" \
-    --assets "$desktop/assets" --out "$web/browser_test" --examples
+    --assets "$desktop/assets" --out "$web/browser_test" --examples \
+    --consumer-page "$web/consumer_page"
 fi
 if [ "$render_tests" = 1 ]; then
   python3 web/browser_test.py --render-tests --site "$web/site" --out "$web/render_tests"

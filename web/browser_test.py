@@ -17,6 +17,7 @@ import base64
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -205,25 +206,29 @@ def browser_run(site, url_query, work, timeout):
                     process.kill()
 
 
-# The examples: each runs a few seconds of frames and saves its last one. (program, arguments)
+# The examples: each runs a few seconds of frames and saves its last one. (program, arguments,
+# more of the page's query). The yard plays its replay past frame 180, where the right button
+# turns mouse-look on and the program asks for pointer lock without a click.
 EXAMPLES = [
-    ('spinning_cube', ['--frames', '60', '--screenshot', '/shots/last.png']),
-    ('animated_model', ['--frames', '60', '--screenshot', '/shots/last.png']),
-    ('gltf_viewer', ['--frames', '60', '--screenshot', '/shots/last.png']),
-    ('yard', ['--frames', '60', '--unpaced', '--screenshot-at', '60', '--screenshot-dir', '/shots']),
+    ('spinning_cube', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
+    ('animated_model', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
+    ('gltf_viewer', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
+    ('yard', ['--frames', '240', '--unpaced', '--screenshot-at', '240', '--screenshot-dir', '/shots'],
+     '&replay=yard.replay'),
 ]
 
 
 def check_examples(site, work, timeout):
     """Runs each example in the browser; returns the failures."""
     failures = []
-    for program, args in EXAMPLES:
+    for program, args, more in EXAMPLES:
         if not os.path.isfile(os.path.join(site, program + '.js')):
             failures.append('%s: not built' % program)
             continue
         example_work = os.path.join(work, program)
         os.makedirs(example_work, exist_ok=True)
-        query = 'program=%s&%s' % (program, '&'.join('arg=' + a.replace(',', '%2C') for a in args))
+        query = 'program=%s&%s%s' % (program, '&'.join('arg=' + a.replace(',', '%2C') for a in args),
+                                     more)
         try:
             report, console = browser_run(site, query, example_work, timeout)
         except RuntimeError as e:
@@ -315,6 +320,47 @@ def check_gamepad_and_sound(site, work, timeout):
     return failures
 
 
+# The web consumer (tests/package/web_consumer, built by tests/package/run_web_package_test.sh
+# against the web install): its line, its picture and a quiet console.
+CONSUMER_LINE = re.compile(r'^mygame: box of 12 triangles, "Hello" (\d+) pixels wide$')
+
+
+def check_consumer_page(page, work, timeout):
+    """Opens a page folder made by stay_aboard_web_page; returns the failures."""
+    os.makedirs(work, exist_ok=True)
+    report, console = browser_run(page, 'frames=40&unpaced=1&screenshot-at=40', work, timeout)
+    failures = []
+    if report.get('exitStatus') != 0:
+        failures.append('consumer page: exit status %r' % report.get('exitStatus'))
+    widths = [int(m.group(1)) for m in map(CONSUMER_LINE.match, report.get('log', [])) if m]
+    # "Hello" in the page's own monospaced font at 32 pixels: five advances of 19.3 pixels.
+    if not widths or not 90 <= widths[0] <= 102:
+        failures.append('consumer page: no line "mygame: box of 12 triangles, "Hello" ~96 pixels '
+                        'wide" (log: %s)' % ' | '.join(report.get('log', [])[-5:]))
+    shot = report.get('screenshots', {}).get('frame_00040.png')
+    if shot is None:
+        failures.append('consumer page: no screenshot')
+    else:
+        path = os.path.join(work, 'frame_00040.png')
+        with open(path, 'wb') as f:
+            f.write(base64.b64decode(shot))
+        width, height, rgba = read_png(path)
+
+        def pixel(x, y):
+            i = 4 * (y * width + x)
+            return rgba[i], rgba[i + 1], rgba[i + 2]
+        r, g, b = pixel(width // 2, height // 2)
+        if not (r > g > b and r > 80):
+            failures.append('consumer page: the box is not in the middle (%d, %d, %d)' % (r, g, b))
+        text = sum(1 for y in range(20, 60) for x in range(20, 130) if min(pixel(x, y)) > 180)
+        if text < 150:
+            failures.append('consumer page: no text at the top left (%d white pixels)' % text)
+    failures += ['consumer page console: ' + e for e in console_errors(report, console)]
+    print('consumer page: %s (%s)' % ('ok' if not failures else 'FAILED',
+                                      ', '.join(l for l in report.get('log', []) if l.startswith('mygame:'))))
+    return failures
+
+
 def console_errors(report, console):
     errors = list(report.get('errors', []))
     errors += [line.strip() for line in console
@@ -334,6 +380,7 @@ def main():
     parser.add_argument('--assets')
     parser.add_argument('--out', default=None, help='keep screenshots and reports here')
     parser.add_argument('--timeout', type=int, default=300)
+    parser.add_argument('--consumer-page', help='also open this page folder of the web consumer')
     args = parser.parse_args()
     site = os.path.abspath(args.site)
     if args.render_tests:
@@ -344,8 +391,16 @@ def main():
         failures = check_render_tests(site, work, args.timeout)
         print('\n'.join(['FAIL: ' + f for f in failures] or ['PASS']))
         return 1 if failures else 0
+    if args.consumer_page and not args.desktop_game:  # the consumer's page alone
+        work = os.path.abspath(args.out or tempfile.mkdtemp(prefix='stay-aboard-consumer-'))
+        if args.out:
+            shutil.rmtree(work, ignore_errors=True)  # with the browser's cache of an older page
+        failures = check_consumer_page(os.path.abspath(args.consumer_page), work, args.timeout)
+        print('\n'.join(['FAIL: ' + f for f in failures] or ['PASS']))
+        return 1 if failures else 0
     if not args.desktop_game or not args.assets:
-        parser.error('--desktop-game and --assets are needed unless --render-tests is given')
+        parser.error('--desktop-game and --assets are needed unless --render-tests or only '
+                     '--consumer-page is given')
     for name in PAGE_FILES:
         if not os.path.isfile(os.path.join(site, name)):
             print('FAIL: %s missing from %s (build the web target first)' % (name, site))
@@ -414,6 +469,9 @@ def main():
     failures += check_gamepad_and_sound(site, os.path.join(work, 'gamepad'), args.timeout)
     if args.examples:
         failures += check_examples(site, os.path.join(work, 'examples'), args.timeout)
+    if args.consumer_page:
+        failures += check_consumer_page(os.path.abspath(args.consumer_page),
+                                        os.path.join(work, 'consumer'), args.timeout)
 
     # Figures.
     size = sum(os.path.getsize(os.path.join(site, name)) for name in PAGE_FILES)

@@ -8,7 +8,11 @@
   'use strict';
   const params = new URLSearchParams(window.location.search);
   const program = (params.get('program') || document.body.dataset.program || 'stay_aboard')
-    .replace(/[^a-z_]/g, '');
+    .replace(/[^A-Za-z0-9_-]/g, '');
+  // The folder the program starts in, where its page packaged its files (data-folder); for
+  // another program named by ?program=, the root.
+  const body = document.body.dataset;
+  const folder = (program === body.program && body.folder) || '/';
   const statusLine = document.getElementById('status');
   const logBox = document.getElementById('log');
   const run = {
@@ -147,10 +151,8 @@
       const FS = Module.FS;
       FS.mkdirTree('/shots');
       FS.mkdirTree('/run');
-      if (program === 'stay_aboard') {
-        FS.mkdirTree('/assets');
-        FS.chdir('/assets');  // the game reads its assets from the current folder
-      }
+      FS.mkdirTree(folder);
+      FS.chdir(folder);  // programs read their files from the current folder
       if (replay) {
         const url = replay.includes('/') ? replay : 'replays/' + replay;
         FS.createPreloadedFile('/run', 'run.replay', url, true, false);

@@ -5,6 +5,7 @@
 #include "platform/input.h"
 
 #include <GLFW/glfw3.h>
+#include <emscripten.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,34 @@
 #include "platform/log.h"
 #include "platform/sdl_window.h"
 #include "platform/web/web_internal.h"
+
+// Pointer lock on the page's canvas (SetMouseRelative below). The browser module of the toolchain
+// follows the lock's changes, so movement is read as relative while it holds.
+EM_JS(int, stay_aboard_pointer_lock, (int on), {
+  var canvas = Module['canvas'];
+  if (!canvas || !canvas.requestPointerLock) return 0;
+  var state = Module['stayAboardPointerLock'];
+  var lock = function() {
+    if (document.pointerLockElement === canvas) return;
+    try {
+      var asked = canvas.requestPointerLock();
+      if (asked && asked.catch) asked.catch(function() {});  // refused: the next click asks again
+    } catch (e) {
+    }
+  };
+  if (!state) {
+    state = Module['stayAboardPointerLock'] = {wanted: false};
+    canvas.addEventListener('click', function() { if (state.wanted) lock(); }, true);
+  }
+  state.wanted = !!on;
+  if (!on) {
+    if (document.pointerLockElement === canvas) document.exitPointerLock();
+    return 1;
+  }
+  var active = !navigator.userActivation || navigator.userActivation.isActive;
+  if (active) lock();
+  return active ? 1 : 0;
+});
 
 namespace platform {
 namespace {
@@ -170,10 +199,14 @@ void MoveMouse(int x, int y) {
   mouse.y = y;
 }
 
-// Pointer lock: the browser grants it only after a click on the page.
+// Pointer lock. A browser grants it only in answer to the user (a click, a key), and refuses a
+// request made at any other time with an error on the console: a program's own first
+// SetMouseRelative(true), or one a replay brings about. So it is asked for at once only while
+// the page has the user's activation, and otherwise at the next click on the canvas; a refusal
+// is taken quietly. Returns whether it was asked for now.
 void SetMouseRelative(bool on) {
-  if (GLFWwindow* window = internal::CurrentGlfwWindow()) {
-    glfwSetInputMode(window, GLFW_CURSOR, on ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
+  if (!stay_aboard_pointer_lock(on ? 1 : 0) && on) {
+    DebugLogOnce("SetMouseRelative: the browser locks the pointer at the next click on the page");
   }
 }
 
