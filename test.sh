@@ -17,9 +17,10 @@ export STAY_ABOARD_NO_MESSAGE_BOX=1
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j"$JOBS"
 
 # The web build (Debian's emscripten) and its browser test in headless Chromium (docs/web.md),
-# with this desktop build's generated assets and game as the reference.
+# with this desktop build's generated assets and game as the reference, and the render tests'
+# scenes on the page on WebGL 2 and 1.
 if [ "${SKIP_WEB:-0}" != "1" ]; then
-  DESKTOP_BUILD=build JOBS="$JOBS" scripts/build_web.sh --test
+  DESKTOP_BUILD=build JOBS="$JOBS" scripts/build_web.sh --test --render-tests
 fi
 
 # The suites that handle outside input or own memory, once more with AddressSanitizer,

@@ -1,5 +1,5 @@
 # The web build (emscripten): what the desktop build finds as Debian packages comes here from the
-# toolchain (OpenGL 1.x emulation over WebGL, GLFW for the canvas and input, OpenAL for sound)
+# toolchain (WebGL as OpenGL ES, GLFW for the canvas and input, OpenAL for sound)
 # and from header-only Debian packages (stb's image, font and Vorbis decoders). The targets keep
 # the desktop names, so the engine's and the game's CMake files need no change.
 #
@@ -32,19 +32,15 @@ if(NOT STAY_ABOARD_PACKAGE)
   target_include_directories(stay_aboard_web_headers SYSTEM INTERFACE ${STAY_ABOARD_WEB_INCLUDE})
 endif()
 
-# OpenGL 1.x on WebGL through the toolchain's emulation; GLU and GLEW come with it.
+# WebGL 2, or WebGL 1 where a browser has no WebGL 2, as OpenGL ES 3 / 2 (GLES3/gl3.h): the
+# render device's shader backend draws on it, with no emulation of fixed-function OpenGL.
 add_library(OpenGL::GL INTERFACE IMPORTED)
-target_link_options(OpenGL::GL INTERFACE "SHELL:-s LEGACY_GL_EMULATION=1" "SHELL:-s USE_GLFW=3")
-# Calls WebGL refuses in their desktop form go through adapters (platform/web/gl_web.h), in the
-# engine's own sources: a program built against the package makes no OpenGL calls of its own.
-if(NOT STAY_ABOARD_PACKAGE)
-  target_compile_options(OpenGL::GL INTERFACE
-    "SHELL:-include ${STAY_ABOARD_WEB_SUPPORT_DIR}/gl_web.h")
-endif()
-add_library(OpenGL::GLU INTERFACE IMPORTED)
+target_link_options(OpenGL::GL INTERFACE "SHELL:-s MIN_WEBGL_VERSION=1" "SHELL:-s MAX_WEBGL_VERSION=2"
+  "SHELL:-s USE_GLFW=3")
+# GLEW is the desktop's extension loader; the web build needs none (tests name it).
 add_library(GLEW::GLEW INTERFACE IMPORTED)
 if(NOT STAY_ABOARD_PACKAGE)
-  target_link_libraries(GLEW::GLEW INTERFACE stay_aboard_web_headers)
+  target_link_libraries(GLEW::GLEW INTERFACE OpenGL::GL stay_aboard_web_headers)
 endif()
 
 # Every web program: the main loop yields to the browser in Flip (asyncify), so programs keep

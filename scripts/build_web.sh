@@ -4,8 +4,8 @@
 #   scripts/build_web.sh [--serve] [--port N] [--test] [--render-tests]
 # --test also runs the browser test (web/browser_test.py) against the desktop game, with the
 # examples and a program built against the web install of the engine.
-# --render-tests also builds the render tests for the browser and runs them on the page, checking
-# that only the known differences of the browser's OpenGL emulation show (a few minutes more).
+# --render-tests also builds the render tests for the browser and runs them on the page, on WebGL 2
+# and on WebGL 1; every scene must pass as on the desktop.
 # Environment:
 #   DESKTOP_BUILD  a desktop build folder whose generators make the game's and the yard's assets
 #                  (default build-webdesk; made here, Release, if it has no assets yet)

@@ -14,9 +14,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 FOLDERS = ["engine", "platform", "game", "examples", "tools", "bench"]
-# The web build's adapters for the toolchain's fixed-function emulation (platform/web/gl_*)
-# serve the fixed-function backend there until the web build draws with the shader backend.
-ALLOWED = ["platform/device/", "bench/peers/", "platform/web/gl_compat.cpp", "platform/web/gl_web.h"]
+ALLOWED = ["platform/device/", "bench/peers/"]
 CALL = re.compile(r"\bglu?[A-Z][A-Za-z0-9]*\s*\(")
 HEADER = re.compile(r"#\s*include\s*[<\"](GL/|GLES|SDL_opengl|OpenGL/)")
 

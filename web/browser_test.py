@@ -9,7 +9,8 @@ end-to-end test as URL parameters, and waits for the page's report. Checks: the 
 status 0; its debug log shows the same state changes at the same frames as on the desktop (the
 game is deterministic under a replay); the title screen and the play screenshots match the
 desktop game's at the same frames, pixel by pixel within a tolerance for the two rasterisers;
-the console shows no errors. Prints the download size, the time to the title screen and the
+the console shows no errors; no frame but the screenshots' calls getParameter, getError or
+readPixels (run.js counts them). Prints the download size, the time to the title screen and the
 frame time next to the desktop's. Exit status 0 when every check passes.
 """
 import argparse
@@ -253,47 +254,40 @@ def check_examples(site, work, timeout):
     return failures
 
 
-# The render tests' scenes that the browser's OpenGL emulation draws differently, and why. Each
-# engine path behind them is logged once in the console when used. The rest must pass.
-RENDER_TEST_DIFFERENCES = {
-    'LightTest.SettersStoreTheRenderValues': 'reads light state back, which the emulation keeps none of',
-    'LightTest.PointLightFallsOffWithDistance': 'no attenuation: point lights shine like directional ones',
-    'LightTest.FreeingTheFirstOfTwoSwitchesOffTheSecondGlLight': 'reads light state back',
-    'MeshDrawTest.VertexColoursNeedTheirEffectBit': 'no colour material: lit surfaces show their brush colour',
-    'MeshDrawTest.FlatShadingGivesEachTriangleOneColour': 'no flat shading',
-    'MeshDrawTest.ZeroAlphaIsNotDrawnAndHalfAlphaWritesNoDepth': 'WebGL cannot read the depth buffer back',
-    'MeshDrawTest.BrushesMergeIntoTheMaterial': 'reads material state back',
-    'TextureDrawTest.EnvironmentFollowsTheTextureBlend': 'the emulation\'s combiner gets blend 5 (modulate 2x) wrong',
-    'TextureDrawTest.GeneratedCoordinatesAreSwitchedOffAfterTheDraw': 'no texture coordinate generation',
-}
+# The WebGL versions the render tests run on: the browser's default (WebGL 2) and WebGL 1, which
+# run.js gives the program when the page is asked for it (webgl=1).
+RENDER_TEST_CONTEXTS = [('WebGL 2', 'program=render_tests', 'OpenGL ES 3.0'),
+                        ('WebGL 1', 'program=render_tests&webgl=1', 'OpenGL ES 2.0')]
 
 
 def check_render_tests(site, work, timeout):
-    """Runs the render tests (render_tests.js) on the page; returns the failures."""
-    report, _ = browser_run(site, 'program=render_tests', work, timeout)
-    log = report.get('log', [])
-    with open(os.path.join(work, 'render_tests.log'), 'w') as f:
-        f.write('\n'.join(log) + '\n')
-    ran = [line.split()[-1] for line in log if line.startswith('[ RUN      ]')]
-    passed = {line.split()[3] for line in log if line.startswith('[       OK ]')}
-    skipped = {line.split()[3] for line in log if line.startswith('[  SKIPPED ]') and '(' in line}
+    """Runs the render tests (render_tests.js) on the page on WebGL 2 and 1; returns the failures.
+
+    Every scene must pass as on the desktop: there are no known differences."""
     failures = []
-    if report.get('exitStatus') is None or not ran:
-        failures.append('render tests: the page ended early (status %r) after %s'
-                        % (report.get('exitStatus'), ran[-1] if ran else 'no test'))
-    for name in ran:
-        if name in passed or name in skipped:
-            verdict = 'passed' if name in passed else 'skipped'
-            if name in RENDER_TEST_DIFFERENCES:
-                failures.append('%s passes now: take it off RENDER_TEST_DIFFERENCES' % name)
-        elif name in RENDER_TEST_DIFFERENCES:
-            verdict = 'differs as known: ' + RENDER_TEST_DIFFERENCES[name]
-        else:
-            verdict = 'FAILED'
-            failures.append('render test %s failed in the browser' % name)
-        print('render test %s: %s' % (name, verdict))
-    print('render tests: %d ran, %d passed, %d skipped, %d known differences'
-          % (len(ran), len(passed), len(skipped), len([n for n in ran if n in RENDER_TEST_DIFFERENCES])))
+    for label, query, version in RENDER_TEST_CONTEXTS:
+        context_work = os.path.join(work, label.replace(' ', '').lower())
+        os.makedirs(context_work, exist_ok=True)
+        report, console = browser_run(site, query, context_work, timeout)
+        log = report.get('log', [])
+        with open(os.path.join(context_work, 'render_tests.log'), 'w') as f:
+            f.write('\n'.join(log) + '\n')
+        device = next((line for line in log if line.startswith('Render device: ')), '')
+        if version not in device:
+            failures.append('%s: the page drew on another context (%s)' % (label, device or 'none'))
+        ran = [line.split()[-1] for line in log if line.startswith('[ RUN      ]')]
+        passed = {line.split()[3] for line in log if line.startswith('[       OK ]')}
+        skipped = {line.split()[3] for line in log if line.startswith('[  SKIPPED ]') and '(' in line}
+        if report.get('exitStatus') is None or not ran:
+            failures.append('%s: the page ended early (status %r) after %s'
+                            % (label, report.get('exitStatus'), ran[-1] if ran else 'no test'))
+        for name in ran:
+            if name not in passed and name not in skipped:
+                failures.append('%s: render test %s failed in the browser' % (label, name))
+                print('render test %s on %s: FAILED' % (name, label))
+        failures += ['%s console: %s' % (label, e) for e in console_errors(report, console)]
+        print('render tests on %s (%s): %d ran, %d passed, %d skipped' %
+              (label, device[len('Render device: '):], len(ran), len(passed), len(skipped)))
     return failures
 
 
@@ -462,6 +456,21 @@ def main():
             failures.append('%s is blank (%.2f %% of pixels lit)' % (name, 100 * lit))
         print('screenshot %s: %.3f %% of pixels differ, mean difference %.3f, %.1f %% lit: %s'
               % (name, 100 * share, mean, 100 * lit, verdict))
+
+    # No call that waits for the GPU in a frame (run.js counts getParameter, getError and
+    # readPixels per frame, screenshot frames left out).
+    blocking = report.get('blocking')
+    if blocking is None:
+        failures.append('the page did not count its blocking calls')
+    elif blocking:
+        failures.append('blocking calls in %d frame(s), the first: frame %d %s' % (
+            len(blocking), blocking[0]['frame'], blocking[0]['calls']))
+    # The screenshots read pixels: seen there, the counting is known to work.
+    if not report.get('screenshotReads'):
+        failures.append('the page counted no read-back in the screenshot frames either')
+    print('blocking read-backs (getParameter, getError, readPixels) outside screenshots: %s '
+          '(%d in the screenshot frames)' % ('none' if blocking == [] else blocking,
+                                             report.get('screenshotReads') or 0))
 
     # The console: no errors from the page, the program or the browser.
     for line in console_errors(report, console):

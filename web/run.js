@@ -31,14 +31,27 @@
   function show(text) {
     if (statusLine) statusLine.textContent = text;
   }
-  function logLine(text, isError) {
+  // The log box shows the last LOG_LINES lines, redrawn at most every LOG_MS: a program that
+  // prints a line a frame costs no layout work per line. Every line stays in run.log.
+  const LOG_LINES = 200;
+  const LOG_MS = 250;
+  let shown = [];
+  let redraw = null;
+  function drawLog() {
+    redraw = null;
+    if (!logBox) return;
+    logBox.textContent = shown.join('\n') + '\n';
+    logBox.scrollTop = logBox.scrollHeight;
+  }
+  // Standard output goes to the box only; the debug log (standard error) and errors to the
+  // console as well.
+  function logLine(text, isError, toConsole) {
     run.log.push(text);
     if (isError) run.errors.push(text);
-    if (isError) console.error(text); else console.log(text);
-    if (logBox) {
-      logBox.textContent += text + '\n';
-      logBox.scrollTop = logBox.scrollHeight;
-    }
+    if (isError) console.error(text); else if (toConsole) console.log(text);
+    shown.push(text);
+    if (shown.length > 2 * LOG_LINES) shown = shown.slice(-LOG_LINES);
+    if (logBox && redraw === null) redraw = setTimeout(drawLog, LOG_MS);
   }
 
   // Run options, as on the desktop.
@@ -69,10 +82,14 @@
     };
   }
 
+  // webgl=1: the program gets WebGL 1 even where the browser has WebGL 2 (the render tests run
+  // on both).
+  if (params.get('webgl') === '1') window.WebGL2RenderingContext = undefined;
+
   const canvas = document.getElementById('canvas');
   canvas.addEventListener('webglcontextlost', function (e) {
     e.preventDefault();
-    logLine('WebGL context lost', true);
+    logLine('WebGL context lost', true, true);
   });
   // The keys the game uses must not scroll the page.
   window.addEventListener('keydown', function (e) {
@@ -119,6 +136,38 @@
     }
   }
 
+  // The calls that make the page wait for the GPU (a read-back of state, errors or pixels),
+  // counted per frame once the program runs its frames. Frames that save a screenshot read
+  // pixels by design and are left out; run.blocking lists the other frames with such calls.
+  const BLOCKING = ['getParameter', 'getError', 'readPixels'];
+  const screenshotFrames = new Set((params.get('screenshot-at') || '').split(',')
+    .filter(function (f) { return f !== ''; }).map(Number));
+  let blockingThisFrame = {};
+  run.blocking = [];
+  function countBlocking(gl) {
+    for (const name of BLOCKING) {
+      if (typeof gl[name] !== 'function') continue;
+      const original = gl[name].bind(gl);
+      gl[name] = function () {
+        blockingThisFrame[name] = (blockingThisFrame[name] || 0) + 1;
+        return original.apply(null, arguments);
+      };
+    }
+  }
+  // At a Flip: the calls of the frame that just ended (frame run.frames + 1).
+  // run.screenshotReads counts the calls of the screenshot frames: the proof that counting works.
+  run.screenshotReads = 0;
+  function noteBlocking() {
+    const frame = run.frames + 1;
+    const calls = Object.keys(blockingThisFrame).length;
+    if (screenshotFrames.has(frame)) {
+      for (const name in blockingThisFrame) run.screenshotReads += blockingThisFrame[name];
+    } else if (calls && frame > 1 && run.blocking.length < 20) {
+      run.blocking.push({frame: frame, calls: blockingThisFrame});
+    }
+    blockingThisFrame = {};
+  }
+
   function finish(status) {
     if (run.profile) {
       for (const name in run.profile) if (!run.profile[name].calls) delete run.profile[name];
@@ -136,17 +185,17 @@
   }
 
   window.addEventListener('error', function (e) {
-    logLine('page error: ' + e.message, true);
+    logLine('page error: ' + e.message, true, true);
   });
   window.addEventListener('unhandledrejection', function (e) {
-    logLine('page error: ' + e.reason, true);
+    logLine('page error: ' + e.reason, true, true);
   });
 
   window.Module = {
     canvas: canvas,
     arguments: args,
-    print: function (text) { logLine(text, false); },
-    printErr: function (text) { logLine(text, false); },
+    print: function (text) { logLine(text, false, false); },
+    printErr: function (text) { logLine(text, false, true); },
     preRun: [function () {
       const FS = Module.FS;
       FS.mkdirTree('/shots');
@@ -162,6 +211,12 @@
     onFlip: function () {
       const now = performance.now();
       if (params.get('profile') === '1' && !run.profile && Module.ctx) profile(Module.ctx);
+      if (!run.counting && Module.ctx) {
+        run.counting = true;
+        countBlocking(Module.ctx);
+      } else if (run.counting) {
+        noteBlocking();
+      }
       if (run.firstFrameMs === null) {
         run.firstFrameMs = now;
         if (Module.ctx) run.context = Module.ctx.getContextAttributes();
@@ -176,7 +231,7 @@
     },
     onExit: function (status) { finish(status); },
     onAbort: function (what) {
-      logLine('aborted: ' + what, true);
+      logLine('aborted: ' + what, true, true);
       finish(-1);
     },
     setStatus: function (text) { if (text) show(text); },
@@ -184,6 +239,6 @@
   show('loading ' + program + ' ...');
   const script = document.createElement('script');
   script.src = program + '.js';
-  script.onerror = function () { logLine('cannot load ' + program + '.js', true); finish(-1); };
+  script.onerror = function () { logLine('cannot load ' + program + '.js', true, true); finish(-1); };
   document.body.appendChild(script);
 })();

@@ -16,8 +16,15 @@ namespace {
 
 constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// The browser has no fixed-function OpenGL: the web build has only the shader backend.
+#ifdef __EMSCRIPTEN__
+constexpr bool kHasFixedBackend = false;
+#else
+constexpr bool kHasFixedBackend = true;
+#endif
+
 struct Front {
-  Backend selected = Backend::kFixed;
+  Backend selected = kHasFixedBackend ? Backend::kFixed : Backend::kShader;
   int context_version = 0;
   std::unique_ptr<detail::BackendImpl> backend;
   Caps caps;
@@ -57,6 +64,10 @@ Stats& MutableStats() { return F().frame; }
 }  // namespace detail
 
 void SelectBackend(Backend backend, int context_version) {
+  if (backend == Backend::kFixed && !kHasFixedBackend) {
+    platform::DebugLog("The browser has no fixed-function OpenGL: the shader backend draws");
+    backend = Backend::kShader;
+  }
   F().selected = backend;
   F().context_version = backend == Backend::kShader ? context_version : 0;
 }
@@ -102,7 +113,9 @@ void EndFrame() {
   f.frame.triangles = 0;
   f.frame.state_changes = 0;
   f.frame.program_binds = 0;
-  f.frame.bytes_uploaded = 0;
+  f.frame.buffer_bytes_uploaded = 0;
+  f.frame.texture_bytes_uploaded = 0;
+  f.frame.stream_bytes_uploaded = 0;
 }
 
 namespace internal {
@@ -112,8 +125,12 @@ bool Open(void* (*proc_address)(const char*), bool has_accumulation) {
   Front& f = F();
   Close();
   detail::ResetResources();
+#ifdef __EMSCRIPTEN__
+  std::unique_ptr<detail::BackendImpl> backend = detail::MakeShaderBackend();
+#else
   std::unique_ptr<detail::BackendImpl> backend =
       f.selected == Backend::kShader ? detail::MakeShaderBackend() : detail::MakeFixedBackend();
+#endif
   Caps caps;
   caps.backend = f.selected;
   if (!backend || !backend->Open(caps, has_accumulation)) {

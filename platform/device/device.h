@@ -61,7 +61,15 @@ struct Stats {
   int state_changes = 0;             // SetState calls that changed something
   int program_binds = 0;             // shader programs made current (0 for kFixed)
   int programs = 0;                  // programs built and cached so far
-  std::int64_t bytes_uploaded = 0;   // texture, buffer and streamed vertex bytes sent
+  // Bytes sent to the GPU: buffer objects (UploadBuffer), texture images, and vertex and index
+  // data streamed for draws from memory (2D drawing; every draw from memory on the shader
+  // backend).
+  std::int64_t buffer_bytes_uploaded = 0;
+  std::int64_t texture_bytes_uploaded = 0;
+  std::int64_t stream_bytes_uploaded = 0;
+  std::int64_t BytesUploaded() const {
+    return buffer_bytes_uploaded + texture_bytes_uploaded + stream_bytes_uploaded;
+  }
   int textures = 0;                  // live textures
   std::int64_t texture_bytes = 0;    // their memory, all levels
   int buffers = 0;                   // live buffers

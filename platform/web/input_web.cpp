@@ -4,6 +4,7 @@
 // down; auto-repeat events are ignored, so holding a key counts once.
 #include "platform/input.h"
 
+#define GLFW_INCLUDE_NONE  // the window makes the context; the render device draws
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 

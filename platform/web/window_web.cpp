@@ -1,8 +1,10 @@
-// The window on the web: the page's canvas with a WebGL context made through the toolchain's
-// GLFW, which is how its OpenGL 1.x emulation expects the context to be made. Flip hands
+// The window on the web: the page's canvas with a WebGL context (WebGL 2 where the browser has
+// it, else WebGL 1) made through the toolchain's GLFW; the render device's shader backend draws
+// on it. Flip hands
 // control back to the browser (the program's own loop is suspended and resumed by asyncify):
 // paced, until the next animation frame; unpaced, for the shortest time the browser allows.
 // The clock, clearing and screenshots are shared with the desktop (window_shared.cpp).
+#define GLFW_INCLUDE_NONE  // the window makes the context; the render device draws
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 

@@ -84,7 +84,8 @@ TEST_F(DeviceTest, TexturesAndBuffersAreCountedWithTheirMemory) {
   EXPECT_EQ(gfx::FrameStats().texture_bytes, before.texture_bytes + 16 * 8 * 4 + 8 * 4 * 4);
   gfx::UploadTexture(t, -1, 0, 16, 8, 0, texels.data());  // the same level again: same size
   EXPECT_EQ(gfx::FrameStats().texture_bytes, before.texture_bytes + 16 * 8 * 4 + 8 * 4 * 4);
-  EXPECT_GE(gfx::FrameStats().bytes_uploaded, before.bytes_uploaded + 2 * 16 * 8 * 4);
+  EXPECT_EQ(gfx::FrameStats().texture_bytes_uploaded,
+            before.texture_bytes_uploaded + 2 * 16 * 8 * 4 + 8 * 4 * 4);
   // A face given to a 2D texture, or a level beyond the chain, uploads nothing.
   gfx::UploadTexture(t, 2, 0, 16, 8, 0, texels.data());
   gfx::UploadTexture(t, -1, 40, 16, 8, 0, texels.data());
@@ -100,6 +101,7 @@ TEST_F(DeviceTest, TexturesAndBuffersAreCountedWithTheirMemory) {
     const float data[6] = {1, 2, 3, 4, 5, 6};
     gfx::UploadBuffer(b, sizeof data, data);
     EXPECT_EQ(gfx::FrameStats().buffer_bytes, before.buffer_bytes + 24);
+    EXPECT_EQ(gfx::FrameStats().buffer_bytes_uploaded, before.buffer_bytes_uploaded + 24);
     gfx::DeleteBuffer(b);
     EXPECT_EQ(gfx::FrameStats().buffer_bytes, before.buffer_bytes);
     EXPECT_EQ(gfx::FrameStats().buffers, before.buffers);

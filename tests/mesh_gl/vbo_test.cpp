@@ -21,11 +21,14 @@ class VboTest : public GlTest {
     }  // errors left by earlier set-up are not ours
   }
 
+  // The render device remembers what it bound: the binding is put back as it was.
   static GLint BufferSize(unsigned id, GLenum target) {
-    GLint size = -1;
-    glBindBufferARB(target, id);
-    glGetBufferParameterivARB(target, GL_BUFFER_SIZE_ARB, &size);
-    glBindBufferARB(target, 0);
+    GLint size = -1, previous = 0;
+    glGetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                  &previous);
+    glBindBuffer(target, id);
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    glBindBuffer(target, static_cast<GLuint>(previous));
     return size;
   }
 

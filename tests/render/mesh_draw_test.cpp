@@ -30,6 +30,29 @@ TEST_F(MeshDrawTest, BackFacesAreCulledUnlessDoubleSided) {
   EXPECT_TRUE(Centre().Near(255, 255, 255)) << Centre();
 }
 
+TEST_F(MeshDrawTest, WireframeDrawsFrontFacesAsLines) {
+  TMesh* quad = QuadScene(0, 0, 64);
+  EntityFX(quad, 1);
+  Wireframe(1);
+  RenderWorld();
+  // Across the middle row: the quad's two sides and the diagonal its triangles share.
+  int lit = 0;
+  for (int x = 300; x < 500; ++x) lit += Px(x, 300).r > 128 ? 1 : 0;
+  EXPECT_GE(lit, 2);
+  EXPECT_LE(lit, 9);
+  EXPECT_TRUE(Px(350, 300).Near(0, 0, 64)) << Px(350, 300);  // inside, off the edges
+  // Turned away (culled), no lines either.
+  TurnEntity(quad, 0, 180, 0, 0);
+  RenderWorld();
+  lit = 0;
+  for (int x = 300; x < 500; ++x) lit += Px(x, 300).r > 128 ? 1 : 0;
+  EXPECT_EQ(lit, 0);
+  Wireframe(0);
+  TurnEntity(quad, 0, 180, 0, 0);
+  RenderWorld();
+  EXPECT_TRUE(Px(350, 300).Near(255, 255, 255)) << Px(350, 300);
+}
+
 TEST_F(MeshDrawTest, FullBrightIgnoresTheAmbientLevel) {
   TMesh* quad = QuadScene(0, 0, 0);
   EntityColor(quad, 255, 0, 0);
@@ -105,13 +128,32 @@ TEST_F(MeshDrawTest, ZeroAlphaIsNotDrawnAndHalfAlphaWritesNoDepth) {
   RenderWorld();
   EXPECT_TRUE(Centre().Near(0, 0, 200)) << Centre();
 
-  // Half transparent: blended, and the depth buffer keeps its cleared value.
+  // Half transparent: blended, and the depth buffer keeps its cleared value: a frame drawn
+  // over it without clearing shows an opaque quad behind where the transparent one was.
   EntityAlpha(quad, 0.5f);
   RenderWorld();
   EXPECT_TRUE(Centre().Near(128, 0, 100, 3)) << Centre();
-  GLfloat depth = 0;
-  glReadPixels(400, 300, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-  EXPECT_FLOAT_EQ(depth, 1.0f);
+  TCamera* camera = (*g_world.all_cameras.begin())->AsCamera();
+  CameraClsMode(camera, 0, 0);
+  HideEntity(quad);
+  TMesh* behind = CreateMesh(nullptr);
+  AddQuad(behind, -1, -1, 1, 1, 0);
+  PositionEntity(behind, 0, 0, 8, 0);
+  EntityColor(behind, 0, 255, 0);
+  EntityFX(behind, 1);
+  RenderWorld();
+  EXPECT_TRUE(Centre().Near(0, 255, 0)) << Centre();
+  // An opaque quad in the first place does write depth: the one behind stays hidden.
+  CameraClsMode(camera, 1, 1);
+  HideEntity(behind);
+  ShowEntity(quad);
+  EntityAlpha(quad, 1);
+  RenderWorld();
+  CameraClsMode(camera, 0, 0);
+  HideEntity(quad);
+  ShowEntity(behind);
+  RenderWorld();
+  EXPECT_TRUE(Centre().Near(255, 0, 0)) << Centre();
 }
 
 TEST_F(MeshDrawTest, BrushesMergeIntoTheMaterial) {

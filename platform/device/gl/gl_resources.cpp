@@ -8,6 +8,7 @@
 #include "platform/device/gl/gl_resources.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -24,9 +25,14 @@ struct TextureRecord {
 };
 constexpr int kLevels = 16;
 
+struct BufferRecord {
+  BufferKind kind = BufferKind::kVertex;
+  std::int64_t bytes = 0;
+};
+
 struct Resources {
   std::unordered_map<GLuint, TextureRecord> textures;
-  std::unordered_map<GLuint, std::int64_t> buffers;  // bytes held
+  std::unordered_map<GLuint, BufferRecord> buffers;
   std::int64_t texture_bytes = 0;
   std::int64_t buffer_bytes = 0;
 };
@@ -76,6 +82,11 @@ void NoteCounts() {
 }
 
 }  // namespace
+
+GlContext& Context() {
+  static GlContext context;
+  return context;
+}
 
 TextureBindings& Bindings() {
   static TextureBindings bindings;
@@ -178,6 +189,7 @@ void ClearWholeWindow(std::uint32_t bits, const float rgb[3]) {
 }
 
 void ResetResources() {
+  Context() = GlContext{};
   Bindings() = TextureBindings{};
   Held() = Resources{};
   NoteCounts();
@@ -203,12 +215,26 @@ void UploadTexture(Texture texture, int face, int level, int width, int height, 
   TextureRecord* record = nullptr;
   if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
   const bool wide = row_pixels > 0 && row_pixels != width;
-  if (wide) glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
-  glTexImage2D(target, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  if (wide) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // WebGL 1 takes neither sized formats nor a row length: rows wider than the image are packed
+  // here first.
+  const bool es2 = Context().es2;
+  const GLint format = es2 ? GL_RGBA : GL_RGBA8;
+  std::vector<std::uint8_t> packed;
+  if (wide && es2 && rgba != nullptr) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    packed.resize(row * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(&packed[row * y], static_cast<const std::uint8_t*>(rgba) + std::size_t{4} * row_pixels * y, row);
+    }
+    rgba = packed.data();
+  } else if (wide) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels);
+  }
+  glTexImage2D(target, level, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (wide && !es2) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   const std::int64_t bytes = std::int64_t{width} * height * 4;
   NoteLevelBytes(*record, face, level, bytes);
-  MutableStats().bytes_uploaded += bytes;
+  MutableStats().texture_bytes_uploaded += bytes;
 }
 
 void CopyToTexture(Texture texture, int face, int level, int x, int y, int width, int height) {
@@ -216,7 +242,10 @@ void CopyToTexture(Texture texture, int face, int level, int x, int y, int width
   TextureRecord* record = nullptr;
   if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
   AppliedBackend().BeforeRead();
-  glCopyTexImage2D(target, level, GL_RGBA8, x, y, width, height, 0);
+  // OpenGL ES copies only the channels the window has, in an unsized format on WebGL 1.
+  const GlContext& c = Context();
+  const GLenum format = !c.es ? GL_RGBA8 : c.window_alpha ? GL_RGBA : GL_RGB;
+  glCopyTexImage2D(target, level, format, x, y, width, height, 0);
   NoteLevelBytes(*record, face, level, std::int64_t{width} * height * 4);
 }
 
@@ -237,12 +266,12 @@ void DeleteTexture(Texture texture) {
 
 bool TextureExists(Texture texture) { return Held().textures.count(texture) != 0; }
 
-Buffer CreateBuffer(BufferKind /*kind: both kinds are made alike*/) {
+Buffer CreateBuffer(BufferKind kind) {
   if (!IsOpen() || !GetCaps().buffers) return 0;
   GLuint name = 0;
   glGenBuffers(1, &name);
   if (name == 0) return 0;
-  Held().buffers[name] = 0;
+  Held().buffers[name] = BufferRecord{kind, 0};
   NoteCounts();
   return name;
 }
@@ -250,7 +279,7 @@ Buffer CreateBuffer(BufferKind /*kind: both kinds are made alike*/) {
 void DeleteBuffer(Buffer buffer) {
   auto found = Held().buffers.find(buffer);
   if (found == Held().buffers.end()) return;
-  Held().buffer_bytes -= found->second;
+  Held().buffer_bytes -= found->second.bytes;
   Held().buffers.erase(found);
   if (IsOpen()) {
     UnbindDeletedBuffer(buffer);
@@ -262,12 +291,18 @@ void DeleteBuffer(Buffer buffer) {
 void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data) {
   auto found = Held().buffers.find(buffer);
   if (found == Held().buffers.end()) return;
-  // Either kind uploads through the array binding, which no draw relies on between calls.
-  BindArrayBuffer(buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
-  Held().buffer_bytes += static_cast<std::int64_t>(bytes) - found->second;
-  found->second = static_cast<std::int64_t>(bytes);
-  MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+  // Each kind through its own binding: WebGL never binds a buffer to the other target.
+  const bool index = found->second.kind == BufferKind::kIndex;
+  if (index) {
+    BindElementBuffer(buffer);
+  } else {
+    BindArrayBuffer(buffer);
+  }
+  glBufferData(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes),
+               data, GL_STATIC_DRAW);
+  Held().buffer_bytes += static_cast<std::int64_t>(bytes) - found->second.bytes;
+  found->second.bytes = static_cast<std::int64_t>(bytes);
+  MutableStats().buffer_bytes_uploaded += static_cast<std::int64_t>(bytes);
   NoteCounts();
 }
 

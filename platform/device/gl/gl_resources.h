@@ -8,6 +8,16 @@
 namespace gfx {
 namespace detail {
 
+// What the context is, for the calls whose form differs: OpenGL ES (WebGL) and, of it, version 2
+// (WebGL 1: unsized texture formats, no unpack row length), and whether the window's framebuffer
+// has alpha (copies into a texture may only take the channels it has). Set by the backend.
+struct GlContext {
+  bool es = false;
+  bool es2 = false;
+  bool window_alpha = true;
+};
+GlContext& Context();
+
 // Texture bindings as the device left them, per unit, so that uploads and draws can skip
 // binding what is bound and put back what an upload disturbs. Reset when a context opens.
 struct TextureBindings {

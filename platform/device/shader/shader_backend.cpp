@@ -38,11 +38,13 @@ int GlslVersion(bool* core) {
   if (v.find("OpenGL ES") != std::string::npos) return v.find("OpenGL ES 3") != std::string::npos ? 300 : 100;
   const int major = v.empty() ? 0 : v[0] - '0';
   const int minor = v.size() > 2 ? v[2] - '0' : 0;
+#ifndef __EMSCRIPTEN__
   if (major > 3 || (major == 3 && minor >= 2)) {
     GLint mask = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
     *core = (mask & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
   }
+#endif
   if (major > 3 || (major == 3 && minor >= 3)) return *core ? 330 : 120;
   return major >= 2 ? 120 : 0;
 }
@@ -58,6 +60,8 @@ struct Program {
   GLint alpha_ref = -1, fog_color = -1, fog_range = -1, weight = -1;
   std::uint64_t lights_seen = ~0ull;  // the lights' version last sent to this program
   std::uint64_t fog_seen = ~0ull;
+  Material material_seen;             // the material last sent, once material_sent
+  bool material_sent = false;
 };
 
 GLuint Compile(GLenum type, const std::string& source, std::string* log) {
@@ -156,7 +160,8 @@ class ShaderBackend final : public BackendImpl {
     caps.renderer = renderer ? renderer : "";
     caps.vendor = vendor ? vendor : "";
     caps.glsl_version = glsl_;
-    caps.context = "OpenGL " + caps.version + ", GLSL " +
+    const bool named = caps.version.rfind("OpenGL", 0) == 0;  // ES says "OpenGL ES 3.0 ..."
+    caps.context = (named ? "" : "OpenGL ") + caps.version + ", GLSL " +
                    std::to_string(glsl_ / 100) + "." + std::to_string(glsl_ % 100 / 10) +
                    std::to_string(glsl_ % 10) + (glsl_ == 100 || glsl_ == 300 ? " ES" : "");
     caps.buffers = true;
@@ -174,9 +179,21 @@ class ShaderBackend final : public BackendImpl {
       glGenVertexArrays(1, &vao_);
       glBindVertexArray(vao_);
     }
+    GlContext& context = Context();
+    context.es = glsl_ == 100 || glsl_ == 300;
+    context.es2 = glsl_ == 100;
+    if (context.es) {
+      GLint alpha_bits = 0;
+      glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+      context.window_alpha = alpha_bits > 0;
+    }
     glGenBuffers(kStreams, streams_);
     glDepthFunc(GL_LEQUAL);
+#ifdef __EMSCRIPTEN__
+    glClearDepthf(1.0f);
+#else
     glClearDepth(1.0);
+#endif
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return true;
   }
@@ -197,9 +214,13 @@ class ShaderBackend final : public BackendImpl {
   void ApplyState(const State& s, std::uint32_t changed, bool blend_changed) override {
     ApplySharedState(s, changed, blend_changed);
     if (changed & kWireframe) {
+#ifdef __EMSCRIPTEN__
+      // WebGL has no polygon modes: mesh draws outline their front faces themselves.
+#else
       // A core context takes both faces only; lines for front faces are what a double-sided
       // surface's back would also get there.
       glPolygonMode(core_ ? GL_FRONT_AND_BACK : GL_FRONT, (s.bits & kWireframe) ? GL_LINE : GL_FILL);
+#endif
     }
     // Lighting, colour material, flat shading, fog and the alpha test choose the program.
   }
@@ -287,6 +308,9 @@ class ShaderBackend final : public BackendImpl {
     Array(kAttrColor, d.color, 4, d.vertex_count);
     Array(kAttrUv0, uv_used[0] ? d.uv[0] : Stream{}, 2, d.vertex_count);
     Array(kAttrUv1, uv_used[1] ? d.uv[1] : Stream{}, 2, d.vertex_count);
+#ifdef __EMSCRIPTEN__
+    if ((bits & kWireframe) && Outline(d, mvp.m, (bits & kCullBack) != 0)) return;
+#endif
     if (d.index_buffer != 0) {
       BindElementBuffer(d.index_buffer);
       glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
@@ -294,7 +318,7 @@ class ShaderBackend final : public BackendImpl {
       BindElementBuffer(streams_[kIndexStream]);
       const std::size_t bytes = static_cast<std::size_t>(d.index_count) * sizeof(std::uint16_t);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.indices, GL_STREAM_DRAW);
-      MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+      MutableStats().stream_bytes_uploaded += static_cast<std::int64_t>(bytes);
       glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
     }
   }
@@ -328,7 +352,7 @@ class ShaderBackend final : public BackendImpl {
     BindArrayBuffer(streams_[kUserStream]);
     const std::size_t bytes = static_cast<std::size_t>(d.vertex_count) * sizeof(UserVertex);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), d.vertices, GL_STREAM_DRAW);
-    MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+    MutableStats().stream_bytes_uploaded += static_cast<std::int64_t>(bytes);
     const GLsizei stride = sizeof(UserVertex);
     EnableAttribute(kAttrPosition, true);
     glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -393,6 +417,8 @@ class ShaderBackend final : public BackendImpl {
   }
 
   Program* Use(const ProgramKey& key) {
+    // Draws in a row mostly share their feature set: the last program is tried first.
+    if (last_program_ != nullptr && key == last_key_) return Bind(last_program_);
     const std::string id = key.Id();
     auto found = programs_.find(id);
     if (found == programs_.end()) {
@@ -404,6 +430,12 @@ class ShaderBackend final : public BackendImpl {
     }
     Program* p = &found->second;
     if (p->id == 0) return nullptr;
+    last_key_ = key;
+    last_program_ = p;
+    return Bind(p);
+  }
+
+  Program* Bind(Program* p) {
     if (current_ != p->id) {
       glUseProgram(p->id);
       current_ = p->id;
@@ -440,7 +472,10 @@ class ShaderBackend final : public BackendImpl {
     }
   }
 
-  void SendMaterial(const Program& p, const Material& m) {
+  void SendMaterial(Program& p, const Material& m) {
+    if (p.material_sent && std::memcmp(&p.material_seen, &m, sizeof m) == 0) return;
+    p.material_seen = m;
+    p.material_sent = true;
     glUniform4fv(p.material, 1, m.color);
     glUniform3fv(p.ambient, 1, m.ambient_light);
     glUniform2f(p.specular, m.specular, m.shininess);
@@ -517,7 +552,7 @@ class ShaderBackend final : public BackendImpl {
       BindArrayBuffer(streams_[a]);
       const std::size_t bytes = static_cast<std::size_t>(vertex_count) * size * sizeof(float);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), s.data, GL_STREAM_DRAW);
-      MutableStats().bytes_uploaded += static_cast<std::int64_t>(bytes);
+      MutableStats().stream_bytes_uploaded += static_cast<std::int64_t>(bytes);
     }
     glVertexAttribPointer(static_cast<GLuint>(a), size, GL_FLOAT, GL_FALSE, 0, nullptr);
   }
@@ -557,6 +592,45 @@ class ShaderBackend final : public BackendImpl {
     return true;
   }
 
+  // WebGL has no polygon modes: front faces as their three edges, back faces filled unless they
+  // are culled, as OpenGL draws with the front faces' mode set to lines. Faces are told apart
+  // by their winding in clip space. False (nothing drawn) without the arrays in memory.
+  bool Outline(const MeshDraw& d, const float* mvp, bool cull) {
+    if (d.indices == nullptr || d.position.data == nullptr) return false;
+    lines_.clear();
+    filled_.clear();
+    const int n = d.index_count - d.index_count % 3;
+    for (int k = 0; k < n; k += 3) {
+      float c[3][4];
+      for (int i = 0; i < 3; ++i) {
+        const float* p = d.position.data + 3 * static_cast<std::size_t>(d.indices[k + i]);
+        const float point[4] = {p[0], p[1], p[2], 1};
+        view_math::Transform(mvp, point, c[i]);
+      }
+      // The determinant of the corners' (x, y, w) is the window area times the three w.
+      const float det = c[0][0] * (c[1][1] * c[2][3] - c[2][1] * c[1][3]) -
+                        c[1][0] * (c[0][1] * c[2][3] - c[2][1] * c[0][3]) +
+                        c[2][0] * (c[0][1] * c[1][3] - c[1][1] * c[0][3]);
+      const bool front = det * c[0][3] * c[1][3] * c[2][3] > 0;
+      const std::uint16_t a = d.indices[k], b = d.indices[k + 1], e = d.indices[k + 2];
+      if (front) {
+        lines_.insert(lines_.end(), {a, b, b, e, e, a});
+      } else if (!cull) {
+        filled_.insert(filled_.end(), {a, b, e});
+      }
+    }
+    BindElementBuffer(streams_[kIndexStream]);
+    for (const auto* list : {&lines_, &filled_}) {
+      if (list->empty()) continue;
+      const std::size_t bytes = list->size() * sizeof(std::uint16_t);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), list->data(), GL_STREAM_DRAW);
+      MutableStats().stream_bytes_uploaded += static_cast<std::int64_t>(bytes);
+      glDrawElements(list == &lines_ ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(list->size()),
+                     GL_UNSIGNED_SHORT, nullptr);
+    }
+    return true;
+  }
+
   // ---- accumulation ----
 
   // The accumulation target and the frame copy, at the window's size (remade when it changes).
@@ -569,22 +643,24 @@ class ShaderBackend final : public BackendImpl {
     if (!frame_texture_) glGenTextures(1, &frame_texture_);
     accum_w_ = w;
     accum_h_ = h;
-    auto make = [w, h](GLuint texture, GLint format, GLenum type) {
+    auto make = [w, h](GLuint texture, GLint internal_format, GLenum format, GLenum type) {
       glBindTexture(GL_TEXTURE_2D, texture);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, type, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, internal_format, w, h, 0, format, type, nullptr);
     };
     ActiveUnit(0);
-    make(frame_texture_, GL_RGBA8, GL_UNSIGNED_BYTE);
-    make(accum_texture_, GL_RGBA16F, GL_FLOAT);
+    // The frame copy takes colour only, which every window has; WebGL 1 wants unsized formats.
+    const bool es2 = Context().es2;
+    make(frame_texture_, es2 ? GL_RGB : GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE);
+    if (!es2) make(accum_texture_, GL_RGBA16F, GL_RGBA, GL_FLOAT);
     glBindFramebuffer(GL_FRAMEBUFFER, accum_fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accum_texture_, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!es2) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accum_texture_, 0);
+    if (es2 || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       // No floating-point target: eight bits a channel, coarser but still a mean of the passes.
-      make(accum_texture_, GL_RGBA8, GL_UNSIGNED_BYTE);
+      make(accum_texture_, es2 ? GL_RGBA : GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accum_texture_, 0);
     }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -634,8 +710,10 @@ class ShaderBackend final : public BackendImpl {
   int units_ = 1;
   GLuint vao_ = 0;
   GLuint streams_[kStreams] = {};
-  std::unordered_map<std::string, Program> programs_;
+  std::unordered_map<std::string, Program> programs_;  // node-based: pointers stay valid
   GLuint current_ = 0;
+  ProgramKey last_key_;
+  Program* last_program_ = nullptr;
   std::uint32_t attributes_ = 0;
   Light lights_[kMaxLights];
   std::uint8_t light_mask_ = 0;
@@ -647,6 +725,7 @@ class ShaderBackend final : public BackendImpl {
                                         TexGen::kKeep, TexGen::kKeep, TexGen::kKeep, TexGen::kKeep};
   int viewport_[4] = {};
   std::vector<float> corners_[kAttrCount];
+  std::vector<std::uint16_t> lines_, filled_;
   Program accum_program_;
   GLuint accum_fbo_ = 0, accum_texture_ = 0, frame_texture_ = 0;
   int accum_w_ = 0, accum_h_ = 0;

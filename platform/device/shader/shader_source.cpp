@@ -150,6 +150,22 @@ std::string ProgramKey::Id() const {
   return id;
 }
 
+bool ProgramKey::operator==(const ProgramKey& o) const {
+  if (lighting != o.lighting || lights != o.lights || color_material != o.color_material ||
+      flat != o.flat || fog != o.fog || alpha_test != o.alpha_test || unit_count != o.unit_count) {
+    return false;
+  }
+  for (int i = 0; i < unit_count; ++i) {
+    const Unit& a = units[i];
+    const Unit& b = o.units[i];
+    if (a.on != b.on) return false;
+    if (a.on && (a.cube != b.cube || a.env != b.env || a.gen != b.gen || a.coord_set != b.coord_set)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
   const bool eye = UsesEye(k);
   const bool normal = UsesNormal(k);

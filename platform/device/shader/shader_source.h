@@ -34,6 +34,7 @@ struct ProgramKey {
   } units[kMaxTextureUnits];
 
   std::string Id() const;  // a short string naming the set, for the program cache
+  bool operator==(const ProgramKey& o) const;
 };
 
 struct ProgramSource {
