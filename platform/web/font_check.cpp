@@ -32,14 +32,20 @@ struct Component {
   float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
-// The smallest and largest coordinates of a glyph's outline (0 included: stb_truetype keeps
-// zeros as the control points of straight segments).
+// The smallest and largest coordinates of a glyph's outline points (its extent), and of
+// everything stb_truetype keeps in its vertices (its range: the extent and 0, which stands for
+// the control point of a straight segment).
+struct Box {
+  float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  bool Empty() const { return x0 > x1 || y0 > y1; }
+  void AddX(float x) { x0 = std::min(x0, x), x1 = std::max(x1, x); }
+  void AddY(float y) { y0 = std::min(y0, y), y1 = std::max(y1, y); }
+};
 struct Range {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  void Add(float x, float y) {
-    x0 = std::min(x0, x), y0 = std::min(y0, y);
-    x1 = std::max(x1, x), y1 = std::max(y1, y);
-  }
+  Box extent;
+  Box kept{0, 0, 0, 0};
+  void AddX(float x) { extent.AddX(x), kept.AddX(x); }
+  void AddY(float y) { extent.AddY(y), kept.AddY(y); }
 };
 
 class Checker {
@@ -235,8 +241,8 @@ class Checker {
         if (n == 2) v += S16(p);
         p += n;
         const float kept = static_cast<std::int16_t>(v);
-        if (axis == 0) range.Add(kept, 0);
-        if (axis == 1) range.Add(0, kept);
+        if (axis == 0) range.AddX(kept);
+        if (axis == 1) range.AddY(kept);
       }
     }
     // A contour that starts off the curve has its next point read as well: the last point of
@@ -291,21 +297,42 @@ class Checker {
 
   // Adds component c, moved as stb_truetype moves it, to the range of composite g. Its points
   // must stay within 16 bits, where stb_truetype keeps them (beyond, the conversion is
-  // undefined).
+  // undefined). The moves are linear, so the corners of the child's boxes bound them.
   bool Place(std::uint32_t g, const Component& c) {
-    const Range& child = ranges_[c.glyph];
     const double m = std::sqrt(double{c.a} * c.a + double{c.b} * c.b);
     const double n = std::sqrt(double{c.c} * c.c + double{c.d} * c.d);
-    for (int corner = 0; corner < 4; ++corner) {
-      const double x = corner & 1 ? child.x1 : child.x0, y = corner & 2 ? child.y1 : child.y0;
-      const double moved_x = m * (c.a * x + c.c * y + c.e);
-      const double moved_y = n * (c.b * x + c.d * y + c.f);
-      if (std::fabs(moved_x) > 32767 || std::fabs(moved_y) > 32767) {
-        return Fail("glyph " + std::to_string(g) + ": a component is moved out of range");
+    const Range child = ranges_[c.glyph];
+    for (const Box* box : {&child.kept, &child.extent}) {
+      if (box->Empty()) continue;
+      for (int corner = 0; corner < 4; ++corner) {
+        const double x = corner & 1 ? box->x1 : box->x0, y = corner & 2 ? box->y1 : box->y0;
+        const double moved_x = m * (c.a * x + c.c * y + c.e);
+        const double moved_y = n * (c.b * x + c.d * y + c.f);
+        if (std::fabs(moved_x) > 32767 || std::fabs(moved_y) > 32767) {
+          return Fail("glyph " + std::to_string(g) + ": a component is moved out of range");
+        }
+        Box& into = box == &child.kept ? ranges_[g].kept : ranges_[g].extent;
+        into.AddX(static_cast<float>(moved_x));
+        into.AddY(static_cast<float>(moved_y));
       }
-      ranges_[g].Add(static_cast<float>(moved_x), static_cast<float>(moved_y));
     }
     return true;
+  }
+
+  // stbtt_GetGlyphBitmapBox sizes a glyph's bitmap by the box in its header, and its rasteriser
+  // fails (an assertion, and edges outside the bitmap) on points outside it: each box is written
+  // as the outline's extent (rounded outwards, past where stb_truetype truncates a moved
+  // component's points), and as nothing for a glyph without points.
+  void WriteBoxes() {
+    for (std::uint32_t g = 0; g < glyph_count_; ++g) {
+      if (glyph_at_[g] == 0) continue;
+      const Box& e = ranges_[g].extent;
+      const float box[4] = {std::floor(e.x0), std::floor(e.y0), std::ceil(e.x1), std::ceil(e.y1)};
+      for (int k = 0; k < 4; ++k) {
+        Put16(glyph_at_[g] + 2 + 2 * k, e.Empty() ? 0 : static_cast<std::uint16_t>(
+                                                           static_cast<std::int16_t>(box[k])));
+      }
+    }
   }
 
   // Composites may not form a loop, nest deeper than stb_truetype's recursion should go, or
@@ -481,6 +508,7 @@ class Checker {
     max_points_ = kMaxPointsPerByte * glyf.size + 65536;
     children_.assign(glyph_count_, {});
     ranges_.assign(glyph_count_, Range());
+    glyph_at_.assign(glyph_count_, 0);
     for (std::uint32_t g = 0; g < glyph_count_; ++g) {
       std::uint64_t begin = 0, end = 0;
       GlyphRange(g, &begin, &end);
@@ -490,11 +518,13 @@ class Checker {
       begin += glyf.at;
       end += glyf.at;
       if (end - begin < 10) return Fail("glyph " + std::to_string(g) + " is cut short");
+      glyph_at_[g] = begin;
       const int contours = S16(begin);
       if (contours > 0 && !SimpleGlyph(g, begin, end, contours)) return false;
       if (contours < 0 && !CompositeGlyph(g, begin, end)) return false;
     }
     if (!CompositeGraph()) return false;
+    WriteBoxes();
 
     result.offset = static_cast<int>(start_);
     result.glyphs = static_cast<int>(glyph_count_);
@@ -515,6 +545,7 @@ class Checker {
   std::vector<std::uint8_t> flags_;
   std::vector<std::vector<Component>> children_;
   std::vector<Range> ranges_;
+  std::vector<std::uint64_t> glyph_at_;  // where each glyph's header is in the file, 0: empty
 };
 
 }  // namespace

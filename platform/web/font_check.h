@@ -6,9 +6,10 @@
 // loca, every glyph in glyf, kern and the pair-adjustment lookups of GPOS) and refuses the font
 // when one would leave its table; a kerning table that fails is only left unused.
 //
-// It also writes three fields of a cmap format 4 subtable that the format makes redundant
-// (searchRange, entrySelector, rangeShift; stb_truetype's search trusts them) with the values
-// the segment count gives, which is why it takes the bytes to change.
+// It also writes what stb_truetype trusts and the file only repeats: three fields of a cmap
+// format 4 subtable (searchRange, entrySelector, rangeShift) as the segment count gives them,
+// and each glyph's box as its points give it (the rasteriser sizes a glyph's bitmap by it). So
+// it takes the bytes to change.
 #pragma once
 
 #include <cstddef>

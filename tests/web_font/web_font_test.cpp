@@ -240,6 +240,28 @@ TEST(WebFont, CompositesNestedTooDeepAreRefused) {
   EXPECT_NE(check.error.find("is made of too many pieces"), std::string::npos) << check.error;
 }
 
+// stb_truetype sizes a glyph's bitmap by the box in the glyph's header; a box that leaves points
+// out makes its rasteriser draw edges outside the bitmap. The check writes each box as the
+// points give it: a simple glyph's, and a composite's from its moved components.
+TEST(WebFont, GlyphBoxesAreWrittenAsThePointsGiveThem) {
+  tiny_font::Built built = tiny_font::Font::Sample().Build();
+  const std::size_t glyf = At(built, "glyf");
+  for (int g : {1, 3}) {
+    for (int k = 0; k < 4; ++k) tiny_font::Put16(built.bytes, glyf + Glyph(built, g) + 2 + 2 * k, 1);
+  }
+  ASSERT_TRUE(CheckTrueType(built.bytes.data(), built.bytes.size()).ok);
+  auto box = [&](int g) {
+    std::vector<int> v;
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t at = glyf + Glyph(built, g) + 2 + 2 * k;
+      v.push_back(static_cast<std::int16_t>(built.bytes[at] << 8 | built.bytes[at + 1]));
+    }
+    return v;
+  };
+  EXPECT_EQ(box(1), (std::vector<int>{100, 0, 500, 500}));  // the square
+  EXPECT_EQ(box(3), (std::vector<int>{100, 0, 500, 700}));  // the square and the curve, 100 up
+}
+
 // stb_truetype keeps a moved component's points in 16 bits; a move beyond them is refused.
 TEST(WebFont, ComponentsMovedOutOfRangeAreRefused) {
   tiny_font::Font font = tiny_font::Font::Sample();
