@@ -56,10 +56,10 @@ TEntity* TPick::LinePick(float x, float y, float z, float dx, float dy, float dz
 
 TEntity* TPick::EntityPick(TEntity* entity, float range) {
   // Along the entity's own z axis, in its own (scaled) units.
-  TEntity::TFormPoint(0, 0, 0, entity, nullptr);
-  float x = TEntity::TFormedX(), y = TEntity::TFormedY(), z = TEntity::TFormedZ();
-  TEntity::TFormPoint(0, 0, range, entity, nullptr);
-  return Pick(x, y, z, TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ(), 0);
+  float x = 0, y = 0, z = 0, ex = 0, ey = 0, ez = range;
+  TEntity::TransformPoint(x, y, z, entity, nullptr);
+  TEntity::TransformPoint(ex, ey, ez, entity, nullptr);
+  return Pick(x, y, z, ex, ey, ez, 0);
 }
 
 TEntity* TPick::CameraPick(TCamera* camera, float x, float y) {

@@ -32,6 +32,14 @@ void Product(const TMatrix& a, const TMatrix& b, TMatrix& out) {
   }
 }
 
+// The result of a TForm command, for TFormedX .. TFormedZ.
+int KeepTFormed(float x, float y, float z) {
+  g_world.tformed_x = x;
+  g_world.tformed_y = y;
+  g_world.tformed_z = z;
+  return 0;
+}
+
 float AxisLength(const TMatrix& m, float x, float y, float z) {
   m.TransformVec(x, y, z, 0);
   return VectorLength(x, y, z);
@@ -466,33 +474,42 @@ float TEntity::DeltaPitch(TEntity* target) {
 
 // ---- space conversion ----
 
-int TEntity::TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest) {
+void TEntity::TransformPoint(float& x, float& y, float& z, const TEntity* source,
+                             const TEntity* dest) {
   if (source) source->MQ_GetMatrix(1).TransformVec(x, y, z, 1);
   if (dest) dest->MQ_GetInvMatrix(1).TransformVec(x, y, z, 1);
-  g_world.tformed_x = x;
-  g_world.tformed_y = y;
-  g_world.tformed_z = z;
-  return 0;
+}
+
+void TEntity::TransformVector(float& x, float& y, float& z, const TEntity* source,
+                              const TEntity* dest) {
+  if (source) WithoutTranslation(source->MQ_GetMatrix(1)).TransformVec(x, y, z, 1);
+  if (dest) WithoutTranslation(dest->MQ_GetInvMatrix(1)).TransformVec(x, y, z, 1);
+}
+
+void TEntity::TransformNormal(float& x, float& y, float& z, const TEntity* source,
+                              const TEntity* dest) {
+  TransformVector(x, y, z, source, dest);
+  const float len = VectorLength(x, y, z);
+  if (len != 0) {
+    x /= len;
+    y /= len;
+    z /= len;
+  }
+}
+
+int TEntity::TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest) {
+  TransformPoint(x, y, z, source, dest);
+  return KeepTFormed(x, y, z);
 }
 
 int TEntity::TFormVector(float x, float y, float z, TEntity* source, TEntity* dest) {
-  if (source) WithoutTranslation(source->MQ_GetMatrix(1)).TransformVec(x, y, z, 1);
-  if (dest) WithoutTranslation(dest->MQ_GetInvMatrix(1)).TransformVec(x, y, z, 1);
-  g_world.tformed_x = x;
-  g_world.tformed_y = y;
-  g_world.tformed_z = z;
-  return 0;
+  TransformVector(x, y, z, source, dest);
+  return KeepTFormed(x, y, z);
 }
 
 int TEntity::TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest) {
-  TFormVector(x, y, z, source, dest);
-  const float len = VectorLength(g_world.tformed_x, g_world.tformed_y, g_world.tformed_z);
-  if (len != 0) {
-    g_world.tformed_x /= len;
-    g_world.tformed_y /= len;
-    g_world.tformed_z /= len;
-  }
-  return 0;
+  TransformNormal(x, y, z, source, dest);
+  return KeepTFormed(x, y, z);
 }
 
 float TEntity::TFormedX() { return g_world.tformed_x; }
@@ -536,12 +553,7 @@ int TEntity::MQ_TransformPoint(float& x, float& y, float& z) const {
 }
 
 int TEntity::MQ_Position(float x, float y, float z, int glob) {
-  if (glob && parent) {
-    TFormPoint(x, y, z, nullptr, parent);
-    x = g_world.tformed_x;
-    y = g_world.tformed_y;
-    z = g_world.tformed_z;
-  }
+  if (glob && parent) TransformPoint(x, y, z, nullptr, parent);
   px = x;
   py = y;
   pz = z;
@@ -654,10 +666,7 @@ int TEntity::MQ_SetParent(TEntity* new_parent, int glob) {
   float wx = 0, wy = 0, wz = 0, gx = 0, gy = 0, gz = 0;
   TMatrix world_rot;
   if (glob) {
-    TFormPoint(0, 0, 0, this, nullptr);
-    wx = g_world.tformed_x;
-    wy = g_world.tformed_y;
-    wz = g_world.tformed_z;
+    TransformPoint(wx, wy, wz, this, nullptr);
     world_rot = WithoutTranslation(MQ_GetMatrix(0));
     MQ_GetScaleXYZ(gx, gy, gz, 1);
   }
@@ -669,10 +678,7 @@ int TEntity::MQ_SetParent(TEntity* new_parent, int glob) {
 
   if (glob) {
     if (new_parent) {
-      TFormPoint(wx, wy, wz, nullptr, new_parent);
-      wx = g_world.tformed_x;
-      wy = g_world.tformed_y;
-      wz = g_world.tformed_z;
+      TransformPoint(wx, wy, wz, nullptr, new_parent);
       world_rot.Multiply2(WithoutTranslation(new_parent->MQ_GetInvMatrix(0)));
     }
     px = wx;
@@ -737,10 +743,9 @@ int AlignAxisToVector(TEntity* entity, float vx, float vy, float vz, int axis, f
   vy /= len;
   vz /= len;
 
-  const float unit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const float* u = unit[axis - 1];
-  TEntity::TFormNormal(u[0], u[1], u[2], entity, nullptr);
-  const float ax = g_world.tformed_x, ay = g_world.tformed_y, az = g_world.tformed_z;
+  // The axis in world space.
+  float ax = axis == 1 ? 1.0f : 0.0f, ay = axis == 2 ? 1.0f : 0.0f, az = axis == 3 ? 1.0f : 0.0f;
+  TEntity::TransformNormal(ax, ay, az, entity, nullptr);
 
   // Both vectors into matrix space.
   TMatrix m = TMatrix::Create();

@@ -210,9 +210,19 @@ class TEntity {
   float EntityDistance(TEntity* other);
   float DeltaYaw(TEntity* target);
   float DeltaPitch(TEntity* target);
+  // The program's conversions: each keeps its result for TFormedX .. TFormedZ, which nothing
+  // else changes.
   static int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest);
   static int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest);
   static int TFormNormal(float x, float y, float z, TEntity* source, TEntity* dest);
+  // The same conversions in place, for the engine's own use: (x, y, z) from source's space to
+  // dest's (none: the world), as a point, a direction, or a direction of length 1.
+  static void TransformPoint(float& x, float& y, float& z, const TEntity* source,
+                             const TEntity* dest);
+  static void TransformVector(float& x, float& y, float& z, const TEntity* source,
+                              const TEntity* dest);
+  static void TransformNormal(float& x, float& y, float& z, const TEntity* source,
+                              const TEntity* dest);
   static float TFormedX();
   static float TFormedY();
   static float TFormedZ();

@@ -183,12 +183,10 @@ int TEntity::BoundingSphereNew(float& x, float& y, float& z, float& radius) {
     return 0;
   }
   // Bounds are the mesh's as they stand; callers refresh them (GetBounds) first.
-  TFormPoint(mesh->min_x + (mesh->max_x - mesh->min_x) / 2,
-             mesh->min_y + (mesh->max_y - mesh->min_y) / 2,
-             mesh->min_z + (mesh->max_z - mesh->min_z) / 2, this, nullptr);
-  x = g_world.tformed_x;
-  y = g_world.tformed_y;
-  z = g_world.tformed_z;
+  x = mesh->min_x + (mesh->max_x - mesh->min_x) / 2;
+  y = mesh->min_y + (mesh->max_y - mesh->min_y) / 2;
+  z = mesh->min_z + (mesh->max_z - mesh->min_z) / 2;
+  TransformPoint(x, y, z, this, nullptr);
   radius = std::fabs(std::max({r * EntityScaleX(1), r * EntityScaleY(1), r * EntityScaleZ(1)}));
   return 0;
 }

@@ -261,13 +261,10 @@ float TCamera::EntityInFrustum(TEntity* entity) {
 
   if (TMesh* mesh = entity->AsMesh()) {
     // The middle of the bounds, carried from the mesh's space to the world.
-    const float mid_x = mesh->min_x + (mesh->max_x - mesh->min_x) / 2.0f;
-    const float mid_y = mesh->min_y + (mesh->max_y - mesh->min_y) / 2.0f;
-    const float mid_z = mesh->min_z + (mesh->max_z - mesh->min_z) / 2.0f;
-    TEntity::TFormPoint(mid_x, mid_y, mid_z, mesh, nullptr);
-    x = TEntity::TFormedX();
-    y = TEntity::TFormedY();
-    z = TEntity::TFormedZ();
+    x = mesh->min_x + (mesh->max_x - mesh->min_x) / 2.0f;
+    y = mesh->min_y + (mesh->max_y - mesh->min_y) / 2.0f;
+    z = mesh->min_z + (mesh->max_z - mesh->min_z) / 2.0f;
+    TEntity::TransformPoint(x, y, z, mesh, nullptr);
     // The sphere grows with the largest global scale factor.
     float gx = 1, gy = 1, gz = 1;
     mesh->MQ_GetScaleXYZ(gx, gy, gz, 1);

@@ -42,8 +42,8 @@ Heard Hear(const TSound3DState& s, const Place& at) {
   if (d > s.distance) h.gain = s.distance / (s.distance + s.rolloff * (d - s.distance));
   if (!(d > 1e-6f)) return h;
   // The direction in the listener's own axes: +x is its right.
-  TEntity::TFormVector(dx, dy, dz, nullptr, listener);
-  const float rx = TEntity::TFormedX(), ry = TEntity::TFormedY(), rz = TEntity::TFormedZ();
+  float rx = dx, ry = dy, rz = dz;
+  TEntity::TransformVector(rx, ry, rz, nullptr, listener);
   const float r = std::sqrt(rx * rx + ry * ry + rz * rz);
   if (r > 0) h.pan = std::clamp(rx / r, -1.0f, 1.0f);
   if (s.doppler > 0) {

@@ -1,6 +1,7 @@
 // The entity commands (TEntity methods with the entity first; the space-conversion class
 // functions; CreatePivot), each called through its free function and seen to reach its target.
 #include <cmath>
+#include <functional>
 
 #include "engine/core/world.h"
 #include "tests/commands/command_fixture.h"
@@ -266,6 +267,38 @@ TEST_F(EntityCommands, SpaceConversionAndPivots) {
   EXPECT_EQ(TFormNormal(1, 0, 0, p, nullptr), 0);
   EXPECT_NEAR(TFormedZ(), 1, 1e-4);
   EXPECT_NEAR(TFormedX(), 0, 1e-4);
+}
+
+TEST_F(EntityCommands, TFormedValuesChangeOnlyWithTheProgramsOwnTForm) {
+  // The engine's own conversions (world-space placing, parenting, turning to a vector, picks,
+  // culling while drawing) once left their results in the values the program reads.
+  TPivot* turned = CreatePivot(nullptr);
+  RotateEntity(turned, 10, 20, 30, 0);
+  PositionEntity(turned, 1, 2, 3, 0);
+  TMesh* cube = CreateCube(turned);
+  EntityPickMode(cube, 2, 1);
+  TCamera* camera = CreateCamera(nullptr);
+  PositionEntity(camera, 0, 0, -10, 0);
+  const struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"PositionEntity in world space", [&] { PositionEntity(cube, 4, 5, 6, 1); }},
+      {"EntityParent keeping the world place", [&] { EntityParent(cube, nullptr, 1); }},
+      {"EntityParent into a parent", [&] { EntityParent(cube, turned, 1); }},
+      {"AlignAxisToVector", [&] { AlignAxisToVector(cube, 1, 1, 0, 3, 1); }},
+      {"RenderWorld", [&] { RenderWorld(); }},
+      {"EntityInView", [&] { EntityInView(cube, camera); }},
+      {"EntityPick", [&] { EntityPick(camera, 100); }},
+      {"UpdateWorld", [&] { UpdateWorld(1); }},
+  };
+  for (const Step& step : steps) {
+    TFormPoint(7, 8, 9, nullptr, nullptr);
+    step.run();
+    EXPECT_EQ(TFormedX(), 7) << step.what;
+    EXPECT_EQ(TFormedY(), 8) << step.what;
+    EXPECT_EQ(TFormedZ(), 9) << step.what;
+  }
 }
 
 }  // namespace

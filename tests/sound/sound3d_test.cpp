@@ -102,6 +102,15 @@ TEST_F(Sound3DTest, AnEmitterOnTheLeftIsLouderInTheLeftEar) {
   EXPECT_LT(Rms(turned, 0), 0.05 * Rms(turned, 1));
 }
 
+TEST_F(Sound3DTest, TheSoundPassLeavesTheProgramsTFormedValues) {
+  EmitSound(PivotAt(-5, 0, 0), sound_, 1, 1);
+  TFormPoint(7, 8, 9, nullptr, nullptr);
+  Listen(2);  // UpdateWorld places the sound through the listener's axes
+  EXPECT_EQ(TFormedX(), 7);
+  EXPECT_EQ(TFormedY(), 8);
+  EXPECT_EQ(TFormedZ(), 9);
+}
+
 TEST_F(Sound3DTest, AFarEmitterIsQuieterAsTheFallOffSays) {
   struct Case {
     float distance;
