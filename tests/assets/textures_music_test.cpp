@@ -1,6 +1,7 @@
 // The generated textures (decoded by the platform's image decoders), the music (decoded with
 // libvorbisfile) and the generator's determinism.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -107,7 +108,9 @@ TEST(AssetGenerator, WritesTheSameBytesEveryRun) {
 #ifndef STAY_ABOARD_ASSETGEN
   GTEST_SKIP() << "the generator's path is unknown";
 #else
-  const std::filesystem::path again = std::filesystem::temp_directory_path() / "stay_aboard_assets_again";
+  // Named by the process: other runs of the tests on the machine may be here at the same time.
+  const std::filesystem::path again = std::filesystem::temp_directory_path() /
+                                      ("stay_aboard_assets_again_" + std::to_string(getpid()));
   std::filesystem::remove_all(again);
   const std::string command = std::string("'") + STAY_ABOARD_ASSETGEN + "' '" + again.string() + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
