@@ -228,8 +228,9 @@ TPivot* CreatePivot(TEntity* parent);                          // entity with on
 
 // -- Making and loading meshes (TMesh class functions) --
 // The loaders read B3D, 3DS, glTF 2.0 (.gltf, .glb) and Wavefront OBJ, chosen by the file's
-// extension in any letter case (B3D for any other). A missing file gives a cube and the log line
-// "Cannot find model: <path>"; a malformed one throws TModelError naming the file.
+// extension in any letter case (B3D for any other), and put under the parent given. A missing
+// file gives a cube there and the log line "Cannot find model: <path>"; a malformed one throws
+// TModelError naming the file.
 TMesh* CreateMesh(TEntity* parent);                            // mesh with no surfaces
 TMesh* CreateCube(TEntity* parent);                            // cube from -1 to 1 on each axis
 TMesh* CreateSphere(int segments, TEntity* parent);            // unit sphere, 2..100 segments

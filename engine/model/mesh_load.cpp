@@ -29,12 +29,17 @@ std::string Extension(const std::string& file) {
 
 TMesh* TMesh::LoadAnimMesh(const std::string& file, TEntity* parent) {
   if (!platform::FileExists(file)) {
-    // A cube stands in for the missing model, as it always has; the log says why it is there.
+    // A cube stands in for the missing model, where the model would have been; the log says
+    // why it is there.
     platform::DebugLog("Cannot find model: " + file);
-    return CreateCube(nullptr);
+    return CreateCube(parent);
   }
   const std::string ext = Extension(file);
-  if (ext == "3ds") return T3DSLoader::Load(file);
+  if (ext == "3ds") {
+    TMesh* mesh = T3DSLoader::Load(file);  // made without a parent
+    if (mesh != nullptr && parent != nullptr) mesh->EntityParent(parent, 0);
+    return mesh;
+  }
   if (ext == "gltf" || ext == "glb") return TModelGltf::LoadAnimGltf(file, parent);
   if (ext == "obj") return TModelObj::LoadObj(file, parent);
   return TModel::LoadAnimB3D(file, parent);

@@ -285,10 +285,12 @@ TEST_F(B3DLoad, LoadMeshCollapsesTheTreeIntoOneMeshInWorldSpace) {
 
 TEST_F(B3DLoad, MissingPathGivesACube) {
   TEntity* pivot = CreatePivot(nullptr);
+  PositionEntity(pivot, 10, 0, 0, 0);
   TMesh* anim = LoadAnimMesh("no/such/model.b3d", pivot);
   ASSERT_NE(anim, nullptr);
   EXPECT_EQ(anim->CountVertices(), 24);
-  EXPECT_EQ(anim->GetParent(), nullptr);
+  EXPECT_EQ(anim->GetParent(), pivot);  // where the model would have been
+  EXPECT_FLOAT_EQ(EntityX(anim, 1), 10);
 
   TMesh* collapsed = LoadMesh("no/such/model.b3d", nullptr);
   ASSERT_NE(collapsed, nullptr);

@@ -93,6 +93,21 @@ TEST_F(Load3ds, LoadMeshBakesTheModelInPlace) {
   EXPECT_EQ(NewEntities(), 2u);
 }
 
+TEST_F(Load3ds, LoadAnimMeshPutsTheModelUnderItsParent) {
+  TEntity* pivot = CreatePivot(nullptr);
+  PositionEntity(pivot, 10, 0, 0, 0);
+  ::testing::internal::CaptureStdout();
+  TMesh* anim = LoadAnimMesh(kDir + "fels.3ds", pivot);
+  TMesh* mesh = LoadMesh(kDir + "fels.3ds", pivot);
+  ::testing::internal::GetCapturedStdout();
+  for (TMesh* m : {anim, mesh}) {
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetParent(), pivot);
+    EXPECT_FLOAT_EQ(EntityX(m, 1), 10);
+  }
+  EXPECT_EQ(CountChildren(pivot), 2);
+}
+
 TEST_F(Load3ds, SmallSceneDetails) {
   const std::string path = ScratchDir() + "/models/scene.3ds";
   WriteFile(path, SmallScene3ds("NOWHERE.PNG", true));
