@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -141,6 +142,7 @@ bool SweepSphere(ColHit& hit, const ColLine& line, float r, const ColVec& centre
 bool SweepBox(ColHit& hit, const ColLine& line, float r, const ColBox& box);
 
 struct TriangleTree;
+struct HeightField;
 
 // Pick and collision modes of a destination.
 enum ColMode { kColSphere = 1, kColPolygon = 2, kColBox = 3 };
@@ -231,6 +233,11 @@ struct TriangleTree {
   int wide_root = 0;  // the root's lane: wide node 0, or ~0 when the root is itself a leaf
   std::uint64_t serial = 0;  // distinct for every tree built, so a ColTreeHint can name it
 
+  // Set for a terrain: the triangles are those of this height field (none are listed above),
+  // and CollideTree walks the field instead (CollideHeightField); both_sides as EntityTwoSided.
+  const HeightField* height_field = nullptr;
+  bool height_field_both_sides = false;
+
   const TriangleTreeNode& Root() const { return nodes[0]; }
 };
 
@@ -261,6 +268,53 @@ void FreeTree(TriangleTree* tree);
 // that cannot be inverted meets nothing.
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
                  const ColTransform& transform, ColHit& hit, ColTreeHint* hint = nullptr);
+
+// ---- height fields (colheight.cpp) ----
+//
+// The triangles of a terrain, implicit in a square grid of heights rather than listed: vertex
+// (x, z) lies at (x, heights[z * size + x], z) in the field's space, one unit apart. Cell (x, z)
+// has corners v00 = (x, z), v10 = (x + 1, z), v01 = (x, z + 1), v11 = (x + 1, z + 1) and is cut
+// along v00-v11 when x + z is even, along v10-v01 when odd; its triangles are numbered
+// 2 * (z * (size - 1) + x) + k and face +y:
+//   even: k = 0 (v00, v01, v11), k = 1 (v00, v11, v10)
+//   odd:  k = 0 (v00, v01, v10), k = 1 (v10, v01, v11)
+// A sweep meets them exactly as it would meet the same triangles listed in a mesh; of two met at
+// the same time, the higher number is reported (as if tested in number order).
+struct HeightField {
+  static constexpr int kBlock = 4;  // cells per side of a block of the lowest level
+
+  int size = 0;                // vertices per side (2 or more); 0: empty
+  std::vector<float> heights;  // size * size, row z = 0 first
+  // The lowest and highest height under each block, level by level: level 0 has blocks of
+  // kBlock x kBlock cells, each level above blocks of twice the side, up to one block.
+  struct Level {
+    int blocks = 0;  // per side
+    std::vector<float> low, high;
+  };
+  std::vector<Level> levels;
+
+  float At(int x, int z) const { return heights[static_cast<std::size_t>(z) * size + x]; }
+  int Cells() const { return size - 1; }
+};
+
+// Sizes the field for size x size vertices (heights 0) and builds its blocks.
+void ResetHeightField(HeightField& field, int size);
+// Brings the blocks over vertices x0..x1, z0..z1 (inclusive) up to date after their heights
+// changed; all of them when the range covers the field.
+void UpdateHeightBlocks(HeightField& field, int x0, int z0, int x1, int z1);
+// The corners of triangle k (0 or 1) of cell (x, z) in the field's space, in the order above.
+void HeightFieldTriangle(const HeightField& field, int x, int z, int k, ColVec& p0, ColVec& p1,
+                         ColVec& p2);
+// Makes tree stand for the field's triangles (its backs too with both_sides), with a serial of
+// its own for ColTreeHint, from a range the built trees never reach.
+void NameHeightFieldTree(TriangleTree& tree, const HeightField* field, bool both_sides);
+// Sweeps a sphere of radius r along line (caller space) against the field's triangles (their
+// backs too with both_sides), which transform maps into caller space. As CollideTree: true
+// when a triangle improved or matched hit, which then names it (surface 0); hint (when given)
+// keeps the block of the contact for the next query (tree names the field's tree for it).
+bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t serial,
+                        const ColLine& line, float r, const ColTransform& transform, ColHit& hit,
+                        ColTreeHint* hint);
 
 // ---- the sweep of one moving ellipsoid (collision pass) ----
 //

@@ -954,6 +954,10 @@ void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) 
 
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
                  const ColTransform& transform, ColHit& hit, ColTreeHint* hint) {
+  if (tree != nullptr && tree->height_field != nullptr) {
+    return CollideHeightField(*tree->height_field, tree->height_field_both_sides, tree->serial,
+                              line, r, transform, hit, hint);
+  }
   if (tree == nullptr || tree->nodes.empty()) return false;
   if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
 

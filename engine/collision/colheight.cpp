@@ -1,0 +1,339 @@
+// Height fields: a terrain's triangles for picks and collisions, implicit in its grid of
+// heights. A sweep walks the field's blocks nearest first, each block a box from the lowest to
+// the highest height over its cells (a min-max quadtree), and tests the triangles of the cells
+// it reaches with the test a mesh's triangles get (SweepTriangle), on corners carried into
+// caller space, so a terrain answers as a mesh of the same triangles would.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+
+#include "engine/collision/colcore.h"
+
+namespace {
+
+constexpr int kBlock = HeightField::kBlock;
+
+// The vertices under block b of a level whose blocks span `cells` cells: first .. last.
+void BlockVertices(int b, int cells, int total_cells, int& first, int& last) {
+  first = b * cells;
+  last = std::min((b + 1) * cells, total_cells);
+}
+
+// The sweep in the field's space: its line, its box (over times 0 .. 1, grown by the sphere's
+// reach) and the reach of the sphere along each axis.
+struct FieldQuery {
+  ColVec o, d;
+  ColBox box;
+  float pad[3] = {0, 0, 0};
+};
+
+// The times [t0, t1] at which the query's line is inside the box grown by the pad; false when
+// never, or when the box is outside the sweep's box. NaN never culls.
+bool BoxTimes(const FieldQuery& q, const ColBox& box, float& t0, float& t1) {
+  const float lo[3] = {box.a.x - q.pad[0], box.a.y - q.pad[1], box.a.z - q.pad[2]};
+  const float hi[3] = {box.b.x + q.pad[0], box.b.y + q.pad[1], box.b.z + q.pad[2]};
+  if (lo[0] > q.box.b.x || hi[0] < q.box.a.x || lo[1] > q.box.b.y || hi[1] < q.box.a.y ||
+      lo[2] > q.box.b.z || hi[2] < q.box.a.z) {
+    return false;
+  }
+  const float o[3] = {q.o.x, q.o.y, q.o.z};
+  const float d[3] = {q.d.x, q.d.y, q.d.z};
+  t0 = -INFINITY;
+  t1 = INFINITY;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (d[axis] == 0) {
+      if (o[axis] < lo[axis] || o[axis] > hi[axis]) return false;
+      continue;
+    }
+    float ta = (lo[axis] - o[axis]) / d[axis];
+    float tb = (hi[axis] - o[axis]) / d[axis];
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+  }
+  return !(t0 > t1);
+}
+
+bool Finite(const ColVec& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// One sweep against the field: the triangles of one block at a time.
+class FieldSweep {
+ public:
+  FieldSweep(const HeightField& field, bool both_sides, const ColLine& line, float r,
+             const ColTransform& transform, ColHit& hit)
+      : f_(field),
+        both_sides_(both_sides),
+        line_(line),
+        r_(r),
+        t_(transform),
+        hit_(hit),
+        triangles_(2 * field.Cells() * field.Cells()) {}
+
+  // Tests the cells of level-0 block (bx, bz) that the sweep's box reaches.
+  void TestBlock(int bx, int bz, const ColBox& reach) {
+    int x0, x1, z0, z1;
+    BlockVertices(bx, kBlock, f_.Cells(), x0, x1);
+    BlockVertices(bz, kBlock, f_.Cells(), z0, z1);
+    // The block's corners in caller space, row by row.
+    ColVec corner[kBlock + 1][kBlock + 1];
+    for (int z = z0; z <= z1; ++z) {
+      for (int x = x0; x <= x1; ++x) {
+        corner[z - z0][x - x0] =
+            t_ * ColVec{static_cast<float>(x), f_.At(x, z), static_cast<float>(z)};
+      }
+    }
+    for (int z = z0; z < z1; ++z) {
+      if (z + 1 < reach.a.z || z > reach.b.z) continue;
+      for (int x = x0; x < x1; ++x) {
+        if (x + 1 < reach.a.x || x > reach.b.x) continue;
+        const ColVec& v00 = corner[z - z0][x - x0];
+        const ColVec& v10 = corner[z - z0][x - x0 + 1];
+        const ColVec& v01 = corner[z - z0 + 1][x - x0];
+        const ColVec& v11 = corner[z - z0 + 1][x - x0 + 1];
+        const int n = 2 * (z * f_.Cells() + x);
+        if (((x + z) & 1) == 0) {
+          Test(n, v00, v01, v11);
+          Test(n + 1, v00, v11, v10);
+        } else {
+          Test(n, v00, v01, v10);
+          Test(n + 1, v10, v01, v11);
+        }
+      }
+    }
+  }
+
+  bool any() const { return any_; }
+  int best() const { return best_; }
+  int accepted() const { return accepted_; }  // contacts taken so far
+
+ private:
+  // The front, then (both sides) the back, ranked after every front as in a two-sided tree.
+  void Test(int n, const ColVec& p0, const ColVec& p1, const ColVec& p2) {
+    TestOne(n, n, p0, p1, p2);
+    if (both_sides_) TestOne(n, triangles_ + n, p0, p2, p1);
+  }
+
+  // A triangle ranked before the best so far must beat it; one ranked after may tie it.
+  void TestOne(int n, int rank, const ColVec& p0, const ColVec& p1, const ColVec& p2) {
+    const float saved = hit_.time;
+    if (any_ && rank < best_rank_) hit_.time = std::nextafter(saved, -INFINITY);
+    if (SweepTriangle(hit_, line_, r_, p0, p1, p2)) {
+      any_ = true;
+      ++accepted_;
+      best_ = n;
+      best_rank_ = rank;
+    } else {
+      hit_.time = saved;
+    }
+  }
+
+  const HeightField& f_;
+  bool both_sides_;
+  const ColLine& line_;
+  float r_;
+  const ColTransform& t_;
+  ColHit& hit_;
+  int triangles_;
+  bool any_ = false;
+  int accepted_ = 0;
+  int best_ = 0, best_rank_ = 0;
+};
+
+}  // namespace
+
+void ResetHeightField(HeightField& field, int size) {
+  field.levels.clear();
+  field.size = size < 2 ? 0 : size;
+  field.heights.assign(static_cast<std::size_t>(field.size) * field.size, 0.0f);
+  if (field.size == 0) return;
+  int blocks = (field.Cells() + kBlock - 1) / kBlock;
+  for (;;) {
+    HeightField::Level level;
+    level.blocks = blocks;
+    level.low.assign(static_cast<std::size_t>(blocks) * blocks, 0.0f);
+    level.high.assign(static_cast<std::size_t>(blocks) * blocks, 0.0f);
+    field.levels.push_back(std::move(level));
+    if (blocks == 1) break;
+    blocks = (blocks + 1) / 2;
+  }
+}
+
+void UpdateHeightBlocks(HeightField& field, int x0, int z0, int x1, int z1) {
+  if (field.size == 0) return;
+  const int cells = field.Cells();
+  // A vertex belongs to the cells on both its sides.
+  int bx0 = std::clamp(x0 - 1, 0, cells - 1) / kBlock, bx1 = std::clamp(x1, 0, cells - 1) / kBlock;
+  int bz0 = std::clamp(z0 - 1, 0, cells - 1) / kBlock, bz1 = std::clamp(z1, 0, cells - 1) / kBlock;
+  HeightField::Level& base = field.levels[0];
+  for (int bz = bz0; bz <= bz1; ++bz) {
+    for (int bx = bx0; bx <= bx1; ++bx) {
+      int vx0, vx1, vz0, vz1;
+      BlockVertices(bx, kBlock, cells, vx0, vx1);
+      BlockVertices(bz, kBlock, cells, vz0, vz1);
+      float low = INFINITY, high = -INFINITY;
+      for (int z = vz0; z <= vz1; ++z) {
+        for (int x = vx0; x <= vx1; ++x) {
+          low = std::min(low, field.At(x, z));
+          high = std::max(high, field.At(x, z));
+        }
+      }
+      const std::size_t i = static_cast<std::size_t>(bz) * base.blocks + bx;
+      base.low[i] = low;
+      base.high[i] = high;
+    }
+  }
+  for (std::size_t l = 1; l < field.levels.size(); ++l) {
+    const HeightField::Level& below = field.levels[l - 1];
+    HeightField::Level& level = field.levels[l];
+    bx0 /= 2, bx1 /= 2, bz0 /= 2, bz1 /= 2;
+    for (int bz = bz0; bz <= bz1; ++bz) {
+      for (int bx = bx0; bx <= bx1; ++bx) {
+        float low = INFINITY, high = -INFINITY;
+        for (int cz = 2 * bz; cz <= std::min(2 * bz + 1, below.blocks - 1); ++cz) {
+          for (int cx = 2 * bx; cx <= std::min(2 * bx + 1, below.blocks - 1); ++cx) {
+            const std::size_t c = static_cast<std::size_t>(cz) * below.blocks + cx;
+            low = std::min(low, below.low[c]);
+            high = std::max(high, below.high[c]);
+          }
+        }
+        const std::size_t i = static_cast<std::size_t>(bz) * level.blocks + bx;
+        level.low[i] = low;
+        level.high[i] = high;
+      }
+    }
+  }
+}
+
+void HeightFieldTriangle(const HeightField& field, int x, int z, int k, ColVec& p0, ColVec& p1,
+                         ColVec& p2) {
+  auto at = [&field](int vx, int vz) {
+    return ColVec{static_cast<float>(vx), field.At(vx, vz), static_cast<float>(vz)};
+  };
+  const ColVec v00 = at(x, z), v10 = at(x + 1, z), v01 = at(x, z + 1), v11 = at(x + 1, z + 1);
+  if (((x + z) & 1) == 0) {
+    p0 = v00;
+    p1 = k == 0 ? v01 : v11;
+    p2 = k == 0 ? v11 : v10;
+  } else {
+    p0 = k == 0 ? v00 : v10;
+    p1 = v01;
+    p2 = k == 0 ? v10 : v11;
+  }
+}
+
+void NameHeightFieldTree(TriangleTree& tree, const HeightField* field, bool both_sides) {
+  static std::atomic<std::uint64_t> last{0};
+  tree.height_field = field;
+  tree.height_field_both_sides = both_sides;
+  tree.serial = (std::uint64_t{1} << 63) | ++last;
+}
+
+bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t serial,
+                        const ColLine& line, float r, const ColTransform& transform, ColHit& hit,
+                        ColTreeHint* hint) {
+  if (field.size < 2 || field.levels.empty()) return false;
+  if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
+  const ColTransform inv = transform.Inverse();
+  if (!Finite(inv.m.i) || !Finite(inv.m.j) || !Finite(inv.m.k) || !Finite(inv.t)) return false;
+
+  // The sweep's box in caller space, then its corners in field space.
+  ColBox sweep = ColBox::Empty();
+  sweep.Add(line.o);
+  sweep.Add(line.At(1.0f));
+  sweep.a = sweep.a - ColVec{r, r, r};
+  sweep.b = sweep.b + ColVec{r, r, r};
+  FieldQuery q;
+  q.box = ColBox::Empty();
+  for (int k = 0; k < 8; ++k) q.box.Add(inv * sweep.Corner(k));
+  q.o = inv * line.o;
+  q.d = inv.m * line.d;
+  // The sphere's reach along field axis a is |r| times the length of row a of the inverse. The
+  // tolerance covers the rounding of corners carried into caller space and back, so the boxes
+  // never cull a triangle the test would meet.
+  const ColMatrix rows = inv.m.Transpose();
+  const float magnitude =
+      1 + std::max({std::fabs(q.box.a.x), std::fabs(q.box.a.y), std::fabs(q.box.a.z),
+                    std::fabs(q.box.b.x), std::fabs(q.box.b.y), std::fabs(q.box.b.z)});
+  const float conditioning =
+      std::max({Length(inv.m.i), Length(inv.m.j), Length(inv.m.k)}) *
+      std::max({Length(transform.m.i), Length(transform.m.j), Length(transform.m.k)});
+  const float tolerance = 1e-4f * magnitude * (1 + conditioning);
+  q.pad[0] = std::fabs(r) * Length(rows.i) + tolerance;
+  q.pad[1] = std::fabs(r) * Length(rows.j) + tolerance;
+  q.pad[2] = std::fabs(r) * Length(rows.k) + tolerance;
+  q.box.a = q.box.a - ColVec{tolerance, tolerance, tolerance};
+  q.box.b = q.box.b + ColVec{tolerance, tolerance, tolerance};
+
+  const int cells = field.Cells();
+  auto block_box = [&field, cells](int level, int bx, int bz) {
+    const HeightField::Level& l = field.levels[static_cast<std::size_t>(level)];
+    const int span = kBlock << level;
+    int x0, x1, z0, z1;
+    BlockVertices(bx, span, cells, x0, x1);
+    BlockVertices(bz, span, cells, z0, z1);
+    const std::size_t i = static_cast<std::size_t>(bz) * l.blocks + bx;
+    return ColBox{{static_cast<float>(x0), l.low[i], static_cast<float>(z0)},
+                  {static_cast<float>(x1), l.high[i], static_cast<float>(z1)}};
+  };
+
+  // Nearer blocks first; each entry keeps the time the sweep reaches its box. A visit pops one
+  // entry and pushes at most four, so the stack stays within 3 entries a level (fewer than 32
+  // levels, as a side has fewer than 2^31 cells), plus the root and the hint.
+  struct Pending {
+    int level, bx, bz;
+    float enter;
+  };
+  std::array<Pending, 3 * 32 + 2> stack;
+  int depth = 0;
+  const int top = static_cast<int>(field.levels.size()) - 1;
+  float t0, t1;
+  if (!BoxTimes(q, block_box(top, 0, 0), t0, t1)) return false;
+  stack[depth++] = {top, 0, 0, t0};
+  const int base_blocks = field.levels[0].blocks;
+  int hinted = -1;
+  if (hint != nullptr && hint->tree == serial && hint->leaf >= 0 &&
+      hint->leaf < base_blocks * base_blocks) {
+    hinted = hint->leaf;
+    stack[depth++] = {0, hinted % base_blocks, hinted / base_blocks, -INFINITY};
+  }
+
+  FieldSweep sweeper(field, both_sides, line, r, transform, hit);
+  bool hinted_seen = false;
+  int best_block = -1;
+  while (depth > 0) {
+    const Pending p = stack[static_cast<std::size_t>(--depth)];
+    if (p.enter > hit.time) continue;
+    if (p.level == 0) {
+      const int id = p.bz * base_blocks + p.bx;
+      if (id == hinted) {
+        if (hinted_seen) continue;
+        hinted_seen = true;
+      }
+      const int before = sweeper.accepted();
+      sweeper.TestBlock(p.bx, p.bz, q.box);
+      if (sweeper.accepted() != before) best_block = id;
+      continue;
+    }
+    // The children, pushed farthest first so the nearest is visited next.
+    const int blocks = field.levels[static_cast<std::size_t>(p.level - 1)].blocks;
+    Pending next[4];
+    int n = 0;
+    for (int cz = 2 * p.bz; cz <= std::min(2 * p.bz + 1, blocks - 1); ++cz) {
+      for (int cx = 2 * p.bx; cx <= std::min(2 * p.bx + 1, blocks - 1); ++cx) {
+        if (!BoxTimes(q, block_box(p.level - 1, cx, cz), t0, t1) || t0 > hit.time) continue;
+        int j = n++;
+        for (; j > 0 && next[j - 1].enter < t0; --j) next[j] = next[j - 1];
+        next[j] = {p.level - 1, cx, cz, t0};
+      }
+    }
+    for (int k = 0; k < n; ++k) stack[static_cast<std::size_t>(depth++)] = next[k];
+  }
+  if (!sweeper.any()) return false;
+  hit.surface = 0;
+  hit.triangle = sweeper.best();
+  if (hint != nullptr) *hint = {serial, best_block};
+  return true;
+}
