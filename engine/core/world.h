@@ -20,6 +20,7 @@
 namespace platform {
 class SizeBudget;
 }
+class TCamera;
 class TCollisionPass;
 class TSceneGraph;
 class TTexture;
@@ -102,6 +103,9 @@ struct TWorld {
   // space, column-major) and whether its fog is on. The mesh draw reads them.
   float camera_view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool camera_fog = false;
+  // The camera whose render list is drawing (DrawRenderList), none outside it: a terrain's
+  // draw chooses its detail for it.
+  TCamera* render_camera = nullptr;
   // Wireframe's setting: the 3D draws' front faces as lines.
   bool wireframe = false;
 

@@ -3,7 +3,8 @@
 // texture units, and the surface's triangles go to the render device in one draw, from memory
 // or, for surfaces of 250 triangles and more, from buffer objects.
 //
-// Everything a surface draw sets is written out in DrawSurface, in the order it is set.
+// Everything a surface draw sets is written out in DrawSurface (its arrays) and BrushState (the
+// state block, material and texture units, shared with the terrain's draw), in the order set.
 //
 // Safety: a surface is drawn only when every index its triangles name lies inside every array
 // (or buffer) the draw reads, so triangles left naming removed vertices (ClearSurface(1, 0))
@@ -19,6 +20,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
+#include "engine/render/mesh_draw.h"
 #include "platform/device/view_math.h"
 #include "platform/device/device.h"
 
@@ -29,12 +31,6 @@ namespace {
 constexpr int kBufferedTris = 250;
 
 int BufferedTris() { return gfx::GetCaps().client_arrays ? kBufferedTris : 1; }
-
-// The entity brush and the surface brush merged for one surface.
-struct MergedBrush {
-  float red, green, blue, alpha, shine;
-  int blend, fx;
-};
 
 MergedBrush MergeBrushes(const TBrush& e, const TBrush& b, float fade_alpha) {
   MergedBrush m;
@@ -53,13 +49,6 @@ MergedBrush MergeBrushes(const TBrush& e, const TBrush& b, float fade_alpha) {
   m.fx = e.fx | b.fx;
   return m;
 }
-
-// One texture slot as drawn: the texture (from the entity brush when it has one there, else
-// from the surface brush) and the frame, or none for an untextured slot.
-struct DrawSlot {
-  TTexture* tex = nullptr;
-  int frame = 0;
-};
 
 // Fills slots 0 .. n - 1 and returns n, the larger of the two brushes' slot counts.
 int CollectSlots(const TBrush& e, const TBrush& b, DrawSlot (&slots)[TBrush::kSlots]) {
@@ -141,16 +130,6 @@ bool IndicesInRange(const SurfaceDraw& d, const DrawSlot* slots, int n, int& tri
   for (; idx != end; ++idx) max_index = std::max(max_index, static_cast<int>(*idx));
   vert_count = verts;
   return max_index < verts;
-}
-
-// A vertex array as the device reads it: the surface's buffer when it draws from buffers, and
-// its memory (the shader backend reads it for flat shading where its dialect has no flat
-// varyings).
-gfx::Stream StreamOf(bool vbo, unsigned buffer, const std::vector<float>& array) {
-  gfx::Stream stream;
-  if (vbo) stream.buffer = buffer;
-  stream.data = array.empty() ? nullptr : array.data();
-  return stream;
 }
 
 // Blend modes 0 to 3 choose the blend function; any other value leaves the previous one.
@@ -235,36 +214,15 @@ gfx::TextureUnit UnitOf(const DrawSlot& slot) {
   return u;
 }
 
-// The whole state of one surface draw, in the order it is set. alpha_test carries the masked
-// flag of the last textured slot from one surface of the mesh to the next.
+// The surface's own part of a draw: its arrays (or buffers) and triangles.
 void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool& alpha_test) {
   const TSurface& s = *d.surf;
   static const TBrush kDefaultBrush;
-  const TBrush& e = mesh.brush ? *mesh.brush : kDefaultBrush;
-  const TBrush& b = s.brush ? *s.brush : kDefaultBrush;
-  const MergedBrush m = MergeBrushes(e, b, mesh.fade_alpha);
-  DrawSlot slots[TBrush::kSlots];
-  const int n = CollectSlots(e, b, slots);
+  const BrushDraw brushes = CollectBrushes(mesh, s.brush ? *s.brush : kDefaultBrush);
   int tri_count = 0, vert_count = 0;
-  if (!IndicesInRange(d, slots, n, tri_count, vert_count) || tri_count == 0) return;
-
-  gfx::State state = gfx::CurrentState();
-  std::uint32_t bits = state.bits & ~(gfx::kBlend | gfx::kDepthTest | gfx::kDepthWrite |
-                                      gfx::kCullBack | gfx::kColorMaterial | gfx::kFlatShade |
-                                      gfx::kFog | gfx::kAlphaTest | gfx::kWireframe);
-  bits |= gfx::kLighting | gfx::kScissor;
-  // Ordered meshes draw over everything: no depth test.
-  if (mesh.order == 0) bits |= gfx::kDepthTest;
-  // Blending: transparent surfaces are blended and leave the depth buffer alone.
-  bits |= s.alpha_enable == 1 ? gfx::kBlend : gfx::kDepthWrite;
-  SetBlendFunction(m.blend, state);
-
-  // Effects. A no-fog surface leaves the camera's fog to the next one.
-  if ((m.fx & kFxVertexColors) != 0) bits |= gfx::kColorMaterial;
-  if ((m.fx & kFxFlatShaded) != 0) bits |= gfx::kFlatShade;
-  if ((m.fx & kFxNoFog) == 0 && g_world.camera_fog) bits |= gfx::kFog;
-  if ((m.fx & kFxDoubleSided) == 0) bits |= gfx::kCullBack;
-  if (g_world.wireframe) bits |= gfx::kWireframe;
+  if (!IndicesInRange(d, brushes.slots, brushes.n, tri_count, vert_count) || tri_count == 0) {
+    return;
+  }
 
   gfx::MeshDraw draw;
   // Vertex data.
@@ -277,6 +235,52 @@ void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool& alpha_test) {
   draw.indices = s.tris.data();
   draw.index_count = tri_count * 3;
   draw.vertex_count = vert_count;
+
+  gfx::SetState(BrushState(mesh, brushes, s.alpha_enable == 1, alpha_test, draw));
+  // Geometry: a sprite is drawn with the matrix that turns it to the camera.
+  draw.model = mesh.AsSprite() ? mesh.mat_sp.Data() : mesh.mat.Data();
+  gfx::DrawMesh(draw);
+}
+
+}  // namespace
+
+gfx::Stream StreamOf(bool vbo, unsigned buffer, const std::vector<float>& array) {
+  gfx::Stream stream;
+  if (vbo) stream.buffer = buffer;
+  stream.data = array.empty() ? nullptr : array.data();
+  return stream;
+}
+
+BrushDraw CollectBrushes(const TMesh& mesh, const TBrush& surface_brush) {
+  static const TBrush kDefaultBrush;
+  const TBrush& e = mesh.brush ? *mesh.brush : kDefaultBrush;
+  BrushDraw out;
+  out.merged = MergeBrushes(e, surface_brush, mesh.fade_alpha);
+  out.n = CollectSlots(e, surface_brush, out.slots);
+  return out;
+}
+
+// The whole state of one draw, in the order it is set.
+gfx::State BrushState(const TMesh& mesh, const BrushDraw& brushes, bool blended,
+                      bool& alpha_test, gfx::MeshDraw& draw) {
+  const MergedBrush& m = brushes.merged;
+  gfx::State state = gfx::CurrentState();
+  std::uint32_t bits = state.bits & ~(gfx::kBlend | gfx::kDepthTest | gfx::kDepthWrite |
+                                      gfx::kCullBack | gfx::kColorMaterial | gfx::kFlatShade |
+                                      gfx::kFog | gfx::kAlphaTest | gfx::kWireframe);
+  bits |= gfx::kLighting | gfx::kScissor;
+  // Ordered meshes draw over everything: no depth test.
+  if (mesh.order == 0) bits |= gfx::kDepthTest;
+  // Blending: transparent surfaces are blended and leave the depth buffer alone.
+  bits |= blended ? gfx::kBlend : gfx::kDepthWrite;
+  SetBlendFunction(m.blend, state);
+
+  // Effects. A no-fog surface leaves the camera's fog to the next one.
+  if ((m.fx & kFxVertexColors) != 0) bits |= gfx::kColorMaterial;
+  if ((m.fx & kFxFlatShaded) != 0) bits |= gfx::kFlatShade;
+  if ((m.fx & kFxNoFog) == 0 && g_world.camera_fog) bits |= gfx::kFog;
+  if ((m.fx & kFxDoubleSided) == 0) bits |= gfx::kCullBack;
+  if (g_world.wireframe) bits |= gfx::kWireframe;
 
   // Lighting and material: full bright lights with a white ambient colour.
   const bool full_bright = (m.fx & kFxFullBright) != 0;
@@ -291,23 +295,17 @@ void DrawSurface(TMesh& mesh, const SurfaceDraw& d, bool& alpha_test) {
   draw.material.shininess = 100.0f;
 
   // Textures: a masked texture switches the alpha test on (reference 0.5), any other off.
-  draw.unit_count = n;
-  for (int i = 0; i < n; ++i) {
-    if (!slots[i].tex) continue;
-    draw.units[i] = UnitOf(slots[i]);
-    alpha_test = (slots[i].tex->flags & kTexMasked) != 0;
+  draw.unit_count = brushes.n;
+  for (int i = 0; i < brushes.n; ++i) {
+    if (!brushes.slots[i].tex) continue;
+    draw.units[i] = UnitOf(brushes.slots[i]);
+    alpha_test = (brushes.slots[i].tex->flags & kTexMasked) != 0;
   }
   if (alpha_test) bits |= gfx::kAlphaTest;
   state.bits = bits;
   state.alpha_ref = 0.5f;
-  gfx::SetState(state);
-
-  // Geometry: a sprite is drawn with the matrix that turns it to the camera.
-  draw.model = mesh.AsSprite() ? mesh.mat_sp.Data() : mesh.mat.Data();
-  gfx::DrawMesh(draw);
+  return state;
 }
-
-}  // namespace
 
 int TMesh::Update() {
   // Opaque surfaces first; an animated partner moves with its surface. stable_sort keeps

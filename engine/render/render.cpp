@@ -11,20 +11,15 @@
 #include "engine/mesh/texture.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/mesh_draw.h"
 #include "engine/render/render_pass.h"
 #include "engine/render/scene_graph.h"
 
-namespace {
-
-// A brush that draws blended: partly transparent, multiply or add, forced by fx 32, or with an
-// alpha texture in slot 0.
 bool BrushIsTransparent(const TBrush& b) {
   if (b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & kFxForceAlpha) != 0) return true;
   const TTexture* t = b.tex[0];
   return t != nullptr && (t->flags & kTexAlpha) != 0;
 }
-
-}  // namespace
 
 int CullMeshes(TCamera* camera, std::list<TMesh*>& list) {
   for (TEntity* entity : g_world.all_entities) {
@@ -42,8 +37,10 @@ int CullMeshes(TCamera* camera, std::list<TMesh*>& list) {
 
 int DrawRenderList(TCamera* camera, std::list<TMesh*>& list) {
   TGlobal::UpdateSprites(camera, list);
+  g_world.render_camera = camera;
   for (TMesh* mesh : list) mesh->Update();
   for (TSceneGraph* graph : g_world.all_scene_graphs) graph->Render(camera, -1);
+  g_world.render_camera = nullptr;
   return 0;
 }
 
