@@ -40,6 +40,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/sound/sound3d.h"
+#include "engine/terrain/terrain.h"
 
 // ---------------------------------------------------------------------------------------------
 // World and frame
@@ -365,6 +366,55 @@ int RotateSprite(TSprite* sprite, float angle);                // turn within it
 int ScaleSprite(TSprite* sprite, float x, float y);            // scale of the square
 int HandleSprite(TSprite* sprite, float x, float y);           // point of the square at its place
 int SpriteViewMode(TSprite* sprite, int mode);                 // 1 faces camera, 2 keeps its turn
+
+// ---------------------------------------------------------------------------------------------
+// Terrain
+// ---------------------------------------------------------------------------------------------
+// A terrain is a mesh entity made of a square grid of heights: it moves, turns, scales,
+// parents, hides, takes colours, brushes, textures, alpha and fog, picks and collides as any
+// mesh does. Grid point (x, z) lies at (x, height, z) in its own space, one unit apart, heights
+// 0..1: scale it to fit the world (ScaleEntity(terrain, 4, 100, 4, 0): cells 4 units wide, hills
+// up to 100 high). Grid sizes are 2^k + 1 points a side, 3 to 4097 (other sizes are rounded up,
+// with a log line). Texture coordinates (both sets) run 0..1 across it, v = 0 at the far edge
+// (the height map's top row); ScaleTexture(texture, 1 / 64.0f, 1 / 64.0f) repeats a detail
+// texture 64 times. Picks (LinePick, CameraPick, EntityPick with EntityPickMode 2) and
+// collisions (Collisions method 2) meet the full-detail surface, whatever is drawn;
+// PickedTriangle and CollisionTriangle then name triangle 2 * (z * (size - 1) + x) + k (k 0 or
+// 1) of cell (x, z), and PickedSurface and CollisionSurface none.
+
+// -- Making terrains (TTerrain class functions) --
+// A height map is any image LoadTexture reads (PNG, JPEG, BMP, TGA): its grey level (the mean of
+// red, green and blue) is the height, 0 black to 1 white; its left column is x = 0 and its
+// bottom row z = 0. An image that is not 2^k + 1 pixels square is sampled (bilinearly) onto the
+// next such grid. A missing or malformed image gives none and the log line "LoadTerrain: no
+// terrain from <file> (<why>)".
+TTerrain* CreateTerrain(int grid_size, TEntity* parent);       // flat terrain, grid_size points a side
+TTerrain* LoadTerrain(const std::string& file, TEntity* parent);  // terrain from a height map image
+
+// -- Heights (TTerrain methods) --
+// Grid points count from 0 to size - 1 along x and z. Heights are kept within 0..1; a grid point
+// outside the terrain reads 0, and setting one is refused with a log line. TerrainY follows the
+// terrain's own y axis, through its place, turn and scale; outside the grid the nearest edge's
+// height holds.
+int TerrainSize(TTerrain* terrain);                            // returns the grid points a side
+float TerrainHeight(TTerrain* terrain, int grid_x, int grid_z);  // height at a grid point, 0..1
+// set the height at a grid point
+int SetTerrainHeight(TTerrain* terrain, int grid_x, int grid_z, float height);
+// world y of the full-detail surface below or above a world point
+float TerrainY(TTerrain* terrain, float x, float y, float z);
+
+// -- Detail (TTerrain methods) --
+// Each camera draws a terrain with detail of its own, chosen every frame (geomipmapping): the
+// grid is cut into patches of 32 x 32 cells, each drawn with every 1st, 2nd, 4th ... 32nd point,
+// the coarsest whose error, projected to the screen, stays within the pixel error (default 1);
+// neighbouring patches join without cracks. With a triangle budget (0, the default, for none)
+// the error allowed grows until the patches in view fit it. The last two commands report the
+// terrain's last draw (of the last camera that drew it).
+// the most error a camera may show, in pixels, and the most triangles it may draw
+int TerrainDetail(TTerrain* terrain, float pixel_error, int triangle_budget);
+int TerrainShading(TTerrain* terrain, int smooth);             // 1 smooth (default), 0 flat faces
+int TerrainTriangles(TTerrain* terrain);                       // returns the triangles drawn last
+float TerrainError(TTerrain* terrain);                         // largest error drawn last, pixels
 
 // ---------------------------------------------------------------------------------------------
 // Cameras

@@ -11,5 +11,6 @@ class TEntity;
 ColTransform EntityTransform(const TEntity* entity);
 // The pick and collision box, in the entity's local frame.
 ColBox EntityBox(const TEntity* entity);
-// A mesh's tree, built or rebuilt first when needed; none for other entities.
+// A mesh's tree, built or rebuilt first when needed; a terrain's names its grid (a height
+// field); none for other entities.
 const TriangleTree* EntityTree(TEntity* entity);

@@ -11,6 +11,8 @@
 #include "engine/core/entity.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
+#include "engine/terrain/terrain.h"
+#include "engine/terrain/terrain_grid.h"
 
 TColTree::~TColTree() {
   if (c_col_tree != nullptr) FreeTree(c_col_tree);
@@ -87,6 +89,11 @@ ColBox EntityBox(const TEntity* e) {
 }
 
 const TriangleTree* EntityTree(TEntity* entity) {
+  // A terrain's triangles are its grid's, walked as a height field.
+  if (TTerrain* terrain = entity->AsTerrain()) {
+    TTerrainGrid& grid = *terrain->grid;
+    return entity->two_sided != 0 ? &grid.two_sided : &grid.one_sided;
+  }
   TMesh* mesh = entity->AsMesh();
   if (mesh == nullptr || !mesh->col_tree) return nullptr;
   if (entity->two_sided != 0) return mesh->col_tree->TwoSidedTree(mesh);

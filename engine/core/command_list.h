@@ -102,6 +102,12 @@
 // Added beyond the table: the render device's backend.
 #define ENGINE_COMMANDS_BACKEND(X) X(GraphicsBackend)
 
+// Added beyond the table: terrains.
+#define ENGINE_COMMANDS_TERRAIN_CREATE(X) X(CreateTerrain) X(LoadTerrain)
+#define ENGINE_COMMANDS_TERRAIN(X)                                                               \
+  X(TerrainSize) X(TerrainHeight) X(SetTerrainHeight) X(TerrainY) X(TerrainDetail)               \
+  X(TerrainShading) X(TerrainTriangles) X(TerrainError)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -115,4 +121,5 @@
 // Every command: the table and what was added to it.
 #define ENGINE_COMMANDS(X) \
   ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X) \
-  ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X) ENGINE_COMMANDS_BACKEND(X)
+  ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X) ENGINE_COMMANDS_BACKEND(X) \
+  ENGINE_COMMANDS_TERRAIN_CREATE(X) ENGINE_COMMANDS_TERRAIN(X)

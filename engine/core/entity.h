@@ -42,6 +42,7 @@ class TCamera;
 class TLight;
 class TBone;
 class TPivot;
+class TTerrain;
 
 using EntityList = std::list<TEntity*>;
 
@@ -82,6 +83,7 @@ class TEntity {
   virtual TCamera* AsCamera() { return nullptr; }
   virtual TLight* AsLight() { return nullptr; }
   virtual TBone* AsBone() { return nullptr; }
+  virtual TTerrain* AsTerrain() { return nullptr; }
 
   // ---- fields, in declaration order ----
   int need_update = 1;

@@ -12,6 +12,7 @@
 #include "engine/mesh/brush.h"
 #include "engine/mesh/surface.h"
 #include "engine/model/bone.h"
+#include "platform/log.h"
 
 TMesh::TMesh() : surf_list(std::make_shared<SurfaceList>()), col_tree(new TColTree) {}
 
@@ -103,6 +104,11 @@ TMesh* TMesh::CopyMesh(TEntity* parent) {
 }
 
 TSurface* TMesh::CreateSurface(TBrush* with_brush) {
+  if (AsTerrain() != nullptr) {
+    platform::DebugLogOnce("CreateSurface: a terrain has no surfaces (its grid is its geometry); "
+                           "none made");
+    return nullptr;
+  }
   auto* surf = new TSurface;
   surf_list->push_back(surf);
   no_surfs += 1;
@@ -144,6 +150,15 @@ int TMesh::CountTriangles() const {
 int TMesh::GetBounds() {
   if (reset_bounds != 1) return 0;
   reset_bounds = 0;
+  MeasureBounds();
+  const float width = max_x - min_x, height = max_y - min_y, depth = max_z - min_z;
+  if (cull_radius < 0) return 0;  // a negative radius is a fixed one (MeshCullRadius)
+  const float r = std::max({width, height, depth}) / 2.0f;
+  cull_radius = std::sqrt(r * r + r * r + r * r);
+  return 0;
+}
+
+void TMesh::MeasureBounds() {
   min_x = min_y = min_z = 1e9f;
   max_x = max_y = max_z = -1e9f;
   // Every vertex counts, used by a triangle or not; stored z is negated back to public space.
@@ -160,11 +175,6 @@ int TMesh::GetBounds() {
       max_z = std::max(max_z, -c[2]);
     }
   }
-  const float width = max_x - min_x, height = max_y - min_y, depth = max_z - min_z;
-  if (cull_radius < 0) return 0;  // a negative radius is a fixed one (MeshCullRadius)
-  const float r = std::max({width, height, depth}) / 2.0f;
-  cull_radius = std::sqrt(r * r + r * r + r * r);
-  return 0;
 }
 
 float TMesh::MeshWidth() {

@@ -75,7 +75,7 @@ class TMesh : public TEntity {
   TMesh* CollapseAnimMesh(TMesh* target);
   int TransformMesh(const TMatrix& matrix);
   int GetBounds();
-  int Alpha();  // render/render.cpp
+  virtual int Alpha();  // render/render.cpp
 
   // Marks bounds and the collision tree stale.
   void MarkGeometryChanged();
@@ -83,4 +83,6 @@ class TMesh : public TEntity {
  protected:
   TEntity* NewCopy() const override;
   void FinishCopy(TEntity* copy, TEntity* parent, CopiedBones bones) const override;
+  // GetBounds' measure of min_x .. max_z, from every vertex of the surfaces (a terrain: its grid).
+  virtual void MeasureBounds();
 };

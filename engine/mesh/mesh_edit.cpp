@@ -14,6 +14,7 @@
 #include "engine/mesh/brush.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ void CollectMeshes(TEntity* entity, std::vector<TMesh*>& out) {
 
 int TMesh::AddMesh(TMesh* target) {
   if (target == nullptr) return 0;
+  if (target->AsTerrain() != nullptr) {
+    platform::DebugLogOnce("AddMesh: a terrain takes no surfaces; nothing added");
+    return 0;
+  }
   MergePlan plan(target);
   plan.Add(this);
   plan.Reserve();

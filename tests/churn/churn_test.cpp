@@ -1,5 +1,5 @@
-// Entities made, parented, copied, freed, collided, picked, animated and drawn in random order
-// for thousands of steps (fixed seeds). Every entity the engine hands back (the pick, collision
+// Entities (terrains among them) made, parented, copied, freed, collided, picked, animated and
+// drawn in random order for thousands of steps (fixed seeds). Every entity the engine hands back (the pick, collision
 // records, parents, children, bones) must be one that still exists; under AddressSanitizer any
 // use of a freed entity stops the run. At the end ClearWorld leaves no entity and no texture
 // name behind.
@@ -119,10 +119,22 @@ class Churn : public GlTest {
     }
   }
 
+  // A small terrain with a few hills, sometimes under another entity: a few units across, as
+  // the other entities are, and mostly of one patch (a few of four, which meet at stitched
+  // edges), so that its copies and the many cameras keep drawing it cheap.
+  TTerrain* MakeTerrain() {
+    TTerrain* terrain = CreateTerrain(Roll(4) == 0 ? 65 : 9, AnyOrNone());
+    TerrainDetail(terrain, 4, 0);
+    for (int i = 0; i < 20; ++i) SetTerrainHeight(terrain, Roll(40) - 4, Roll(40) - 4, Coord() / 6);
+    ScaleEntity(terrain, 0.15f, 1, 0.15f, 0);
+    PositionEntity(terrain, Coord(), Coord(), Coord(), 0);
+    return terrain;
+  }
+
   void Step() {
     switch (Roll(14)) {
       case 0: Add(CreatePivot(AnyOrNone())); break;
-      case 1: Add(CreateCube(AnyOrNone())); break;
+      case 1: Add(Roll(5) == 0 ? MakeTerrain() : CreateCube(AnyOrNone())); break;
       case 2:  // cameras are few: each draws the whole scene
         if (Roll(4) == 0) Add(CreateCamera(AnyOrNone()));
         break;
@@ -147,6 +159,13 @@ class Churn : public GlTest {
         break;
       case 10:
         if (TEntity* e = Any()) {
+          if (TTerrain* terrain = e->AsTerrain()) {
+            SetTerrainHeight(terrain, Roll(40) - 4, Roll(40) - 4, Coord() / 6);
+            TerrainY(terrain, Coord(), Coord(), Coord());
+            TerrainDetail(terrain, 0.5f + Roll(8), Roll(3) * 300);
+            TerrainShading(terrain, Roll(2));
+            EntityTwoSided(terrain, Roll(2));
+          }
           if (TMesh* mesh = e->AsMesh(); mesh != nullptr && mesh->anim != 0) {
             Animate(mesh, 1 + Roll(3), 0.5f, 0, Roll(3));
             if (TEntity* bone = FindChild(mesh, Roll(2) ? "upper" : "lower"); bone && Roll(3) == 0) {

@@ -53,6 +53,8 @@ const NullCase kNullCases[] = {
     {"CameraPick", [] { CameraPick(nullptr, 0, 0); }},
     {"EntityPick", [] { EntityPick(nullptr, 10); }},
     {"EntityVisible", [] { EntityVisible(CreatePivot(nullptr), nullptr); }},
+    {"TerrainHeight", [] { TerrainHeight(nullptr, 0, 0); }},
+    {"SetTerrainHeight", [] { SetTerrainHeight(nullptr, 0, 0, 1); }},
 };
 
 TEST(NullReceiverDeathTest, EndsTheProgramNamingTheCommand) {

@@ -1,0 +1,182 @@
+// TTerrain: creation from a grid size or a height map image, copies, heights and the detail
+// settings. The draw is in terrain_draw.cpp, the per-camera choice of detail in terrain_lod.cpp.
+#include "engine/terrain/terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/mesh/brush.h"
+#include "engine/render/mesh_draw.h"
+#include "engine/terrain/terrain_grid.h"
+#include "platform/log.h"
+#include "platform/pixmap.h"
+
+namespace {
+
+// The grid size for a request: the next 2^k + 1 at or above it, within the limits.
+int TerrainSizeFor(int wanted) {
+  int size = TTerrainGrid::kMinSize;
+  while (size < wanted && size < TTerrainGrid::kMaxSize) size = 2 * size - 1;
+  return size;
+}
+
+// The grey level of each pixel (the mean of red, green and blue, 0..1), sampled bilinearly onto a
+// size x size grid: the image's corners on the grid's, its top row at z = size - 1.
+std::vector<float> HeightsFromImage(const platform::Pixmap& rgba, int size) {
+  const int w = rgba.width, h = rgba.height;
+  std::vector<float> grey(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = rgba.Row(y);
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = row + 4 * x;
+      grey[static_cast<std::size_t>(y) * w + x] = (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
+    }
+  }
+  std::vector<float> heights(static_cast<std::size_t>(size) * size);
+  const float sx = static_cast<float>(w - 1) / (size - 1),
+              sy = static_cast<float>(h - 1) / (size - 1);
+  for (int z = 0; z < size; ++z) {
+    const float fy = (size - 1 - z) * sy;
+    const int y0 = std::min(static_cast<int>(fy), h - 1), y1 = std::min(y0 + 1, h - 1);
+    const float wy = fy - y0;
+    for (int x = 0; x < size; ++x) {
+      const float fx = x * sx;
+      const int x0 = std::min(static_cast<int>(fx), w - 1), x1 = std::min(x0 + 1, w - 1);
+      const float wx = fx - x0;
+      auto at = [&grey, w](int px, int py) { return grey[static_cast<std::size_t>(py) * w + px]; };
+      const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * wx;
+      const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * wx;
+      heights[static_cast<std::size_t>(z) * size + x] = top + (bottom - top) * wy;
+    }
+  }
+  return heights;
+}
+
+}  // namespace
+
+TTerrain::TTerrain() = default;
+TTerrain::~TTerrain() = default;
+
+TTerrain* TTerrain::CreateTerrain(int grid_size, TEntity* parent_entity) {
+  const int size = TerrainSizeFor(grid_size);
+  if (size != grid_size) {
+    platform::DebugLogOnce("CreateTerrain: grid size " + std::to_string(grid_size) +
+                           " is not 2^k + 1 between 3 and 4097; made " + std::to_string(size));
+  }
+  auto* terrain = new TTerrain;
+  terrain->class_name = "Terrain";
+  terrain->grid = new TTerrainGrid(size);
+  terrain->AddToWorld(parent_entity);
+  return terrain;
+}
+
+TTerrain* TTerrain::LoadTerrain(const std::string& file, TEntity* parent_entity) {
+  // The largest grid's worth of pixels: a larger image would only be sampled down.
+  constexpr std::int64_t kMaxPixels = std::int64_t{TTerrainGrid::kMaxSize} * TTerrainGrid::kMaxSize;
+  std::string error;
+  const std::shared_ptr<platform::Pixmap> image = platform::LoadPixmap(file, &error, kMaxPixels);
+  const std::shared_ptr<platform::Pixmap> rgba = image ? image->ToRGBA() : nullptr;
+  if (!rgba) {
+    platform::DebugLog("LoadTerrain: no terrain from " + file + " (" +
+                       (error.empty() ? std::string("out of memory") : error) + ")");
+    return nullptr;
+  }
+  TTerrain* terrain =
+      CreateTerrain(TerrainSizeFor(std::max(rgba->width, rgba->height)), parent_entity);
+  terrain->grid->SetHeights(HeightsFromImage(*rgba, terrain->TerrainSize()));
+  terrain->MarkGeometryChanged();
+  return terrain;
+}
+
+TEntity* TTerrain::NewCopy() const { return new TTerrain; }
+
+void TTerrain::FinishCopy(TEntity* entity_copy, TEntity* parent_entity, CopiedBones) const {
+  auto* copy = static_cast<TTerrain*>(entity_copy);
+  CopyEntityBase(copy, parent_entity);
+  CopyEntityFields(copy);
+  copy->auto_fade = auto_fade;
+  copy->fade_near = fade_near;
+  copy->fade_far = fade_far;
+  copy->brush = brush;  // shared, as a mesh's copies share theirs
+  copy->grid = grid;
+  copy->pixel_error = pixel_error;
+  copy->triangle_budget = triangle_budget;
+  copy->smooth = smooth;
+}
+
+void TTerrain::MeasureBounds() {
+  const float far_side = static_cast<float>(grid->Size() - 1);
+  min_x = 0;
+  max_x = far_side;
+  min_z = 0;
+  max_z = far_side;
+  min_y = grid->Low();
+  max_y = grid->High();
+}
+
+int TTerrain::Alpha() {
+  // No surfaces: the entity's brush and its fade decide.
+  return BrushIsTransparent(*brush) || fade_alpha != 0 ? 1 : 0;
+}
+
+int TTerrain::TerrainSize() const { return grid->Size(); }
+
+float TTerrain::TerrainHeight(int grid_x, int grid_z) const {
+  const int size = grid->Size();
+  if (grid_x < 0 || grid_z < 0 || grid_x >= size || grid_z >= size) return 0;
+  return grid->Height(grid_x, grid_z);
+}
+
+int TTerrain::SetTerrainHeight(int grid_x, int grid_z, float height) {
+  const int size = grid->Size();
+  if (grid_x < 0 || grid_z < 0 || grid_x >= size || grid_z >= size) {
+    platform::DebugLogOnce("SetTerrainHeight: grid point (" + std::to_string(grid_x) + ", " +
+                           std::to_string(grid_z) + ") is outside the terrain's 0.." +
+                           std::to_string(size - 1) + "; nothing changed");
+    return 0;
+  }
+  if (!std::isfinite(height)) {
+    platform::DebugLogOnce("SetTerrainHeight: the height is not a number; nothing changed");
+    return 0;
+  }
+  grid->SetHeight(grid_x, grid_z, std::clamp(height, 0.0f, 1.0f));
+  MarkGeometryChanged();
+  return 0;
+}
+
+float TTerrain::TerrainY(float x, float y, float z) {
+  // The point in the terrain's space, straight down (or up) its y axis onto the full-detail
+  // surface, and back to the world. Outside the grid, the nearest edge's height holds.
+  TFormPoint(x, y, z, nullptr, this);
+  const float last = static_cast<float>(grid->Size() - 1);
+  const float lx = std::isfinite(TFormedX()) ? std::clamp(TFormedX(), 0.0f, last) : 0.0f;
+  const float lz = std::isfinite(TFormedZ()) ? std::clamp(TFormedZ(), 0.0f, last) : 0.0f;
+  const int cx = std::min(static_cast<int>(lx), grid->Size() - 2);
+  const int cz = std::min(static_cast<int>(lz), grid->Size() - 2);
+  const float h =
+      CellHeight(grid->Height(cx, cz), grid->Height(cx + 1, cz), grid->Height(cx, cz + 1),
+                 grid->Height(cx + 1, cz + 1), ((cx + cz) & 1) == 0, lx - cx, lz - cz);
+  TFormPoint(lx, h, lz, this, nullptr);
+  return TFormedY();
+}
+
+int TTerrain::TerrainDetail(float error, int budget) {
+  if (!(error > 0) || !std::isfinite(error) || budget < 0) {
+    platform::DebugLogOnce(
+        "TerrainDetail: a pixel error must be above 0 and a triangle budget "
+        "0 (none) or more; nothing changed");
+    return 0;
+  }
+  pixel_error = error;
+  triangle_budget = budget;
+  return 0;
+}
+
+int TTerrain::TerrainShading(int smooth_shading) {
+  smooth = smooth_shading != 0 ? 1 : 0;
+  return 0;
+}
+
+int TTerrain::TerrainTriangles() const { return drawn_triangles; }
+
+float TTerrain::TerrainError() const { return drawn_error; }
