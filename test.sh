@@ -28,7 +28,7 @@ fi
 # above, to keep the whole run within its time budget. Suites that draw run without the leak
 # checker, whose tracer can crash alongside the software renderer's threads on a busy machine.
 PLAIN="core mesh collision_core collision model image world load_memory sound web_font"
-DRAWING="texture model_gl animation game_flow churn"
+DRAWING="texture model_gl animation game_flow churn terrain"
 if [ "${SKIP_SANITIZERS:-0}" != "1" ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
     -DSTAY_ABOARD_SANITIZE=ON -DSTAY_ABOARD_BENCH=OFF -DSTAY_ABOARD_EXAMPLES=OFF
