@@ -147,17 +147,18 @@ int TTerrain::SetTerrainHeight(int grid_x, int grid_z, float height) {
 float TTerrain::TerrainY(float x, float y, float z) {
   // The point in the terrain's space, straight down (or up) its y axis onto the full-detail
   // surface, and back to the world. Outside the grid, the nearest edge's height holds.
-  TFormPoint(x, y, z, nullptr, this);
+  TransformPoint(x, y, z, nullptr, this);
   const float last = static_cast<float>(grid->Size() - 1);
-  const float lx = std::isfinite(TFormedX()) ? std::clamp(TFormedX(), 0.0f, last) : 0.0f;
-  const float lz = std::isfinite(TFormedZ()) ? std::clamp(TFormedZ(), 0.0f, last) : 0.0f;
+  const float lx = std::isfinite(x) ? std::clamp(x, 0.0f, last) : 0.0f;
+  const float lz = std::isfinite(z) ? std::clamp(z, 0.0f, last) : 0.0f;
   const int cx = std::min(static_cast<int>(lx), grid->Size() - 2);
   const int cz = std::min(static_cast<int>(lz), grid->Size() - 2);
-  const float h =
-      CellHeight(grid->Height(cx, cz), grid->Height(cx + 1, cz), grid->Height(cx, cz + 1),
-                 grid->Height(cx + 1, cz + 1), ((cx + cz) & 1) == 0, lx - cx, lz - cz);
-  TFormPoint(lx, h, lz, this, nullptr);
-  return TFormedY();
+  float wx = lx, wy = CellHeight(grid->Height(cx, cz), grid->Height(cx + 1, cz),
+                                 grid->Height(cx, cz + 1), grid->Height(cx + 1, cz + 1),
+                                 ((cx + cz) & 1) == 0, lx - cx, lz - cz),
+        wz = lz;
+  TransformPoint(wx, wy, wz, this, nullptr);
+  return wy;
 }
 
 int TTerrain::TerrainDetail(float error, int budget) {

@@ -138,6 +138,12 @@ TEST_F(TerrainHeights, TerrainYInterpolatesTheSurfaceUnderAWorldPoint) {
     const float wx = 100 + 2 * c.gx, wz = 50 + 2 * c.gz;
     EXPECT_NEAR(TerrainY(terrain, wx, 1000, wz), -5 + 10 * c.expected, 1e-4) << c.gx << "," << c.gz;
   }
+  // The program's own TFormed values stay as they were.
+  TFormPoint(7, 8, 9, nullptr, nullptr);
+  TerrainY(terrain, 101, 0, 51);
+  EXPECT_EQ(TFormedX(), 7);
+  EXPECT_EQ(TFormedY(), 8);
+  EXPECT_EQ(TFormedZ(), 9);
   // Outside the grid the nearest edge holds.
   EXPECT_NEAR(TerrainY(terrain, 100 + 2 * 1, 0, 50 - 30), -5 + 10, 1e-4);
   EXPECT_NEAR(TerrainY(terrain, 1e30f, 0, 50), -5, 1e-4);
