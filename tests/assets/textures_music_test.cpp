@@ -112,7 +112,13 @@ TEST(AssetGenerator, WritesTheSameBytesEveryRun) {
   const std::filesystem::path again = std::filesystem::temp_directory_path() /
                                       ("stay_aboard_assets_again_" + std::to_string(getpid()));
   std::filesystem::remove_all(again);
+#ifdef _WIN32
+  // cmd.exe takes double quotes, and strips one pair round the whole line.
+  const std::string command =
+      std::string("\"\"") + STAY_ABOARD_ASSETGEN + "\" \"" + again.string() + "\" >NUL\"";
+#else
   const std::string command = std::string("'") + STAY_ABOARD_ASSETGEN + "' '" + again.string() + "' >/dev/null";
+#endif
   ASSERT_EQ(std::system(command.c_str()), 0);
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(again)) {

@@ -88,7 +88,7 @@ TEST_F(MaterialCommands, TexturesAreCreatedAndLoaded) {
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(TextureWidth(loaded), 32);
   EXPECT_EQ(TextureHeight(loaded), 16);
-  EXPECT_EQ(TextureName(loaded), file);
+  EXPECT_EQ(TextureName(loaded), std::filesystem::path(file).generic_string());  // "/" on Windows too
   EXPECT_EQ(loaded->flags, 9);  // the start-up filter's flags
   const TexImageData image = ReadTexImage(loaded->gltex[0], GL_TEXTURE_2D, 0);
   ASSERT_EQ(image.width, 32);

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "engine/core/world.h"
+#include "platform/window.h"
 #include "tests/commands/command_fixture.h"
 
 namespace {
@@ -23,9 +24,14 @@ TEST_F(WorldCommands, SettingsReachTheWorldState) {
   EXPECT_FLOAT_EQ(g_world.ambient_blue, 1.0f);
 
   EXPECT_EQ(AntiAlias(4), 0);
-  EXPECT_EQ(g_world.antialias_on, 1);
-  EXPECT_EQ(g_world.antialias_passes, 4);
-  EXPECT_FLOAT_EQ(g_world.jitter_table[1][0], 0.125f);
+  if (platform::HasAccumBuffer()) {
+    EXPECT_EQ(g_world.antialias_on, 1);
+    EXPECT_EQ(g_world.antialias_passes, 4);
+    EXPECT_FLOAT_EQ(g_world.jitter_table[1][0], 0.125f);
+  } else {
+    // No accumulation buffer (wine's OpenGL offers none): antialiasing stays off.
+    EXPECT_EQ(g_world.antialias_on, 0);
+  }
   AntiAlias(0);
   EXPECT_EQ(g_world.antialias_on, 0);
 

@@ -1,10 +1,10 @@
 // The game's frame loop driven in-process: blink timing, the title screen's texts, starting
 // and quitting by replay, and the restart sequence (old level gone, memory flat).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +13,12 @@
 #include "engine/engine.h"
 #include "game/game.h"
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <psapi.h>
+#endif
 
 namespace {
 
@@ -36,7 +42,7 @@ class GameFlow : public ::testing::Test {
     options.frames = 2000;  // a broken replay ends the test instead of hanging it
     options.screenshot_at = std::move(screenshots);
     shot_dir_ = ::testing::TempDir() + "game_flow_shots_" + std::to_string(getpid());
-    mkdir(shot_dir_.c_str(), 0755);
+    std::filesystem::create_directories(shot_dir_);
     options.screenshot_dir = shot_dir_;
     game_ = std::make_unique<Game>(options);
     game_->StartUp();
@@ -67,12 +73,19 @@ class GameFlow : public ::testing::Test {
 };
 
 long ResidentKilobytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
   long pages = 0, resident = 0;
   std::FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return 0;
   if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(f);
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 TEST_F(GameFlow, BlinkTogglesEveryThirtyFrames) {

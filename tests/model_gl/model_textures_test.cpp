@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "tests/model/model_files.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/letter_case.h"
 
 namespace {
 
@@ -106,11 +107,17 @@ TEST_F(ModelGl, ThreeDsTextureNamesMatchFilesOfAnotherLetterCase) {
     TMesh* mesh = LoadAnimMesh(kDir + c.model, nullptr);
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(mesh, nullptr);
+#ifdef _WIN32
+    // Windows' file systems ignore letter case: the model's name opens the file as it is.
+    const auto name = [](const std::string& file) { return Lower(fs::path(file).filename().string()); };
+#else
     EXPECT_TRUE(log.Contains("letter case differs"));
+    const auto name = [](const std::string& file) { return fs::path(file).filename().string(); };
+#endif
     for (int i = 1; i <= mesh->CountSurfaces(); ++i) {
       TTexture* tex = mesh->GetSurface(i)->brush->tex[0];
       ASSERT_NE(tex, nullptr) << "surface " << i;
-      EXPECT_EQ(fs::path(tex->file).filename().string(), c.texture);
+      EXPECT_EQ(name(tex->file), name(c.texture));
       EXPECT_EQ(tex->flags & 4, 4);
     }
   }

@@ -9,8 +9,10 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,12 +136,36 @@ std::size_t SoundLength(const std::vector<float>& stereo) {
   return frames;
 }
 
+// libvorbisfile's reading callbacks over bytes in memory.
+struct MemoryFile {
+  const Bytes* bytes;
+  std::size_t pos = 0;
+};
+std::size_t MemoryRead(void* out, std::size_t size, std::size_t count, void* source) {
+  auto* file = static_cast<MemoryFile*>(source);
+  const std::size_t n = std::min(size * count, file->bytes->size() - file->pos);
+  std::memcpy(out, file->bytes->data() + file->pos, n);
+  file->pos += n;
+  return size == 0 ? 0 : n / size;
+}
+int MemorySeek(void* source, ogg_int64_t offset, int whence) {
+  auto* file = static_cast<MemoryFile*>(source);
+  const ogg_int64_t base = whence == SEEK_SET ? 0
+                           : whence == SEEK_CUR ? static_cast<ogg_int64_t>(file->pos)
+                                                : static_cast<ogg_int64_t>(file->bytes->size());
+  if (base + offset < 0 || base + offset > static_cast<ogg_int64_t>(file->bytes->size())) return -1;
+  file->pos = static_cast<std::size_t>(base + offset);
+  return 0;
+}
+long MemoryTell(void* source) { return static_cast<long>(static_cast<MemoryFile*>(source)->pos); }
+
 // Every frame libvorbisfile decodes from an Ogg Vorbis file, as stereo (mono doubled).
 std::vector<float> DecodeOgg(const Bytes& bytes) {
-  FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+  MemoryFile file{&bytes};
+  const ov_callbacks callbacks = {MemoryRead, MemorySeek, nullptr, MemoryTell};
   OggVorbis_File vorbis;
   std::vector<float> out;
-  if (!file || ov_open(file, &vorbis, nullptr, 0) != 0) {
+  if (ov_open_callbacks(&file, &vorbis, nullptr, 0, callbacks) != 0) {
     ADD_FAILURE() << "the reference decoder cannot open the file";
     return out;
   }
@@ -152,7 +178,7 @@ std::vector<float> DecodeOgg(const Bytes& bytes) {
       out.push_back(pcm[right][i]);
     }
   }
-  ov_clear(&vorbis);  // closes file
+  ov_clear(&vorbis);
   return out;
 }
 
@@ -631,7 +657,7 @@ class AudioDevice : public ::testing::Test {
   }
   void UseDriver(const char* driver) {
     platform::ShutdownAudio();
-    setenv("SDL_AUDIODRIVER", driver, 1);
+    SDL_setenv("SDL_AUDIODRIVER", driver, 1);  // SDL reads it through SDL_getenv
   }
   std::filesystem::path dir_;
   std::vector<std::string> log_;

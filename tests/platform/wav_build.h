@@ -31,9 +31,9 @@ struct WavFormat {
 
 // id, size, body and the pad byte of an odd size. declared_size, when given, is written in
 // place of the body's size (for damaged files).
-inline Bytes Chunk(const char* id, const Bytes& body, long declared_size = -1) {
+inline Bytes Chunk(const char* id, const Bytes& body, std::int64_t declared_size = -1) {
   Bytes out(id, id + 4);
-  PutU32(&out, static_cast<std::uint32_t>(declared_size >= 0 ? declared_size : long(body.size())));
+  PutU32(&out, static_cast<std::uint32_t>(declared_size >= 0 ? declared_size : std::int64_t(body.size())));
   out.insert(out.end(), body.begin(), body.end());
   if (body.size() % 2) out.push_back(0);
   return out;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <GL/glew.h>  // not SDL_opengl.h, whose <windows.h> renames DrawText on Windows
 
 #include <cmath>
 #include <cstdlib>
@@ -309,10 +309,9 @@ TEST_F(Window2D, SaveScreenshotWritesAPng) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "platform_test_shot.png").string();
   ASSERT_TRUE(platform::SaveScreenshot(path));
-  std::ifstream file(path, std::ios::binary);
   char signature[8] = {};
-  file.read(signature, 8);
-  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  std::ifstream(path, std::ios::binary).read(signature, 8);  // closed again: Windows cannot
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");          // remove an open file
   std::filesystem::remove(path);
 }
 

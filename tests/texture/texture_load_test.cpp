@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/core/world.h"
+#include "tests/support/letter_case.h"
 #include "tests/texture/texture_fixture.h"
 
 namespace {
@@ -211,9 +212,15 @@ TEST_F(TextureTest, NamesThatDifferOnlyInCaseAreFoundAndLogged) {
     LogCapture log;
     TTexture* t = Keep(LoadTexture(c.asked, 0));
     ASSERT_NE(t, nullptr) << c.asked;
+#ifdef _WIN32
+    // Windows' file systems ignore letter case: the name opens the file as it is, unlogged.
+    EXPECT_EQ(Lower(t->file), Lower(c.found));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+#else
     EXPECT_EQ(t->file, c.found);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{std::string("Texture ") + c.asked + " found as " +
                                                      c.found + " (letter case differs)"}));
+#endif
   }
 }
 

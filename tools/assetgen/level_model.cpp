@@ -220,7 +220,7 @@ Surface BuildPad(const Pad& pad, int brush) {
   const double radius = pad.radius - kPadLedge;
   const double top = kWalkwayRadius + kPadRaise;
   auto dir_at = [&](double rho, double angle) {
-    return Normalize(c * std::cos(rho) + (e1 * std::cos(angle) + e2 * std::sin(angle)) * std::sin(rho));
+    return Normalize(c * std::cos(rho) + (e1 * CircleCos(angle) + e2 * CircleSin(angle)) * std::sin(rho));
   };
   const int centre = s.AddVertex(c * top, c, 0.5, 0.5);
   for (int r = 1; r <= kPadRings; ++r) {
@@ -228,7 +228,7 @@ Surface BuildPad(const Pad& pad, int brush) {
     for (int k = 0; k < kPadSegments; ++k) {
       const double angle = 2 * kPi * k / kPadSegments;
       const Vec3 d = dir_at(radius * f, angle);
-      s.AddVertex(d * top, d, 0.5 + 0.5 * f * std::cos(angle), 0.5 + 0.5 * f * std::sin(angle));
+      s.AddVertex(d * top, d, 0.5 + 0.5 * f * CircleCos(angle), 0.5 + 0.5 * f * CircleSin(angle));
     }
   }
   auto ring = [&](int r, int k) { return 1 + (r - 1) * kPadSegments + (k % kPadSegments); };
@@ -243,15 +243,15 @@ Surface BuildPad(const Pad& pad, int brush) {
   for (int k = 0; k <= kPadSegments; ++k) {
     const double angle = 2 * kPi * k / kPadSegments;
     const Vec3 d = dir_at(radius, angle);
-    const Vec3 out = Normalize(e1 * std::cos(angle) + e2 * std::sin(angle));
-    const double u = 0.5 + 0.49 * std::cos(angle), v = 0.5 + 0.49 * std::sin(angle);
+    const Vec3 out = Normalize(e1 * CircleCos(angle) + e2 * CircleSin(angle));
+    const double u = 0.5 + 0.49 * CircleCos(angle), v = 0.5 + 0.49 * CircleSin(angle);
     s.AddVertex(d * top, out, u, v);
     s.AddVertex(d * (kWalkwayRadius - 0.005), out, u, v);
   }
   for (int k = 0; k < kPadSegments; ++k) {
     const int a = rim + 2 * k;
     const double angle = 2 * kPi * (k + 0.5) / kPadSegments;
-    s.AddQuadFacing(a, a + 2, a + 3, a + 1, e1 * std::cos(angle) + e2 * std::sin(angle));
+    s.AddQuadFacing(a, a + 2, a + 3, a + 1, e1 * CircleCos(angle) + e2 * CircleSin(angle));
   }
   return s;
 }

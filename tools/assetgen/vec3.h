@@ -29,4 +29,11 @@ inline double AngleBetween(Vec3 a, Vec3 b) { return std::atan2(Length(Cross(a, b
 constexpr double kPi = 3.14159265358979323846;
 inline double Radians(double degrees) { return degrees * kPi / 180.0; }
 
+// Cosine and sine for points round a circle. At a quarter or half turn the exact answer is 0, but
+// cos(kPi / 2) gives the rounding left by kPi (about 6e-17), and C libraries differ in its last
+// bits: taken as 0, so the files come out byte for byte the same on Linux and Windows.
+inline double SnapNoise(double v) { return std::abs(v) < 1e-15 ? 0.0 : v; }
+inline double CircleCos(double angle) { return SnapNoise(std::cos(angle)); }
+inline double CircleSin(double angle) { return SnapNoise(std::sin(angle)); }
+
 }  // namespace assetgen

@@ -1,6 +1,6 @@
 #include "tests/support/alloc_count/alloc_count.h"
 
-#include <malloc.h>
+#include <malloc.h>  // malloc_usable_size; _msize on Windows
 
 #include <atomic>
 #include <cerrno>
@@ -9,24 +9,34 @@
 
 namespace {
 
+std::int64_t UsableSize(void* p) {
+#ifdef _WIN32
+  return static_cast<std::int64_t>(_msize(p));
+#else
+  return static_cast<std::int64_t>(malloc_usable_size(p));
+#endif
+}
+
 std::atomic<std::int64_t> g_in_use{0};
 std::atomic<std::int64_t> g_peak{0};
 
 void Added(void* p) {
   if (p == nullptr) return;
-  const std::int64_t now = g_in_use += static_cast<std::int64_t>(malloc_usable_size(p));
+  const std::int64_t now = g_in_use += UsableSize(p);
   std::int64_t peak = g_peak.load();
   while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
   }
 }
 
 void Removed(void* p) {
-  if (p != nullptr) g_in_use -= static_cast<std::int64_t>(malloc_usable_size(p));
+  if (p != nullptr) g_in_use -= UsableSize(p);
 }
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds (whose runtime owns malloc) and Windows (whose C library has no internal
+// names to forward to) count operator new alone.
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
 constexpr bool kCountsMalloc = false;
 
 void* operator new(std::size_t size) {

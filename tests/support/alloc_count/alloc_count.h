@@ -12,8 +12,8 @@ namespace test_support {
 // The most heap memory in use while f ran, above what was in use when it started.
 std::int64_t PeakDuring(const std::function<void()>& f);
 
-// Whether malloc itself is counted (false in sanitizer builds, whose runtime owns malloc: there
-// only operator new is).
+// Whether malloc itself is counted (false in sanitizer builds, whose runtime owns malloc, and on
+// Windows: there only operator new is).
 bool CountsMalloc();
 
 }  // namespace test_support
