@@ -23,6 +23,12 @@ if [ "${SKIP_WEB:-0}" != "1" ]; then
   DESKTOP_BUILD=build JOBS="$JOBS" scripts/build_web.sh --test --render-tests
 fi
 
+# The Windows build (Debian's mingw-w64) with every suite under wine, and the packed game against
+# this desktop build's (docs/windows.md).
+if [ "${SKIP_WINDOWS:-0}" != "1" ]; then
+  DESKTOP_BUILD=build JOBS="$JOBS" scripts/build_windows.sh --test
+fi
+
 # The suites that handle outside input or own memory, once more with AddressSanitizer,
 # LeakSanitizer and UndefinedBehaviorSanitizer (lightly optimised). The other suites run only
 # above, to keep the whole run within its time budget. Suites that draw run without the leak

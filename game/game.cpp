@@ -244,6 +244,7 @@ int RunGame(int argc, char** argv) {
     std::cout << platform::RunUsage("stay_aboard");
     return 0;
   }
+  platform::UseDataBesideProgram("testextrudedplanet.b3d", options);
   try {
     Game game(options);
     game.StartUp();

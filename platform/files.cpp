@@ -13,6 +13,14 @@
 
 #include "platform/log.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // the C++ library may have defined it
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -116,6 +124,31 @@ std::string CurrentDir() {
   if (error) return std::string();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
+}
+
+std::string ProgramDir() {
+#if defined(__EMSCRIPTEN__)
+  return std::string();
+#else
+#if defined(_WIN32)
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::string();
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(name.size() * 2);  // cut short: try a larger buffer
+  }
+  const fs::path program(name);
+#else
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::string();
+#endif
+  return program.parent_path().generic_u8string();
+#endif
 }
 
 bool ChangeDir(const std::string& path) {

@@ -28,6 +28,9 @@ constexpr std::int64_t kMaxReplayFileBytes = std::int64_t{64} << 20;  // 64 MiB
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::int64_t limit,
                                                        std::string* error);
 std::string CurrentDir();                  // absolute, forward slashes, no trailing slash
+// The folder of the running program's executable (absolute, forward slashes, UTF-8); empty
+// where there is none (the web).
+std::string ProgramDir();
 bool ChangeDir(const std::string& path);  // false when it cannot (the current directory stays)
 
 // Restores the current directory when it goes out of scope (loaders change into a model's folder).

@@ -41,6 +41,16 @@ Font* Open(const std::string& file, int size, std::string* error) {
   return font;
 }
 
+// The default font's file: one of its name beside the program when there is one (a packed
+// program brings its own), else the one the build names.
+std::string DefaultFontFile() {
+  const std::string built_in = STAY_ABOARD_DEFAULT_FONT;
+  const std::string dir = ProgramDir();
+  if (dir.empty()) return built_in;
+  const std::string beside = dir + "/" + built_in.substr(built_in.find_last_of("/\\") + 1);
+  return FileType(beside) == kRegularFile ? beside : built_in;
+}
+
 }  // namespace
 
 namespace internal {
@@ -51,7 +61,7 @@ const Font* TextFont() {
   if (!state.default_tried) {
     state.default_tried = true;
     std::string error;
-    state.default_font = Open(STAY_ABOARD_DEFAULT_FONT, kBaseFontPixels, &error);
+    state.default_font = Open(DefaultFontFile(), kBaseFontPixels, &error);
     if (state.default_font == nullptr) DebugLog("Cannot open the default font: " + error);
   }
   return state.default_font;

@@ -60,7 +60,14 @@ void Fatal(const std::string& message) {
   // A message box blocks until dismissed, so unattended runs can turn it off.
   const char* env = std::getenv("STAY_ABOARD_NO_MESSAGE_BOX");
   const bool box_allowed = message_box_enabled && !(env && *env && *env != '0');
-  if (box_allowed && WindowIsOpen()) {
+#ifdef _WIN32
+  // A Windows program started from Explorer has no console: the box is the only place the
+  // message shows, with or without a window.
+  const bool box_needed = true;
+#else
+  const bool box_needed = WindowIsOpen();
+#endif
+  if (box_allowed && box_needed) {
     internal::ShowErrorBox(message);
   }
   std::exit(1);

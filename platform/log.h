@@ -12,7 +12,8 @@ void DebugLog(const std::string& message);  // one line on standard error
 // sixty a second. The engine logs its refusals this way. At most 4096 different messages are
 // remembered; past that, new ones are logged every time.
 void DebugLogOnce(const std::string& message);
-// Ends the program with a clear message (standard error, and a message box when a window is open).
+// Ends the program with a clear message (standard error, and a message box when a window is open;
+// on Windows always, since a program started from Explorer shows no standard error).
 [[noreturn]] void Fatal(const std::string& message);
 // The message box waits for a click; unattended runs (tests) turn it off here or by setting the
 // environment variable STAY_ABOARD_NO_MESSAGE_BOX=1. On by default.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/device/device.h"
@@ -87,6 +88,17 @@ std::string RunUsage(const std::string& program) {
   const std::string pad(program.size(), ' ');
   return "usage: " + program + " [--frames N] [--unpaced] [--seed S] [--replay FILE] [--record FILE]\n" +
          "       " + pad + " [--screenshot-at F1,F2,...] [--screenshot-dir DIR] [--backend NAME]\n";
+}
+
+bool UseDataBesideProgram(const std::string& marker, RunOptions& options) {
+  if (FileType(marker) == kRegularFile) return true;
+  const std::string dir = ProgramDir();
+  if (dir.empty() || FileType(dir + "/" + marker) != kRegularFile) return false;
+  for (std::string* path : {&options.replay, &options.record, &options.screenshot_dir}) {
+    std::error_code error;
+    if (!path->empty()) *path = std::filesystem::absolute(*path, error).generic_u8string();
+  }
+  return ChangeDir(dir);
 }
 
 RunScript::RunScript() = default;

@@ -40,6 +40,11 @@ struct RunOptions {
 bool ParseRunOptions(int argc, const char* const* argv, RunOptions& options, std::string& error);
 // The usage text for a program of that name.
 std::string RunUsage(const std::string& program);
+// For a program that reads its data files from the current folder: when `marker` (one of those
+// files) is not there but is beside the program, as for a packed game started from a shortcut
+// or from another folder, changes to the program's folder, the options' paths made absolute
+// first so they keep naming the same files. False when neither folder holds it.
+bool UseDataBesideProgram(const std::string& marker, RunOptions& options);
 
 class RunScript {
  public:

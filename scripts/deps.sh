@@ -14,14 +14,23 @@ PACKAGES=(
 )
 # The web build (--web): the WebAssembly toolchain, header-only decoders, a compiler cache.
 WEB_PACKAGES=(emscripten libstb-dev ccache)
+# The Windows build (--windows): mingw-w64 in its posix thread variant, zlib for it, GoogleTest's
+# sources, what fetches and builds the other libraries from Debian's source packages (dpkg-dev,
+# ninja), wine to run the programs, zip for packing.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  googletest dpkg-dev ninja-build wine wine64 zip)
 for arg in "$@"; do
   case $arg in
     # Extra tools used by the test run: an independent reader for the asset files, clang for
     # fuzzing (libclang-rt-dev holds its sanitizer and libFuzzer runtimes, only recommended by
     # clang), the web build and a browser for its test.
-    --test) PACKAGES+=(assimp-utils clang libclang-rt-dev "${WEB_PACKAGES[@]}" chromium) ;;
+    --test) PACKAGES+=(assimp-utils clang libclang-rt-dev "${WEB_PACKAGES[@]}" chromium
+      "${WINDOWS_PACKAGES[@]}" patchelf) ;;
     --web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
-    *) echo "usage: $0 [--test] [--web]" >&2; exit 2 ;;
+    --windows) PACKAGES+=("${WINDOWS_PACKAGES[@]}") ;;
+    # Packing a Linux program (scripts/pack.sh): it is made to look for its libraries beside it.
+    --pack) PACKAGES+=(patchelf zip) ;;
+    *) echo "usage: $0 [--test] [--web] [--windows] [--pack]" >&2; exit 2 ;;
   esac
 done
 

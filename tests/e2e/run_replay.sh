@@ -3,7 +3,8 @@
 # status 0 and that its debug log shows the expected state changes, in order.
 #   run_replay.sh GAME ASSET_DIR REPLAY FRAMES [--escape-at N] EXPECTED...
 # With --escape-at N the replay gets an extra line that holds Escape from frame N on, and the
-# game must end right after that frame.
+# game must end right after that frame. STAY_ABOARD_EMULATOR, when set, is the command that runs
+# GAME (wine for the Windows build).
 set -euo pipefail
 game=$1 assets=$2 replay=$3 frames=$4
 shift 4
@@ -23,8 +24,9 @@ if [ -n "$escape_at" ]; then
 fi
 
 cd "$assets"
+read -ra runner <<<"${STAY_ABOARD_EMULATOR:-}"
 status=0
-SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1 "$game" --unpaced --seed 7 \
+SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1 "${runner[@]}" "$game" --unpaced --seed 7 \
   --replay "$work/run.replay" --frames "$frames" >"$work/stdout" 2>"$work/log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "the game exited with status $status"; cat "$work/log"; exit 1
