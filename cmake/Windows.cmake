@@ -30,8 +30,6 @@ foreach(pair SDL2=SDL2::SDL2 SDL2_TTF=SDL2_ttf::SDL2_ttf VORBISFILE=Vorbis::vorb
 endforeach()
 
 stay_aboard_host_headers(host_include tiny_gltf.h tiny_obj_loader.h nlohmann)
-# The engine compiles the model parsers; through GLEW's name every user of OpenGL gets them.
-target_link_libraries(GLEW::GLEW INTERFACE stay_aboard_host_headers)
 
 # GoogleTest for the tests: Debian's googletest package ships its sources; built here.
 if(STAY_ABOARD_TESTS AND NOT TARGET GTest::gtest AND EXISTS /usr/src/googletest/CMakeLists.txt)

@@ -61,6 +61,18 @@ std::optional<std::vector<std::uint8_t>> Refuse(std::string* error, const std::s
   return std::nullopt;
 }
 
+// stat and fstat with 64-bit sizes: Windows' plain ones report sizes in 32 bits, so a file of
+// 4 GiB and 10 bytes would pass as 10 bytes.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int StatPath(const std::string& path, FileStatus* status) { return _stat64(path.c_str(), status); }
+int StatOpen(int fd, FileStatus* status) { return _fstat64(fd, status); }
+#else
+using FileStatus = struct stat;
+int StatPath(const std::string& path, FileStatus* status) { return stat(path.c_str(), status); }
+int StatOpen(int fd, FileStatus* status) { return fstat(fd, status); }
+#endif
+
 // Closes a descriptor on every exit path.
 struct Descriptor {
   int fd;
@@ -75,8 +87,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
                                                        std::string* error) {
   // The kind is asked before opening: opening a named pipe waits for a writer, and a device
   // never ends.
-  struct stat before {};
-  if (path.empty() || stat(path.c_str(), &before) != 0) {
+  FileStatus before {};
+  if (path.empty() || StatPath(path, &before) != 0) {
     return Refuse(error, "file not found: " + path);
   }
   if (!S_ISREG(before.st_mode)) {
@@ -95,8 +107,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
 #endif
   Descriptor file{open(path.c_str(), flags)};
   if (file.fd < 0) return Refuse(error, "cannot open " + path + ": " + std::strerror(errno));
-  struct stat opened {};
-  if (fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  FileStatus opened {};
+  if (StatOpen(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     return Refuse(error, "not a regular file: " + path);
   }
   const std::int64_t size = static_cast<std::int64_t>(opened.st_size);

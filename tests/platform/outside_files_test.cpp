@@ -71,15 +71,26 @@ class OutsideFiles : public ::testing::Test {
 };
 
 TEST_F(OutsideFiles, ADeviceIsRefusedUnread) {
+#ifdef _WIN32
+  // Windows' devices may have no entry in the file system at all (wine says no file of that
+  // name): either way, not a regular file, and refused at once.
+  EXPECT_NE(platform::FileType(test_support::kEndlessDevice), platform::kRegularFile);
+  ExpectRefusedAtOnce(test_support::kEndlessDevice, "");
+#else
   EXPECT_EQ(platform::FileType(test_support::kEndlessDevice), platform::kOtherFile);
   ExpectRefusedAtOnce(test_support::kEndlessDevice, "character device");
+#endif
 }
 
 TEST_F(OutsideFiles, ANamedPipeIsRefusedUnopened) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' named pipes are not files of the file system";
+#else
   test_support::WatchedPipe pipe(Path("pipe.png"));
   EXPECT_EQ(platform::FileType(pipe.Path()), platform::kOtherFile);
   ExpectRefusedAtOnce(pipe.Path(), "named pipe");
   EXPECT_FALSE(pipe.Opened()) << "a reader opened the pipe";
+#endif
 }
 
 TEST_F(OutsideFiles, AFolderIsRefused) { ExpectRefusedAtOnce(dir_.generic_string(), "directory"); }
@@ -89,6 +100,15 @@ TEST_F(OutsideFiles, AFileOverItsLimitIsRefusedBeforeReading) {
   const std::string path = Path("huge.ogg");
   test_support::MakeSparseFile(path, 2LL << 30);
   ExpectRefusedAtOnce(path, "too large");
+}
+
+TEST_F(OutsideFiles, ASizeOverFourGigabytesIsNotTakenForItsLow32Bits) {
+  // 4 GiB and 10 bytes: read as a 32-bit size (Windows' plain stat), 10 bytes, under the limit.
+  const std::string path = Path("wraps.bin");
+  test_support::MakeSparseFile(path, (4LL << 30) + 10);
+  std::string error;
+  EXPECT_FALSE(platform::ReadFileBytes(path, 100, &error).has_value());
+  EXPECT_NE(error.find("too large (4294967306 bytes"), std::string::npos) << error;
 }
 
 TEST_F(OutsideFiles, TheLimitIsTheFilesSize) {

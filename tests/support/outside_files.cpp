@@ -1,8 +1,10 @@
 #include "tests/support/outside_files.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 namespace test_support {
 
+#ifndef _WIN32
 WatchedPipe::WatchedPipe(const std::string& path) : path_(path) {
   std::remove(path.c_str());
   if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make pipe " + path);
@@ -31,6 +34,7 @@ WatchedPipe::~WatchedPipe() {
   watcher_.join();
   std::remove(path_.c_str());
 }
+#endif
 
 void MakeSparseFile(const std::string& path, long long bytes) {
   { std::FILE* f = std::fopen(path.c_str(), "wb"); if (f) std::fclose(f); }

@@ -8,6 +8,7 @@
 
 namespace test_support {
 
+#ifndef _WIN32  // Windows' named pipes live outside the file system
 // A named pipe at path. A watcher tries to open its writing end (without waiting) every few
 // milliseconds; that succeeds only while someone has the reading end open, so Opened() tells
 // whether a reader opened it. The watcher then closes it at once, which also ends the read of
@@ -27,11 +28,17 @@ class WatchedPipe {
   std::atomic<bool> opened_{false};
   std::thread watcher_;
 };
+#endif
 
 // A file of `bytes` bytes that takes no space on disk (holes only).
 void MakeSparseFile(const std::string& path, long long bytes);
 
-// A device that reads as zeros without end.
+// A device that reads as zeros without end. Windows has none such: its null device, which is a
+// character device all the same.
+#ifdef _WIN32
+constexpr const char* kEndlessDevice = "NUL";
+#else
 constexpr const char* kEndlessDevice = "/dev/zero";
+#endif
 
 }  // namespace test_support
