@@ -45,11 +45,11 @@ endif()
 # The build's programs run under wine, in a wine prefix of the build's own: the asset
 # generators at build time, the tests under ctest.
 find_program(STAY_ABOARD_WINE wine)
-if(NOT STAY_ABOARD_WINE)
-  message(FATAL_ERROR "wine not found: the asset generators run under it (scripts/deps.sh "
-    "--windows installs it)")
+if(NOT STAY_ABOARD_WINE AND (STAY_ABOARD_GAME OR STAY_ABOARD_TESTS OR STAY_ABOARD_EXAMPLES))
+  message(FATAL_ERROR "wine not found: the asset generators run under it at build time "
+    "(scripts/deps.sh --windows installs it)")
 endif()
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+if(STAY_ABOARD_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine_run.sh
     --prefix ${CMAKE_BINARY_DIR}/wine --deps ${STAY_ABOARD_WINDOWS_DEPS})
 endif()

@@ -3,16 +3,19 @@
 # into build-windows/ (Debian's mingw-w64; the libraries cross-built from Debian's source
 # packages), and with --test runs them under wine on a virtual X server.
 #   scripts/build_windows.sh [--test] [--pack]
-# --test  every test suite under wine (ctest), then the packed game against the Linux game: the
-#         win replay must win at the same frame, the screenshots match pixel for pixel
+# --test  the test suites under wine (ctest), then the packed game against the Linux game: the
+#         win replay must win at the same frame, the screenshots match pixel for pixel. Four
+#         suites that draw scene after scene (animation, churn, collision_gl, mesh_gl: most of
+#         the wine run's time) are left to the Linux run, unless WINDOWS_ALL_TESTS=1.
 # --pack  packs the game into dist/stay_aboard-windows and dist/stay_aboard-windows.zip
 # Environment:
 #   DESKTOP_BUILD  the Linux build --test compares with (default build; configured and its game
 #                  built when missing)
 #   JOBS           parallel jobs (default 2)
-# Installs the cross tools and wine when missing (scripts/deps.sh --windows) and cross-builds the
-# libraries once, into ~/.cache/stay-aboard-windows (scripts/windows_deps.sh), so later builds
-# (in any clone) only compile the project.
+# Installs the cross tools and wine when missing (scripts/deps.sh --windows), cross-builds the
+# libraries once into ~/.cache/stay-aboard-windows (scripts/windows_deps.sh) and compiles through
+# ccache (its cache in ~/.cache/stay-aboard-windows/ccache), so later builds, in any clone,
+# compile little.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +34,10 @@ start=$SECONDS
 
 scripts/deps.sh --windows
 deps=$(scripts/windows_deps.sh)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/stay-aboard-windows/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}  # paths relative to the clone: other clones hit
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/WindowsToolchain.cmake" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DSTAY_ABOARD_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DSTAY_ABOARD_BENCH=OFF >/dev/null
 if ! cmake --build "$build" -j"$JOBS"; then
   echo "The Windows build failed (mingw-w64, see the errors above). Code that builds on Linux" \
@@ -50,13 +56,15 @@ if [ "$run_test" = 1 ]; then
     cmake --build "$desktop" -j"$JOBS" --target stay_aboard assets
   fi
   export SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1
-  # One wine server for the whole run; the tests that need no window and those that draw (on
-  # Mesa's software OpenGL through wine's) alike.
+  leave_out='^(animation|churn|collision_gl|mesh_gl)$'
+  if [ "${WINDOWS_ALL_TESTS:-0}" = 1 ]; then leave_out='^$'; fi
+  # One wine server for the whole run. The suites that draw do so on Mesa's software OpenGL
+  # through wine's, as the Linux ones do without it.
   xvfb-run -a -s "-screen 0 1024x768x24" \
     scripts/wine_run.sh --prefix "$root/$build/wine" --session bash -c '
-      ctest --test-dir "$1" --output-on-failure -j"$JOBS" &&
+      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -LE "$4" &&
       python3 scripts/windows_test.py --game "$2/stay_aboard.exe" \
         --desktop-game "$3/game/stay_aboard" --assets "$3/assets" --out "$1/windows_test"
-    ' - "$build" "$root/dist/stay_aboard-windows" "$desktop"
+    ' - "$build" "$root/dist/stay_aboard-windows" "$desktop" "$leave_out"
   echo "windows tests passed ($((SECONDS - start)) s in all)"
 fi

@@ -16,9 +16,9 @@ PACKAGES=(
 WEB_PACKAGES=(emscripten libstb-dev ccache)
 # The Windows build (--windows): mingw-w64 in its posix thread variant, zlib for it, GoogleTest's
 # sources, what fetches and builds the other libraries from Debian's source packages (dpkg-dev,
-# ninja), wine to run the programs, zip for packing.
+# ninja), a compiler cache, wine to run the programs, zip for packing.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
-  googletest dpkg-dev ninja-build wine wine64 zip)
+  googletest dpkg-dev ninja-build ccache wine wine64 zip)
 for arg in "$@"; do
   case $arg in
     # Extra tools used by the test run: an independent reader for the asset files, clang for
