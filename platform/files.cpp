@@ -62,10 +62,17 @@ std::optional<std::vector<std::uint8_t>> Refuse(std::string* error, const std::s
 }
 
 // stat and fstat with 64-bit sizes: Windows' plain ones report sizes in 32 bits, so a file of
-// 4 GiB and 10 bytes would pass as 10 bytes.
+// 4 GiB and 10 bytes would pass as 10 bytes. Windows' stat also finds no folder named with a
+// separator at its end ("C:\games\"): the separators go, but for a drive's root.
 #ifdef _WIN32
 using FileStatus = struct _stat64;
-int StatPath(const std::string& path, FileStatus* status) { return _stat64(path.c_str(), status); }
+int StatPath(std::string path, FileStatus* status) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') &&
+         path[path.size() - 2] != ':') {
+    path.pop_back();
+  }
+  return _stat64(path.c_str(), status);
+}
 int StatOpen(int fd, FileStatus* status) { return _fstat64(fd, status); }
 #else
 using FileStatus = struct stat;

@@ -115,10 +115,14 @@ class NamedFiles : public GlTest {
     WritePng(root_ + "/shared/blue.png", kBlue);
     WritePng(root_ + "/elsewhere/green.png", {0, 255, 0});
     WritePng(root_ + "/elsewhere/only.png", {0, 255, 0});
+#ifndef _WIN32
     pipe_ = std::make_unique<test_support::WatchedPipe>(root_ + "/pipe.png");
+#endif
   }
   void TearDown() override {
+#ifndef _WIN32
     pipe_.reset();
+#endif
     EXPECT_EQ(platform::CurrentDir(), start_dir_);
     ClearWorld(1, 0, 1);
   }
@@ -144,12 +148,24 @@ class NamedFiles : public GlTest {
         {"a uri", "http://example.com/red.png", std::nullopt, "is a uri, which is not read"},
         {"a file uri", "file://" + models_ + "/red.png", std::nullopt, "is a uri"},
         {"a folder", "sub.png", std::nullopt, "sub.png is a folder"},
+#ifndef _WIN32  // Windows' named pipes are not files of the file system
         {"a named pipe", "../pipe.png", std::nullopt, "is not a regular file"},
+#endif
     };
   }
 
   std::string start_dir_, root_, models_;
+#ifndef _WIN32
   std::unique_ptr<test_support::WatchedPipe> pipe_;
+#endif
+  // Whether a reader opened the named pipe (there is none on Windows).
+  bool PipeOpened() const {
+#ifdef _WIN32
+    return false;
+#else
+    return pipe_->Opened();
+#endif
+  }
 };
 
 TEST_F(NamedFiles, TexturesOfEveryFormatAreFoundTheSameWay) {
@@ -194,7 +210,7 @@ TEST_F(NamedFiles, TexturesOfEveryFormatAreFoundTheSameWay) {
       FreeEntity(mesh);
     }
   }
-  EXPECT_FALSE(pipe_->Opened()) << "a reader opened the pipe";
+  EXPECT_FALSE(PipeOpened()) << "a reader opened the pipe";
 }
 
 TEST_F(NamedFiles, MaterialLibrariesAndBuffersAreFoundTheSameWay) {
@@ -220,7 +236,9 @@ TEST_F(NamedFiles, MaterialLibrariesAndBuffersAreFoundTheSameWay) {
        root_ + "/elsewhere/only.bin", false, "is an absolute path, which is not opened"},
       {"a uri", "https://example.com/lib.mtl", "https://example.com/tri.bin", false,
        "is a uri, which is not read"},
+#ifndef _WIN32
       {"a named pipe", "../pipe.png", "../pipe.png", false, "is not a regular file"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,7 +263,7 @@ TEST_F(NamedFiles, MaterialLibrariesAndBuffersAreFoundTheSameWay) {
     }
     EXPECT_TRUE(c.log.empty() || log.Contains(c.log)) << "gltf: no line with: " << c.log;
   }
-  EXPECT_FALSE(pipe_->Opened()) << "a reader opened the pipe";
+  EXPECT_FALSE(PipeOpened()) << "a reader opened the pipe";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void MakeSparseFile(const std::string& path, long long bytes);
 // A device that reads as zeros without end. Windows has none such: its null device, which is a
 // character device all the same.
 #ifdef _WIN32
-constexpr const char* kEndlessDevice = "NUL";
+constexpr const char* kEndlessDevice = R"(\\.\NUL)";  // NUL by its full name
 #else
 constexpr const char* kEndlessDevice = "/dev/zero";
 #endif
