@@ -6,7 +6,9 @@
 # --test  the test suites under wine (ctest), then the packed game against the Linux game: the
 #         win replay must win at the same frame, the screenshots match pixel for pixel. Four
 #         suites that draw scene after scene (animation, churn, collision_gl, mesh_gl: most of
-#         the wine run's time) are left to the Linux run, unless WINDOWS_ALL_TESTS=1.
+#         the wine run's time) are left to the Linux run, unless WINDOWS_ALL_TESTS=1. So is the
+#         comparison of the render backends' frames: wine's OpenGL has no accumulation buffer,
+#         so the fixed-function backend skips the antialiasing scene the shader ones draw.
 # --pack  packs the game into dist/stay_aboard-windows and dist/stay_aboard-windows.zip
 # Environment:
 #   DESKTOP_BUILD  the Linux build --test compares with (default build; configured and its game
@@ -62,7 +64,7 @@ if [ "$run_test" = 1 ]; then
   # through wine's, as the Linux ones do without it.
   xvfb-run -a -s "-screen 0 1024x768x24" \
     scripts/wine_run.sh --prefix "$root/$build/wine" --session bash -c '
-      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -LE "$4" &&
+      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -LE "$4" -E "^render_backends\.compare$" &&
       python3 scripts/windows_test.py --game "$2/stay_aboard.exe" \
         --desktop-game "$3/game/stay_aboard" --assets "$3/assets" --out "$1/windows_test"
     ' - "$build" "$root/dist/stay_aboard-windows" "$desktop" "$leave_out"
