@@ -1,24 +1,6 @@
 # Third-party libraries, all from Debian packages (see README.md). The web build takes its own
 # (cmake/Web.cmake); the Windows build takes them cross-built (cmake/Windows.cmake).
 
-# Cross builds cannot take the host's /usr/include as a whole (it also holds the host's C
-# library): the header-only libraries the engine compiles come through a folder of links to
-# just those (in the build folder's subfolder FOLDER), as the system include target
-# stay_aboard_host_headers.
-function(stay_aboard_host_headers FOLDER)
-  set(folder ${CMAKE_BINARY_DIR}/${FOLDER})
-  file(MAKE_DIRECTORY ${folder})
-  foreach(header ${ARGN})
-    if(NOT EXISTS /usr/include/${header})
-      message(FATAL_ERROR "/usr/include/${header} not found: install libtinygltf-dev, "
-        "libtinyobjloader-dev, nlohmann-json3-dev and libstb-dev (scripts/deps.sh does)")
-    endif()
-    file(CREATE_LINK /usr/include/${header} ${folder}/${header} SYMBOLIC)
-  endforeach()
-  add_library(stay_aboard_host_headers INTERFACE IMPORTED GLOBAL)
-  target_include_directories(stay_aboard_host_headers SYSTEM INTERFACE ${folder})
-endfunction()
-
 # A program with a window of its own: on Windows it opens no console window beside it when
 # started from Explorer (its fatal errors show in a message box).
 function(stay_aboard_window_program target)

@@ -18,18 +18,9 @@ endif()
 # also holds the host's C library): a folder of links to just those. Only the engine's own
 # sources need them.
 if(NOT STAY_ABOARD_PACKAGE)
-  set(STAY_ABOARD_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web_include)
-  file(MAKE_DIRECTORY ${STAY_ABOARD_WEB_INCLUDE})
-  foreach(header tiny_gltf.h tiny_obj_loader.h nlohmann stb)
-    if(NOT EXISTS /usr/include/${header})
-      message(FATAL_ERROR "/usr/include/${header} not found: install libtinygltf-dev, "
-        "libtinyobjloader-dev, nlohmann-json3-dev and libstb-dev (scripts/deps.sh does)")
-    endif()
-    file(CREATE_LINK /usr/include/${header} ${STAY_ABOARD_WEB_INCLUDE}/${header} SYMBOLIC)
-  endforeach()
-
-  add_library(stay_aboard_web_headers INTERFACE IMPORTED)
-  target_include_directories(stay_aboard_web_headers SYSTEM INTERFACE ${STAY_ABOARD_WEB_INCLUDE})
+  include(${CMAKE_CURRENT_LIST_DIR}/HostHeaders.cmake)
+  stay_aboard_host_headers(stay_aboard_web_headers web_include
+    tiny_gltf.h tiny_obj_loader.h nlohmann stb)
 endif()
 
 # WebGL 2, or WebGL 1 where a browser has no WebGL 2, as OpenGL ES 3 / 2 (GLES3/gl3.h): the

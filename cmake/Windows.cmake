@@ -29,7 +29,9 @@ foreach(pair SDL2=SDL2::SDL2 SDL2_TTF=SDL2_ttf::SDL2_ttf VORBISFILE=Vorbis::vorb
   set(${name}_FOUND TRUE)
 endforeach()
 
-stay_aboard_host_headers(host_include tiny_gltf.h tiny_obj_loader.h nlohmann)
+include(${CMAKE_CURRENT_LIST_DIR}/HostHeaders.cmake)
+stay_aboard_host_headers(stay_aboard_host_headers host_include
+  tiny_gltf.h tiny_obj_loader.h nlohmann)
 
 # GoogleTest for the tests: Debian's googletest package ships its sources; built here.
 if(STAY_ABOARD_TESTS AND NOT TARGET GTest::gtest AND EXISTS /usr/src/googletest/CMakeLists.txt)
