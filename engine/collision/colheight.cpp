@@ -21,36 +21,65 @@ void BlockVertices(int b, int cells, int total_cells, int& first, int& last) {
 }
 
 // The sweep in the field's space: its line, its box (over times 0 .. 1, grown by the sphere's
-// reach) and the reach of the sphere along each axis.
+// reach) and the reach of the sphere along each axis; for the slab test, per axis the
+// reciprocal of the line's motion (0 where it does not move along the axis).
 struct FieldQuery {
   ColVec o, d;
   ColBox box;
   float pad[3] = {0, 0, 0};
+  float o_axis[3], inv[3];
+  bool still[3];
+
+  void Prepare() {
+    const float oo[3] = {o.x, o.y, o.z}, dd[3] = {d.x, d.y, d.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      o_axis[axis] = oo[axis];
+      still[axis] = dd[axis] == 0;
+      inv[axis] = still[axis] ? 0 : 1 / dd[axis];
+    }
+  }
 };
+
+// One axis of BoxTimes: the times the line is within lo .. hi (grown by the pad) along it, and
+// whether that range lies within the sweep's box at all.
+struct Slab {
+  float t0 = -INFINITY, t1 = INFINITY;
+  bool meets = true;
+};
+
+Slab AxisSlab(const FieldQuery& q, int axis, float lo, float hi) {
+  const float box_lo[3] = {q.box.a.x, q.box.a.y, q.box.a.z};
+  const float box_hi[3] = {q.box.b.x, q.box.b.y, q.box.b.z};
+  Slab s;
+  lo -= q.pad[axis];
+  hi += q.pad[axis];
+  if (lo > box_hi[axis] || hi < box_lo[axis]) {
+    s.meets = false;
+    return s;
+  }
+  if (q.still[axis]) {
+    s.meets = !(q.o_axis[axis] < lo || q.o_axis[axis] > hi);
+    return s;
+  }
+  float ta = (lo - q.o_axis[axis]) * q.inv[axis];
+  float tb = (hi - q.o_axis[axis]) * q.inv[axis];
+  if (ta > tb) std::swap(ta, tb);
+  s.t0 = ta;
+  s.t1 = tb;
+  return s;
+}
 
 // The times [t0, t1] at which the query's line is inside the box grown by the pad; false when
 // never, or when the box is outside the sweep's box. NaN never culls.
 bool BoxTimes(const FieldQuery& q, const ColBox& box, float& t0, float& t1) {
-  const float lo[3] = {box.a.x - q.pad[0], box.a.y - q.pad[1], box.a.z - q.pad[2]};
-  const float hi[3] = {box.b.x + q.pad[0], box.b.y + q.pad[1], box.b.z + q.pad[2]};
-  if (lo[0] > q.box.b.x || hi[0] < q.box.a.x || lo[1] > q.box.b.y || hi[1] < q.box.a.y ||
-      lo[2] > q.box.b.z || hi[2] < q.box.a.z) {
-    return false;
-  }
-  const float o[3] = {q.o.x, q.o.y, q.o.z};
-  const float d[3] = {q.d.x, q.d.y, q.d.z};
+  const float lo[3] = {box.a.x, box.a.y, box.a.z}, hi[3] = {box.b.x, box.b.y, box.b.z};
   t0 = -INFINITY;
   t1 = INFINITY;
   for (int axis = 0; axis < 3; ++axis) {
-    if (d[axis] == 0) {
-      if (o[axis] < lo[axis] || o[axis] > hi[axis]) return false;
-      continue;
-    }
-    float ta = (lo[axis] - o[axis]) / d[axis];
-    float tb = (hi[axis] - o[axis]) / d[axis];
-    if (ta > tb) std::swap(ta, tb);
-    if (ta > t0) t0 = ta;
-    if (tb < t1) t1 = tb;
+    const Slab s = AxisSlab(q, axis, lo[axis], hi[axis]);
+    if (!s.meets) return false;
+    if (s.t0 > t0) t0 = s.t0;
+    if (s.t1 < t1) t1 = s.t1;
   }
   return !(t0 > t1);
 }
@@ -72,27 +101,42 @@ class FieldSweep {
         hit_(hit),
         triangles_(2 * field.Cells() * field.Cells()) {}
 
-  // Tests the cells of level-0 block (bx, bz) that the sweep's box reaches.
-  void TestBlock(int bx, int bz, const ColBox& reach) {
+  // Tests the cells of level-0 block (bx, bz) whose boxes the sweep reaches before its best
+  // contact so far, their corners carried into caller space as they are needed. A cell's box
+  // test is BoxTimes' with the slabs of its column and row worked out once for the block.
+  void TestBlock(int bx, int bz, const FieldQuery& q) {
     int x0, x1, z0, z1;
     BlockVertices(bx, kBlock, f_.Cells(), x0, x1);
     BlockVertices(bz, kBlock, f_.Cells(), z0, z1);
-    // The block's corners in caller space, row by row.
+    Slab column[kBlock], row[kBlock];
+    for (int x = x0; x < x1; ++x) column[x - x0] = AxisSlab(q, 0, static_cast<float>(x), x + 1.0f);
+    for (int z = z0; z < z1; ++z) row[z - z0] = AxisSlab(q, 2, static_cast<float>(z), z + 1.0f);
     ColVec corner[kBlock + 1][kBlock + 1];
-    for (int z = z0; z <= z1; ++z) {
-      for (int x = x0; x <= x1; ++x) {
-        corner[z - z0][x - x0] =
-            t_ * ColVec{static_cast<float>(x), f_.At(x, z), static_cast<float>(z)};
+    bool carried[kBlock + 1][kBlock + 1] = {};
+    auto at = [&](int x, int z) -> const ColVec& {
+      ColVec& c = corner[z - z0][x - x0];
+      if (!carried[z - z0][x - x0]) {
+        c = t_ * ColVec{static_cast<float>(x), f_.At(x, z), static_cast<float>(z)};
+        carried[z - z0][x - x0] = true;
       }
-    }
+      return c;
+    };
     for (int z = z0; z < z1; ++z) {
-      if (z + 1 < reach.a.z || z > reach.b.z) continue;
+      const Slab& zs = row[z - z0];
+      if (!zs.meets) continue;
       for (int x = x0; x < x1; ++x) {
-        if (x + 1 < reach.a.x || x > reach.b.x) continue;
-        const ColVec& v00 = corner[z - z0][x - x0];
-        const ColVec& v10 = corner[z - z0][x - x0 + 1];
-        const ColVec& v01 = corner[z - z0 + 1][x - x0];
-        const ColVec& v11 = corner[z - z0 + 1][x - x0 + 1];
+        const Slab& xs = column[x - x0];
+        if (!xs.meets) continue;
+        const float h00 = f_.At(x, z), h10 = f_.At(x + 1, z), h01 = f_.At(x, z + 1),
+                    h11 = f_.At(x + 1, z + 1);
+        const Slab ys =
+            AxisSlab(q, 1, std::min({h00, h10, h01, h11}), std::max({h00, h10, h01, h11}));
+        const float t0 = std::max({xs.t0, ys.t0, zs.t0}), t1 = std::min({xs.t1, ys.t1, zs.t1});
+        if (!ys.meets || t0 > t1 || t0 > hit_.time) continue;
+        const ColVec& v00 = at(x, z);
+        const ColVec& v10 = at(x + 1, z);
+        const ColVec& v01 = at(x, z + 1);
+        const ColVec& v11 = at(x + 1, z + 1);
         const int n = 2 * (z * f_.Cells() + x);
         if (((x + z) & 1) == 0) {
           Test(n, v00, v01, v11);
@@ -266,6 +310,7 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
   q.pad[2] = std::fabs(r) * Length(rows.k) + tolerance;
   q.box.a = q.box.a - ColVec{tolerance, tolerance, tolerance};
   q.box.b = q.box.b + ColVec{tolerance, tolerance, tolerance};
+  q.Prepare();
 
   const int cells = field.Cells();
   auto block_box = [&field, cells](int level, int bx, int bz) {
@@ -313,7 +358,7 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
         hinted_seen = true;
       }
       const int before = sweeper.accepted();
-      sweeper.TestBlock(p.bx, p.bz, q.box);
+      sweeper.TestBlock(p.bx, p.bz, q);
       if (sweeper.accepted() != before) best_block = id;
       continue;
     }
