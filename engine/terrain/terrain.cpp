@@ -153,9 +153,9 @@ float TTerrain::TerrainY(float x, float y, float z) {
   const float lz = std::isfinite(z) ? std::clamp(z, 0.0f, last) : 0.0f;
   const int cx = std::min(static_cast<int>(lx), grid->Size() - 2);
   const int cz = std::min(static_cast<int>(lz), grid->Size() - 2);
-  float wx = lx, wy = CellHeight(grid->Height(cx, cz), grid->Height(cx + 1, cz),
-                                 grid->Height(cx, cz + 1), grid->Height(cx + 1, cz + 1),
-                                 ((cx + cz) & 1) == 0, lx - cx, lz - cz),
+  float wx = lx,
+        wy = CellHeight(grid->Height(cx, cz), grid->Height(cx + 1, cz), grid->Height(cx, cz + 1),
+                        grid->Height(cx + 1, cz + 1), ((cx + cz) & 1) == 0, lx - cx, lz - cz),
         wz = lz;
   TransformPoint(wx, wy, wz, this, nullptr);
   return wy;

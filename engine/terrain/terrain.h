@@ -27,6 +27,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/terrain/terrain_lod.h"
 
+class TCamera;
 class TTerrainGrid;
 
 class TTerrain : public TMesh {
@@ -56,6 +57,10 @@ class TTerrain : public TMesh {
   int TerrainShading(int smooth);
   int TerrainTriangles() const;
   float TerrainError() const;
+  // Chooses the detail the camera (set up for this frame) draws it with: which patches are in
+  // view and each one's level (LastChoice), and the counts TerrainTriangles and TerrainError
+  // report. The draw's first step (terrain_lod.cpp).
+  void ChooseDetailFor(const TCamera& camera);
   // The levels and stitch masks its last draw chose (for tests and the debug overlay).
   const DetailChoice& LastChoice() const { return choice_; }
 

@@ -1,7 +1,7 @@
-// The draw of a terrain (TTerrain::Update) through the camera being rendered: each patch's
-// box is culled against the camera's frustum and its distance taken, the detail is chosen
-// (terrain_lod.cpp), and every patch in view goes to the render device in one draw, with the
-// state block, material and texture units of the entity's brush (BrushState, as a mesh's).
+// The draw of a terrain (TTerrain::Update) through the camera being rendered: the detail is
+// chosen for the camera (terrain_lod.cpp), and every patch in view goes to the render device in
+// one draw, with the state block, material and texture units of the entity's brush (BrushState,
+// as a mesh's).
 //
 // Buffers: a patch drawn at a level has its vertices (positions, normals, texture coordinates)
 // in buffers of their own, made when first drawn and made again after its heights change;
@@ -30,8 +30,6 @@ namespace {
 constexpr std::uint64_t kKeepDraws = 300;
 // Patches looked at for that in each draw.
 constexpr int kSweepPerDraw = 32;
-// The pixels per unit of height a patch gets when the camera is inside its box.
-constexpr float kNearest = 1e30f;
 
 // One set of a patch's vertex arrays: in memory, and in buffers where the device has them.
 struct PatchArrays {
@@ -226,12 +224,6 @@ void SweepUnused(TTerrainGrid& grid, TerrainDrawCache& cache) {
   }
 }
 
-// The camera's pixels per world unit at distance 1 (perspective) or anywhere (orthographic).
-float PixelScale(const TCamera& camera) {
-  const float* p = camera.projection;
-  return 0.5f * std::max(std::fabs(p[0]) * camera.vwidth, std::fabs(p[5]) * camera.vheight);
-}
-
 }  // namespace
 
 int TTerrain::Update() {
@@ -248,55 +240,7 @@ int TTerrain::Update() {
   TerrainDrawCache& cache = *g.draw;
   ++cache.draws;
 
-  // Each patch's box in world matrix space (z negated, as the frustum planes are): in view or
-  // not, and the pixels one unit of height spans at its nearest point.
-  const auto& m = mat.grid;  // rows: the images of the local axes, then the translation
-  const float vertical = std::sqrt(m[1][0] * m[1][0] + m[1][1] * m[1][1] + m[1][2] * m[1][2]);
-  const float scale = PixelScale(*camera) * vertical;
-  const bool orthographic = camera->proj_mode == 2;
-  const float eye[3] = {camera->mat.grid[3][0], camera->mat.grid[3][1], camera->mat.grid[3][2]};
-  const int count = g.PatchCount(), cells = g.patch_cells;
-  pixels_per_unit_.resize(static_cast<std::size_t>(count));
-  visible_.resize(static_cast<std::size_t>(count));
-  for (int p = 0; p < count; ++p) {
-    const int px = p % g.patches, pz = p / g.patches;
-    float low, high;
-    g.PatchHeights(p, low, high);
-    const float box[2][3] = {
-        {static_cast<float>(px * cells), low, static_cast<float>(pz * cells)},
-        {static_cast<float>((px + 1) * cells), high, static_cast<float>((pz + 1) * cells)}};
-    float world[8][3];
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (int k = 0; k < 8; ++k) {
-      const float x = box[k & 1][0], y = box[(k >> 1) & 1][1], z = -box[(k >> 2) & 1][2];
-      for (int a = 0; a < 3; ++a) {
-        world[k][a] = x * m[0][a] + y * m[1][a] + z * m[2][a] + m[3][a];
-        lo[a] = std::min(lo[a], world[k][a]);
-        hi[a] = std::max(hi[a], world[k][a]);
-      }
-    }
-    bool in_view = true;
-    for (const float* plane : camera->frustum) {
-      int outside = 0;
-      for (const float* c : world) {
-        outside += plane[0] * c[0] + plane[1] * c[1] + plane[2] * c[2] + plane[3] < 0 ? 1 : 0;
-      }
-      if (outside == 8) in_view = false;
-    }
-    visible_[static_cast<std::size_t>(p)] = in_view ? 1 : 0;
-    float d2 = 0;
-    for (int a = 0; a < 3; ++a) {
-      const float d = std::max({lo[a] - eye[a], 0.0f, eye[a] - hi[a]});
-      d2 += d * d;
-    }
-    const float distance = std::sqrt(d2);
-    float ppu = orthographic ? scale : (distance > 0 ? scale / distance : kNearest);
-    pixels_per_unit_[static_cast<std::size_t>(p)] =
-        std::isfinite(ppu) ? std::min(ppu, kNearest) : kNearest;
-  }
-  ChooseDetail(g, pixels_per_unit_, visible_, pixel_error, triangle_budget, choice_);
-  drawn_triangles = choice_.triangles;
-  drawn_error = choice_.error;
+  ChooseDetailFor(*camera);
 
   // The brush's state, material and units, once for every patch. A terrain has no vertex
   // colours, so the effect that draws them has nothing to draw.
@@ -309,7 +253,7 @@ int TTerrain::Update() {
   gfx::SetState(state);
   draw.model = mat.Data();
   const bool buffers = cache.buffers;
-  for (int p = 0; p < count; ++p) {
+  for (int p = 0; p < g.PatchCount(); ++p) {
     if (visible_[static_cast<std::size_t>(p)] == 0) continue;
     const int level = choice_.level[static_cast<std::size_t>(p)],
               mask = choice_.mask[static_cast<std::size_t>(p)];
