@@ -1,5 +1,5 @@
-// The yard: walk, jump and collect the coins. See yard.h, and docs/tutorial.md for how it is
-// built.
+// The yard: walk, jump and collect the coins. See yard.h, and docs/tutorial.md for a game like
+// it built step by step.
 //
 //   yard [--frames N] [--unpaced] [--replay FILE] [--record FILE] [--screenshot-at F1,F2,...]
 //        [--screenshot-dir DIR]

@@ -1,5 +1,6 @@
 // The yard: a small first-person game. Walk round a walled yard, jump, and collect the eight
-// coins as fast as you can; click a crate to knock it. docs/tutorial.md builds it step by step.
+// coins as fast as you can; click a crate to knock it. docs/tutorial.md builds a third-person
+// game in the same yard step by step.
 //
 // A Yard is the whole game: StartUp opens the window and builds the scene, Frame runs one
 // frame, ShutDown frees everything. main.cpp runs it from the command line; the test runs it
