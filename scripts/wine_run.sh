@@ -33,9 +33,14 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml,winemenubuilder.exe=
 if [ "${1:-}" = "--session" ]; then
   shift
   wineserver -p
-  # Wine's helper processes start with its first program and keep that program's output open:
-  # started here, they cannot make ctest wait for the end of a test's output.
+  # Wine's helper processes start with its first program, and its desktop process with its
+  # first program that opens a window; each keeps that program's output open until the session
+  # ends, so ctest would wait for it. Started here, with no output to hold.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  if [ -n "${DISPLAY:-}" ]; then
+    wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+    sleep 1  # up before the first window asks for it
+  fi
   status=0
   "$@" || status=$?
   wineserver -k || true
