@@ -1,9 +1,10 @@
-// B3D chunk writer: builds a model file in memory as nested chunks (4-character tag, int length,
-// content) whose lengths are patched when each chunk closes. ChunkWriter knows only tags, ints,
-// floats and zero-terminated strings; the Write*/Begin* helpers below lay out the standard
-// chunks. The glTF reader writes the B3D file it loads with it; the asset generator, examples
-// and tests use it for hand-made model files, so the helpers accept any vertex layout, brush
-// ids and bone data, valid or not for a given reader.
+// The B3D writer. WriteModel writes a model description (model_desc.h) as a B3D file, the form
+// the asset generator and tests write their models in. Below it, a chunk writer builds a file in
+// memory as nested chunks (4-character tag, int length, content) whose lengths are patched when
+// each chunk closes; ChunkWriter knows only tags, ints, floats and zero-terminated strings, and
+// the Write*/Begin* helpers lay out the standard chunks. Tests and examples use those for
+// hand-made files, so the helpers accept any vertex layout, brush ids and bone data, valid or
+// not for a given reader.
 //
 // Coordinates are written as given: the engine reads them as its public left-handed space, where
 // a triangle (a, b, c) is front-facing on the side (b - a) x (c - a) points to.
@@ -15,7 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/model_desc.h"
+
 namespace b3d {
+
+// The file for a description, which reads back as the same model except for what the format
+// cannot hold: a texture given as an image is written by its (empty) name; a mesh's surfaces
+// share one vertex chunk, so a surface keeps only the vertex range its triangles use, a mesh's
+// normals are written only when no surface of it has them computed (otherwise the reader
+// computes them for all), and two surfaces in a row with the same material read back as one;
+// every surface of an animated mesh is animated; a node's bones are written before its other
+// children, and a bone weights the last mesh written before it; sequences beyond sequence 0
+// are not written; key frames are rounded to whole frames. Throws
+// std::invalid_argument for a mesh of more than 65 536 vertices or a node whose parent comes
+// after it.
+std::vector<std::uint8_t> WriteModel(const TModelDesc& model);
 
 class ChunkWriter {
  public:

@@ -1,27 +1,26 @@
 // The 3DS reader: triangle meshes, mapping coordinates and material texture maps of a 3DS
-// file, read into one static mesh with one surface per triangle-mesh chunk. Object names,
-// hierarchy, material colours, cameras, lights and keyframes are not read.
+// file, read into a description (model_desc.h) of one static mesh with one surface per
+// triangle-mesh chunk, which the model builder makes. Object names, hierarchy, material
+// colours, cameras, lights and keyframes are not read.
 //
 // A 3DS file is a tree of chunks (16-bit id, 32-bit length counting the 6-byte header). The
 // reader enters the chunks it knows, reads the content of the leaf chunks it uses and skips
-// every other chunk by its length. Coordinates are taken as stored in the file.
+// every other chunk by its length. Coordinates are taken as stored in the file (a vertex is
+// what AddVertex would make of them); a face material list paints every surface read so far.
 //
 // Malformed files: a wrong header gives none and "No 3DS File"; a truncated chunk or a length
-// that would step backwards raises a TModelError naming the file, with the partial mesh freed;
+// that would step backwards raises a TModelError naming the file, and nothing is built;
 // vertex indices out of range and data outside a triangle mesh or material are ignored with
 // one debug-log line per kind of fault.
 #include "engine/model/loader_3ds.h"
 
 #include <iostream>
 
-#include "engine/mesh/brush.h"
-#include "engine/mesh/mesh.h"
-#include "engine/mesh/surface.h"
-#include "engine/mesh/texture.h"
-#include "engine/model/b3d.h"
-#include "engine/model/named_file.h"
-#include "platform/files.h"
 #include "engine/core/load_budget.h"
+#include "engine/mesh/texture.h"
+#include "engine/model/model_builder.h"
+#include "engine/model/model_error.h"
+#include "engine/model/named_file.h"
 #include "platform/log.h"
 
 namespace {
@@ -61,18 +60,23 @@ void WarnOnce(T3DSLoader& loader, WarningKind kind, const std::string& detail) {
 }
 
 void SetMapParameter(T3DSLoader& loader, int id, float value) {
-  TTexture* tex = loader.Texture;
-  if (tex == nullptr) {
+  if (loader.Texture == -1) {
     WarnOnce(loader, kNoTexture, "map parameters outside a texture map");
     return;
   }
+  if (loader.Texture == T3DSLoader::kBlankTexture) return;
+  TModelDesc::Texture& tex = loader.Model.textures[static_cast<std::size_t>(loader.Texture)];
   switch (id) {
-    case kMapVScale: tex->v_scale = value; break;
-    case kMapUScale: tex->u_scale = value; break;
-    case kMapUOffset: tex->u_pos = value; break;
-    case kMapVOffset: tex->v_pos = value; break;
-    default: tex->angle = value; break;
+    case kMapVScale: tex.v_scale = value; break;
+    case kMapUScale: tex.u_scale = value; break;
+    case kMapUOffset: tex.u_pos = value; break;
+    case kMapVOffset: tex.v_pos = value; break;
+    default: tex.angle = value; break;
   }
+}
+
+TModelDesc::Surface& CurrentSurface(T3DSLoader& l) {
+  return l.Model.meshes[0].surfaces[static_cast<std::size_t>(l.Surface)];
 }
 
 // The chunks inside the editor chunk, to the end of the file.
@@ -89,8 +93,8 @@ void ReadChunks(T3DSLoader& l) {
       case kMaterial: l.ReadBrushBlock(); break;
       case kMatName: {
         const std::string name = l.ReadCString();
-        if (l.Brush != nullptr) {
-          l.Brush->name = name;
+        if (l.Brush >= 0) {
+          l.Model.materials[static_cast<std::size_t>(l.Brush)].name = name;
         } else {
           WarnOnce(l, kNoBrush, "material data outside a material");
         }
@@ -175,19 +179,23 @@ float T3DSLoader::ReadPercent(int id) {
 }
 
 int T3DSLoader::ReadTriMesh() {
-  Surface = Mesh->CreateSurface(nullptr);
+  std::vector<TModelDesc::Surface>& surfaces = Model.meshes[0].surfaces;
+  Surface = static_cast<int>(surfaces.size());
+  surfaces.emplace_back();
+  surfaces.back().smooth_normals = true;  // normals are always computed
   return 0;
 }
 
 int T3DSLoader::ReadBrushBlock() {
-  Brush = TBrush::CreateBrush(255, 255, 255);
+  Brush = static_cast<int>(Model.materials.size());
+  Model.materials.emplace_back();
   Brushs.push_back(Brush);
   return 0;
 }
 
 int T3DSLoader::ReadMap(int id) {
   // Receives the map's parameters when no file is loaded for it.
-  Texture = new TTexture;
+  Texture = kBlankTexture;
   TextureLayer = id;
   return 0;
 }
@@ -195,26 +203,36 @@ int T3DSLoader::ReadMap(int id) {
 int T3DSLoader::ReadVertexList() {
   const int n = Stream.ReadShort();
   VertexCount = n;
+  if (Surface < 0 && n > 0) WarnOnce(*this, kNoSurface, "data outside a triangle mesh");
+  TModelDesc::Surface* s = Surface >= 0 ? &CurrentSurface(*this) : nullptr;
+  if (s != nullptr) Model.Charge("vertices", n, kDescVertexBytes);
   for (int i = 0; i < n; ++i) {
     const float x = Stream.ReadFloat(), y = Stream.ReadFloat(), z = Stream.ReadFloat();
-    if (Surface != nullptr) Surface->AddVertex(x, y, z, 0, 0, 0);
+    if (s == nullptr) continue;
+    // As AddVertex(x, y, z, 0, 0, 0) stores it.
+    s->coords.insert(s->coords.end(), {x, y, -z});
+    s->tex0.insert(s->tex0.end(), {0, 0});
+    s->tex1.insert(s->tex1.end(), {0, 0});
   }
-  if (Surface == nullptr && n > 0) WarnOnce(*this, kNoSurface, "data outside a triangle mesh");
   return 0;
 }
 
 int T3DSLoader::ReadFaceList() {
   const int n = Stream.ReadShort();
   TriangleCount = n;
+  TModelDesc::Surface* s = Surface >= 0 ? &CurrentSurface(*this) : nullptr;
+  if (s != nullptr) Model.Charge("triangles", n, kDescTriangleBytes);
   for (int i = 0; i < n; ++i) {
     const int a = Stream.ReadShort(), b = Stream.ReadShort(), c = Stream.ReadShort();
     Stream.ReadShort();  // edge and visibility flags
-    if (Surface == nullptr) {
+    if (s == nullptr) {
       WarnOnce(*this, kNoSurface, "data outside a triangle mesh");
-    } else if (a >= Surface->no_verts || b >= Surface->no_verts || c >= Surface->no_verts) {
+    } else if (a >= s->Vertices() || b >= s->Vertices() || c >= s->Vertices()) {
       WarnOnce(*this, kVertexIndex, "face naming a vertex beyond the vertex list");
     } else {
-      Surface->AddTriangle(a, b, c);
+      // Stored corners reversed, as AddTriangle stores them.
+      s->tris.insert(s->tris.end(), {static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(b),
+                                     static_cast<std::uint16_t>(a)});
     }
   }
   return 0;
@@ -223,9 +241,10 @@ int T3DSLoader::ReadFaceList() {
 int T3DSLoader::ReadFaceMatList() {
   const std::string name = ReadCString();
   std::cout << name << '\n';
-  for (const Ref<TBrush>& brush : Brushs) {
-    if (brush->name == name) {
-      Mesh->PaintMesh(brush);
+  for (int brush : Brushs) {
+    if (Model.materials[static_cast<std::size_t>(brush)].name == name) {
+      // Paints the whole mesh as it is so far.
+      for (TModelDesc::Surface& s : Model.meshes[0].surfaces) s.material = brush;
       break;
     }
   }
@@ -238,13 +257,15 @@ int T3DSLoader::ReadTexCoords() {
   const int n = Stream.ReadShort();
   for (int i = 0; i < n; ++i) {
     const float u = Stream.ReadFloat(), v = Stream.ReadFloat();
-    if (Surface == nullptr) {
+    if (Surface < 0) {
       WarnOnce(*this, kNoSurface, "data outside a triangle mesh");
-    } else if (i >= Surface->no_verts) {
+    } else if (i >= CurrentSurface(*this).Vertices()) {
       WarnOnce(*this, kVertexIndex, "mapping coordinates beyond the vertex list");
     } else {
-      Surface->VertexTexCoords(i, u, -v, 0, 0);
-      Surface->VertexTexCoords(i, u, -v, 0, 1);
+      TModelDesc::Surface& s = CurrentSurface(*this);
+      const auto at = 2 * static_cast<std::size_t>(i);
+      s.tex0[at] = s.tex1[at] = u;
+      s.tex0[at + 1] = s.tex1[at + 1] = -v;
     }
   }
   return 0;
@@ -258,14 +279,17 @@ int T3DSLoader::LoadMap() {
   if (!path) return 0;
   std::string found = *path;
   if (TTexture::FileFind(found) == 0) return 0;
-  TTexture* loaded = TTexture::LoadTexture(*path, 4, nullptr);
-  if (loaded == nullptr) return 0;
-  Texture = loaded;
-  if (Brush == nullptr) {
+  TModelDesc::Texture t;
+  t.file = *path;
+  t.flags = 4;
+  Texture = static_cast<int>(Model.textures.size());
+  Model.textures.push_back(std::move(t));
+  if (Brush < 0) {
     WarnOnce(*this, kNoBrush, "texture map outside a material");
     return 0;
   }
-  Brush->BrushTexture(Texture, 0, TextureLayer == kTexMap2 ? 1 : 0);
+  Model.materials[static_cast<std::size_t>(Brush)]
+      .textures[TextureLayer == kTexMap2 ? 1 : 0] = Texture;
   return 0;
 }
 
@@ -276,8 +300,11 @@ TMesh* T3DSLoader::Load(const std::string& url) {
     platform::DebugLog("Cannot read model: " + why);
     return nullptr;
   }
-  // The textures the file names are charged to its load, with the figures of B3D files.
+  // The load's budget, with the figures of B3D files; the textures the file names are charged
+  // to it too.
   TLoadBudget budget(16 * loader.Stream.Size() + (std::int64_t{16} << 20));
+  loader.Model.file = url;
+  loader.Model.file_bytes = loader.Stream.Size();
 
   bool is_3ds = false;
   try {
@@ -301,27 +328,20 @@ TMesh* T3DSLoader::Load(const std::string& url) {
     throw TModelError(std::string("Truncated 3ds file: ") + e.what());
   }
 
-  {
-    platform::DirGuard restore_dir;
-    const std::size_t sep = url.find_last_of("\\/");
-    if (sep != std::string::npos && sep > 0) platform::ChangeDir(url.substr(0, sep));
-
-    loader.Mesh = TMesh::CreateMesh(nullptr);
-    try {
-      ReadChunks(loader);
-    } catch (const platform::StreamError& e) {
-      loader.Mesh->FreeEntity();
-      throw TModelError(std::string("Truncated 3ds file: ") + e.what());
-    } catch (...) {
-      loader.Mesh->FreeEntity();
-      throw;
-    }
-    loader.Stream.Close();
+  TModelFolder folder(url);
+  // One mesh node without a parent holds every surface.
+  loader.Model.nodes.emplace_back();
+  loader.Model.nodes[0].mesh = 0;
+  loader.Model.meshes.emplace_back();
+  try {
+    ReadChunks(loader);
+  } catch (const platform::StreamError& e) {
+    throw TModelError(std::string("Truncated 3ds file: ") + e.what());
   }
-
-  loader.Mesh->UpdateNormals();
-  if (loader.Surface != nullptr) {
-    std::cout << loader.Surface->tris.size() << '\n' << loader.Surface->no_verts << '\n';
+  loader.Stream.Close();
+  if (loader.Surface >= 0) {
+    const TModelDesc::Surface& last = CurrentSurface(loader);
+    std::cout << last.tris.size() << '\n' << last.Vertices() << '\n';
   }
-  return loader.Mesh;
+  return TModelBuilder::Build(loader.Model, nullptr);
 }

@@ -1,31 +1,35 @@
 // T3DSLoader: reads the triangle meshes, texture coordinates and material texture maps of a
-// 3DS file into one static mesh, one surface per triangle-mesh chunk.
+// 3DS file into a model description (model_desc.h) of one static mesh, one surface per
+// triangle-mesh chunk, which the model builder makes into a TMesh. The reader makes no entity:
+// where the format's loader holds the surface, material and texture it is filling, this one
+// holds their places in the description.
 #pragma once
 
 #include <list>
 #include <string>
 
-#include "engine/core/object.h"
+#include "engine/model/model_desc.h"
 #include "platform/stream.h"
 
 class TMesh;
-class TSurface;
-class TBrush;
-class TTexture;
 
 class T3DSLoader {
  public:
+  // Texture when a map is being read but no file has been loaded for it: its parameters are
+  // taken and dropped.
+  static constexpr int kBlankTexture = -2;
+
   platform::ReadStream Stream;
   unsigned short ChunkID = 0;
   int ChunkSize = 0;
-  TSurface* Surface = nullptr;
+  int Surface = -1;        // the current triangle mesh's surface in Model.meshes[0]; -1 none
   int VertexCount = 0;
   int TriangleCount = 0;
-  TMesh* Mesh = nullptr;
-  Ref<TBrush> Brush;
-  std::list<Ref<TBrush>> Brushs;
+  TModelDesc Model;        // the result
+  int Brush = -1;          // the material being read, in Model.materials; -1 none
+  std::list<int> Brushs;   // every material read, in file order
   int TextureLayer = 0;
-  Ref<TTexture> Texture;
+  int Texture = -1;        // the texture of the map being read, in Model.textures
   unsigned warned = 0;  // kinds of malformed data already reported in the debug log
 
   int ReadChunk();

@@ -1,4 +1,5 @@
-// The animated models of the animation tests, written with the B3D chunk writer, and a fixture
+// The animated models of the animation tests, written by the B3D writer from their
+// descriptions, and a fixture
 // that loads them from a scratch folder, captures the debug log and empties the world after
 // each test.
 //
@@ -30,6 +31,7 @@
 #include "platform/log.h"
 #include "tests/core/expect_near.h"
 #include "engine/model/b3d_writer.h"
+#include "engine/model/model_desc.h"
 
 namespace anim_test {
 
@@ -66,66 +68,95 @@ inline b3d::NodeEntry Node(const std::string& name, float x, float y, float z,
   return n;
 }
 
-// Opens the file, the root node "arm" and its mesh of the five arm vertices, then the ANIM
-// chunk (none when frames is negative); the caller writes the bones and closes the root node
-// and the file.
-inline void BeginArm(b3d::ChunkWriter& out, int frames) {
-  b3d::BeginFile(out);
-  b3d::BeginNode(out, Node("arm", 0, 0, 0));
-  b3d::BeginMesh(out, -1);
-  b3d::VertexBlock v;
-  v.flags = b3d::kVertexNormals;
-  v.tc_sets = 0;
-  v.positions = {0, 0, 0, 0, 1, 0, 0, 2, 0, 1, 2, 0, 1, 0, 0};
-  v.normals.assign(15, 0.0f);
-  for (int i = 0; i < 5; ++i) v.normals[3 * i + 2] = -1;
-  b3d::WriteVrts(out, v);
-  b3d::WriteTris(out, -1, {0, 1, 4, 1, 2, 3});
-  out.End();  // MESH
-  if (frames >= 0) b3d::WriteAnim(out, 0, frames, 30);
+// The arm as a model description: the root node "arm" with its mesh of the five arm vertices,
+// animated over frames 0 .. frames (not animated when frames is negative). The caller adds the
+// bones (nodes 1, 2 ..., weights in the surface).
+inline TModelDesc ArmDesc(int frames) {
+  TModelDesc d;
+  TModelDesc::Surface s;
+  // The surface's layout: z negated, triangles (0, 1, 4) and (1, 2, 3) with their corners
+  // reversed.
+  s.coords = {0, 0, 0, 0, 1, 0, 0, 2, 0, 1, 2, 0, 1, 0, 0};
+  s.normals.assign(15, 0.0f);
+  for (int i = 0; i < 5; ++i) s.normals[3 * i + 2] = 1;
+  s.tris = {4, 1, 0, 3, 2, 1};
+  d.meshes.push_back({{s}, {}});
+  TModelDesc::Node arm;
+  arm.name = "arm";
+  arm.mesh = 0;
+  arm.anim_frames = frames;
+  d.nodes.push_back(arm);
+  return d;
+}
+
+// Adds a bone under parent with the given (bone number, weight) for arm vertices 0 .. 4, in
+// the order the bone's weights are read, and returns its node.
+inline TModelDesc::Node& AddArmBone(TModelDesc& d, const std::string& name, int parent,
+                                    b3d::Quat rotation, float y,
+                                    const std::vector<std::pair<int, float>>& weights) {
+  TModelDesc::Surface& s = d.meshes[0].surfaces[0];
+  if (!s.animated) {
+    s.animated = true;
+    for (int slot = 0; slot < 4; ++slot) {
+      s.bone_no[slot].assign(5, 0);
+      s.weight[slot].assign(5, 0.0f);
+    }
+  }
+  const int bone = static_cast<int>(d.meshes[0].bones.size()) + 1;
+  for (const auto& [v, w] : weights) {
+    // After the weights already there: the reader gives ties to the later slot.
+    int slot = 0;
+    while (slot < 4 && s.weight[slot][v] >= w) ++slot;
+    if (slot == 4) continue;
+    for (int k = 3; k > slot; --k) {
+      s.bone_no[k][v] = s.bone_no[k - 1][v];
+      s.weight[k][v] = s.weight[k - 1][v];
+    }
+    s.bone_no[slot][v] = bone;
+    s.weight[slot][v] = w;
+  }
+  d.meshes[0].bones.push_back(static_cast<int>(d.nodes.size()));
+  TModelDesc::Node n;
+  n.name = name;
+  n.kind = TModelDesc::Node::kBone;
+  n.parent = parent;
+  n.py = y;
+  n.qw = rotation.w;
+  n.qx = rotation.x;
+  n.qy = rotation.y;
+  n.qz = rotation.z;
+  n.key_frames = d.nodes[0].anim_frames;
+  d.nodes.push_back(n);
+  return d.nodes.back();
+}
+
+inline void AddKey(TModelDesc::Keys& keys, int frame, std::initializer_list<float> values) {
+  keys.frames.push_back(static_cast<float>(frame));
+  keys.values.insert(keys.values.end(), values);
 }
 
 inline std::vector<std::uint8_t> ArmModel() {
-  b3d::ChunkWriter out;
-  BeginArm(out, 30);
-  b3d::BeginNode(out, Node("upper", 0, 0, 0, AboutY(90)));
-  b3d::WriteBone(out, {{0, 1.0f}, {4, 1.0f}, {1, 0.5f}});
-  std::vector<b3d::AnimKey> upper;
-  for (int f = 0; f <= 30; f += 10) upper.push_back(PositionKey(f, f, 0, f / 10.0f));
-  b3d::WriteKeys(out, b3d::kKeyPosition, upper);
-
-  b3d::BeginNode(out, Node("lower", 0, 1, 0));
-  b3d::WriteBone(out, {{1, 0.5f}, {2, 1.0f}, {3, 1.0f}});
-  b3d::WriteKeys(out, b3d::kKeyPosition, {PositionKey(5, 0, 2, 0)});
-  b3d::WriteKeys(out, b3d::kKeyRotation, {RotationKey(0, {}), RotationKey(30, AboutZ(90))});
-  out.End();  // lower
-  out.End();  // upper
-  out.End();  // arm
-  out.End();  // file
-  return out.Bytes();
+  TModelDesc d = ArmDesc(30);
+  TModelDesc::Node& upper = AddArmBone(d, "upper", 0, AboutY(90), 0, {{0, 1.0f}, {4, 1.0f}, {1, 0.5f}});
+  for (int f = 0; f <= 30; f += 10) AddKey(upper.position, f, {float(f), 0, f / 10.0f});
+  TModelDesc::Node& lower = AddArmBone(d, "lower", 1, {}, 1, {{1, 0.5f}, {2, 1.0f}, {3, 1.0f}});
+  AddKey(lower.position, 5, {0, 2, 0});
+  const b3d::Quat rolled = AboutZ(90);
+  AddKey(lower.rotation, 0, {1, 0, 0, 0});
+  AddKey(lower.rotation, 30, {rolled.w, rolled.x, rolled.y, rolled.z});
+  return b3d::WriteModel(d);
 }
 
 inline std::vector<std::uint8_t> ExtraSequence() {
-  b3d::ChunkWriter out;
-  BeginArm(out, 20);
-  b3d::BeginNode(out, Node("upper", 0, 0, 0, AboutY(90)));
-  b3d::WriteBone(out, {{0, 1.0f}});
-  b3d::WriteKeys(out, b3d::kKeyPosition,
-                 {PositionKey(0, 100, 0, 0), PositionKey(20, 120, 0, 0)});
-  out.End();  // upper
-  out.End();  // arm
-  out.End();  // file
-  return out.Bytes();
+  TModelDesc d = ArmDesc(20);
+  TModelDesc::Node& upper = AddArmBone(d, "upper", 0, AboutY(90), 0, {{0, 1.0f}});
+  AddKey(upper.position, 0, {100, 0, 0});
+  AddKey(upper.position, 20, {120, 0, 0});
+  return b3d::WriteModel(d);
 }
 
-// The arm's mesh without ANIM chunk or bones.
-inline std::vector<std::uint8_t> StaticModel() {
-  b3d::ChunkWriter out;
-  BeginArm(out, -1);
-  out.End();  // arm
-  out.End();  // file
-  return out.Bytes();
-}
+// The arm's mesh without animation or bones.
+inline std::vector<std::uint8_t> StaticModel() { return b3d::WriteModel(ArmDesc(-1)); }
 
 class AnimationTest : public ::testing::Test {
  protected:

@@ -126,17 +126,13 @@ std::vector<ModelPart> BuildCheeseParts() {
 }
 
 bool WriteCheeseModel(const std::vector<ModelPart>& parts, const std::string& path) {
-  b3d::ChunkWriter out;
-  b3d::BeginFile(out);
-  b3d::WriteTexs(out, {{kCheeseTexture, 9, 2}, {kRindTexture, 9, 2}});
-  b3d::BrushEntry paste{"cheese", 1, 0.95f, 0.7f, 1, 0.35f, 1, 0, {0}};
-  b3d::BrushEntry rind{"rind", 1, 0.8f, 0.45f, 1, 0.6f, 1, 0, {1}};
-  b3d::WriteBrus(out, 1, {paste, rind});
-  BeginPlainNode(out, "cheese");
-  for (const ModelPart& part : parts) WriteMeshNode(out, part.name, part.surfaces);
-  out.End();  // cheese
-  out.End();  // BB3D
-  return out.Save(path);
+  TModelDesc model;
+  model.textures = {ModelTexture(kCheeseTexture), ModelTexture(kRindTexture)};
+  model.materials = {ModelMaterial("cheese", 1, 0.95f, 0.7f, 0.35f, 0),
+                     ModelMaterial("rind", 1, 0.8f, 0.45f, 0.6f, 1)};
+  const int root = AddPlainNode(model, -1, "cheese");
+  for (const ModelPart& part : parts) AddMeshNode(model, root, part.name, part.surfaces);
+  return SaveModel(model, path);
 }
 
 }  // namespace assetgen

@@ -270,22 +270,19 @@ std::vector<ModelPart> BuildLevelParts(const LevelLayout& layout) {
 }
 
 bool WriteLevelModel(const std::vector<ModelPart>& parts, const std::string& path) {
-  b3d::ChunkWriter out;
-  b3d::BeginFile(out);
-  // Flags 1 + 8: colour, mipmapped. Blend 2 modulates with the lit brush colour.
-  b3d::WriteTexs(out, {{kWalkwayTexture, 9, 2}, {kWallTexture, 9, 2}, {kCoreTexture, 9, 2}, {kPadTexture, 9, 2}});
-  b3d::BrushEntry walkway{"walkway", 1, 1, 1, 1, 0.15f, 1, 0, {0}};
-  b3d::BrushEntry wall{"wall", 0.95f, 0.92f, 0.88f, 1, 0.05f, 1, 0, {1}};
+  TModelDesc model;
+  model.textures = {ModelTexture(kWalkwayTexture), ModelTexture(kWallTexture),
+                    ModelTexture(kCoreTexture), ModelTexture(kPadTexture)};
+  TModelDesc::Material core = ModelMaterial("core", 1, 1, 1, 0, 2);
   // The core glows: full bright, so the gaps read as molten depths whatever the light.
-  b3d::BrushEntry core{"core", 1, 1, 1, 1, 0, 1, 1, {2}};
-  b3d::BrushEntry start_pad{"start pad", 0.75f, 0.9f, 1, 1, 0.6f, 1, 0, {3}};
-  b3d::BrushEntry cheese_pad{"cheese pad", 1, 0.85f, 0.35f, 1, 0.6f, 1, 0, {3}};
-  b3d::WriteBrus(out, 1, {walkway, wall, core, start_pad, cheese_pad});
-  BeginPlainNode(out, "level");
-  for (const ModelPart& part : parts) WriteMeshNode(out, part.name, part.surfaces);
-  out.End();  // level
-  out.End();  // BB3D
-  return out.Save(path);
+  core.fx = 1;
+  model.materials = {ModelMaterial("walkway", 1, 1, 1, 0.15f, 0),
+                     ModelMaterial("wall", 0.95f, 0.92f, 0.88f, 0.05f, 1), core,
+                     ModelMaterial("start pad", 0.75f, 0.9f, 1, 0.6f, 3),
+                     ModelMaterial("cheese pad", 1, 0.85f, 0.35f, 0.6f, 3)};
+  const int root = AddPlainNode(model, -1, "level");
+  for (const ModelPart& part : parts) AddMeshNode(model, root, part.name, part.surfaces);
+  return SaveModel(model, path);
 }
 
 }  // namespace assetgen

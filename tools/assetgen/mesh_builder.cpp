@@ -1,6 +1,9 @@
 #include "tools/assetgen/mesh_builder.h"
 
+#include <fstream>
 #include <stdexcept>
+
+#include "engine/model/b3d_writer.h"
 
 namespace assetgen {
 
@@ -23,43 +26,69 @@ void Surface::AddQuadFacing(int a, int b, int c, int d, Vec3 outward) {
   AddTriangleFacing(a, c, d, outward);
 }
 
-void BeginPlainNode(b3d::ChunkWriter& out, const std::string& name) {
-  b3d::NodeEntry node;
-  node.name = name;
-  b3d::BeginNode(out, node);
+TModelDesc::Texture ModelTexture(const std::string& file) {
+  TModelDesc::Texture t;
+  t.file = file;
+  t.flags = 9;
+  t.blend = 2;
+  return t;
 }
 
-void WriteMeshNode(b3d::ChunkWriter& out, const std::string& name, const std::vector<Surface>& surfaces) {
-  b3d::VertexBlock block;
-  block.flags = b3d::kVertexNormals;
-  block.tc_sets = 1;
-  block.tc_size = 2;
-  std::vector<std::int32_t> first_vertex;
+TModelDesc::Material ModelMaterial(const std::string& name, float red, float green, float blue,
+                                   float shine, int texture) {
+  TModelDesc::Material m;
+  m.name = name;
+  m.red = red;
+  m.green = green;
+  m.blue = blue;
+  m.shine = shine;
+  m.blend = 1;
+  m.no_texs = 1;
+  m.textures[0] = texture;
+  return m;
+}
+
+bool SaveModel(const TModelDesc& model, const std::string& path) {
+  const std::vector<std::uint8_t> bytes = b3d::WriteModel(model);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+int AddPlainNode(TModelDesc& model, int parent, const std::string& name) {
+  TModelDesc::Node node;
+  node.name = name;
+  node.parent = parent;
+  model.nodes.push_back(node);
+  return static_cast<int>(model.nodes.size()) - 1;
+}
+
+void AddMeshNode(TModelDesc& model, int parent, const std::string& name,
+                 const std::vector<Surface>& surfaces) {
+  TModelDesc::Mesh mesh;
+  int vertices = 0;
   for (const Surface& s : surfaces) {
-    first_vertex.push_back(static_cast<std::int32_t>(block.positions.size() / 3));
+    vertices += s.VertexCount();
+    TModelDesc::Surface& out = mesh.surfaces.emplace_back();
+    out.material = s.brush_id;
+    // The surface's own layout: z negated, each triangle's corners reversed.
     for (int i = 0; i < s.VertexCount(); ++i) {
       const Vec3 p = s.positions[i];
       const Vec3 n = Normalize(s.normals[i]);
-      block.positions.insert(block.positions.end(), {float(p.x), float(p.y), float(p.z)});
-      block.normals.insert(block.normals.end(), {float(n.x), float(n.y), float(n.z)});
-      block.tex_coords.insert(block.tex_coords.end(), {float(s.uvs[2 * i]), float(s.uvs[2 * i + 1])});
+      out.coords.insert(out.coords.end(), {float(p.x), float(p.y), -float(p.z)});
+      out.normals.insert(out.normals.end(), {float(n.x), float(n.y), -float(n.z)});
+      out.tex0.insert(out.tex0.end(), {float(s.uvs[2 * i]), float(s.uvs[2 * i + 1])});
+    }
+    for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        out.tris.push_back(static_cast<std::uint16_t>(s.indices[t + 2 - c]));
+      }
     }
   }
-
-  // Readers store triangle indices in 16 bits before cutting each surface to its own range, so
-  // the whole vertex block of a mesh must stay addressable.
-  if (block.positions.size() / 3 > 65536) throw std::length_error(name + ": more than 65536 vertices");
-
-  BeginPlainNode(out, name);
-  b3d::BeginMesh(out, -1);
-  b3d::WriteVrts(out, block);
-  for (std::size_t k = 0; k < surfaces.size(); ++k) {
-    std::vector<std::int32_t> indices = surfaces[k].indices;
-    for (std::int32_t& i : indices) i += first_vertex[k];
-    b3d::WriteTris(out, surfaces[k].brush_id, indices);
-  }
-  out.End();  // MESH
-  out.End();  // NODE
+  if (vertices > 65536) throw std::length_error(name + ": more than 65536 vertices");
+  AddPlainNode(model, parent, name);
+  model.nodes.back().mesh = static_cast<int>(model.meshes.size());
+  model.meshes.push_back(std::move(mesh));
 }
 
 }  // namespace assetgen

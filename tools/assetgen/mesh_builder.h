@@ -1,5 +1,5 @@
 // Surfaces under construction (positions, normals, one texture-coordinate set, triangles) and
-// the writer that turns a list of them into one B3D mesh node.
+// how a list of them becomes one mesh node of a model description, which the B3D writer writes.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/assetgen/vec3.h"
-#include "engine/model/b3d_writer.h"
+#include "engine/model/model_desc.h"
 
 namespace assetgen {
 
@@ -28,12 +28,21 @@ struct Surface {
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
 };
 
-// Writes a closed NODE chunk named name holding one MESH (master brush -1) whose VRTS chunk
-// concatenates the surfaces' vertices (normals and one 2D coordinate set) and one TRIS chunk per
-// surface, so each surface keeps its own contiguous vertex range.
-void WriteMeshNode(b3d::ChunkWriter& out, const std::string& name, const std::vector<Surface>& surfaces);
+// Adds a mesh node named name under parent, its surfaces (normals and one coordinate set each)
+// painted with their brush_id as the material. Throws std::length_error past 65 536 vertices:
+// the B3D file holds a mesh's vertices in one chunk addressed by 16-bit indices per surface.
+void AddMeshNode(TModelDesc& model, int parent, const std::string& name,
+                 const std::vector<Surface>& surfaces);
 
-// An identity node (no translation, rotation or scale), left open for children.
-void BeginPlainNode(b3d::ChunkWriter& out, const std::string& name);
+// A colour texture loaded mipmapped (flags 1 + 8), blend 2: it modulates the lit brush colour.
+TModelDesc::Texture ModelTexture(const std::string& file);
+// An opaque material with alpha blending set (blend 1) and one texture.
+TModelDesc::Material ModelMaterial(const std::string& name, float red, float green, float blue,
+                                   float shine, int texture);
+// Writes the model as a B3D file; false when the file cannot be written.
+bool SaveModel(const TModelDesc& model, const std::string& path);
+
+// Adds an identity node (no translation, rotation or scale) for children; returns its index.
+int AddPlainNode(TModelDesc& model, int parent, const std::string& name);
 
 }  // namespace assetgen
