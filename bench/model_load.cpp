@@ -1,17 +1,24 @@
-// Loading a large B3D model, against reading the same file's bytes in the same run:
-//   ReadBytes      the baseline: the file's bytes read into a buffer (from the page cache).
-//   LoadAnimB3D    the reader: the hierarchy with its surfaces, brushes and normals.
-//   LoadMesh       the reader plus baking the hierarchy into one mesh.
-// The model, written here, holds 200 000 triangles: four meshes of a 125 x 200 quad grid
-// (25 326 vertices with normals and one coordinate set), each grid split by rows between 2
-// brushes (argument 2) or 50 brushes (argument 50) into as many TRIS chunks sharing one VRTS
-// chunk. Every TRIS chunk starts a surface from the whole vertex store; the reader copies only
-// the range the chunk's triangles use, so many brushes cost little more than few.
+// Loading large models, against baselines measured in the same run:
+//   B3D   Memcpy (a copy of as many bytes as the file holds, in memory: the machine's memory
+//         bandwidth) and ReadBytes (the file's bytes read into a buffer, from the page cache),
+//         against LoadAnimB3D (the hierarchy with its surfaces, brushes and normals) and
+//         LoadMesh (the same, baked into one mesh). Target: LoadAnimB3D at 25 % of Memcpy's
+//         speed or more.
+//   glTF  TinyGltfParse (tinygltf's own parse of the file's bytes in memory, buffers copied
+//         into its model) against LoadAnimGltf (LoadAnimMesh: reading the file, the parse and
+//         everything the engine makes). Target: within 3 times the parse.
+// The models, written here, hold 200 000 triangles: four meshes of a 125 x 200 quad grid
+// (25 326 vertices with normals and one coordinate set). In the B3D file each grid is split by
+// rows between 2 brushes (argument 2) or 50 brushes (argument 50) into as many TRIS chunks
+// sharing one VRTS chunk; the reader copies only the range each chunk's triangles use, so many
+// brushes cost little more than few. The glTF file holds each grid as one primitive with 32-bit
+// indices.
 // After the usual table, one line per benchmark gives its throughput in MB/s and its time as
-// a multiple of the baseline's, both from CPU time (on a shared machine wall time also counts
+// a multiple of its baseline's, both from CPU time (on a shared machine wall time also counts
 // the time other processes ran).
 #include <benchmark/benchmark.h>
 
+#include "bench/glb_file.h"
 #include "bench/ratio_reporter.h"
 
 #include <cstdio>
@@ -21,11 +28,19 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
+#include <tiny_gltf.h>  // compiled in the engine (gltf_document.cpp) with the same options
+
 #include "engine/core/world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/model/b3d.h"
-#include "platform/stream.h"
 #include "engine/model/b3d_writer.h"
+#include "platform/stream.h"
 
 namespace {
 
@@ -107,6 +122,33 @@ double FileMegabytes(int brushes = 2) {
   return static_cast<double>(std::filesystem::file_size(ModelPath(brushes))) / 1e6;
 }
 
+// The four grids as a binary glTF file (bench/glb_file.h).
+std::string WriteGlb() {
+  const b3d::VertexBlock v = Grid(0);
+  std::vector<bench_glb::Mesh> meshes;
+  for (int m = 0; m < kMeshes; ++m) {
+    meshes.push_back({"grid" + std::to_string(m), v.positions, v.normals, v.tex_coords,
+                      GridTris(0, kQuadsY), 10.0f * static_cast<float>(m)});
+  }
+  const std::string file =
+      (std::filesystem::temp_directory_path() / "bench_model_load.glb").string();
+  if (!bench_glb::WriteGlb(meshes, file)) std::abort();
+  return file;
+}
+
+const std::string& GlbPath() {
+  static const std::string path = WriteGlb();
+  return path;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+  return bytes;
+}
+
 // One load per iteration; throughput counted in bytes of the file.
 template <class Load>
 void Measure(benchmark::State& state, Load load) {
@@ -127,6 +169,16 @@ void BM_ReadBytes(benchmark::State& state) {
   });
 }
 
+void BM_Memcpy(benchmark::State& state) {
+  const std::size_t size = std::filesystem::file_size(ModelPath(state.range(0)));
+  std::vector<char> from(size, 1), to(size);
+  Measure(state, [&](const std::string&) {
+    std::memcpy(to.data(), from.data(), size);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  });
+}
+
 void BM_LoadAnimB3D(benchmark::State& state) {
   Measure(state, [](const std::string& path) {
     TMesh* mesh = TModel::LoadAnimB3D(path, nullptr);
@@ -143,10 +195,41 @@ void BM_LoadMesh(benchmark::State& state) {
   });
 }
 
+void BM_TinyGltfParse(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = FileBytes(GlbPath());
+  for (auto _ : state) {
+    tinygltf::TinyGLTF loader;
+    tinygltf::Model model;
+    std::string err, warn;
+    if (!loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(),
+                                     static_cast<unsigned>(bytes.size()), "")) {
+      std::abort();
+    }
+    benchmark::DoNotOptimize(model.buffers.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_LoadAnimGltf(benchmark::State& state) {
+  for (auto _ : state) {
+    TMesh* mesh = TMesh::LoadAnimMesh(GlbPath(), nullptr);
+    // The scene holds the file's root node, which holds the grids.
+    if (mesh == nullptr || mesh->GetChild(1) == nullptr || mesh->GetChild(1)->CountChildren() != kMeshes) {
+      std::abort();
+    }
+    mesh->FreeEntity();
+  }
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(GlbPath())));
+}
+
 // Two seconds each: on a shared machine short runs are disturbed.
+BENCHMARK(BM_Memcpy)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ReadBytes)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadAnimB3D)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadMesh)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TinyGltfParse)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadAnimGltf)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
@@ -155,19 +238,33 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const double memcpy_ns = reporter.NsPerIteration("BM_Memcpy/2");
   for (int brushes : {2, 50}) {
     const double mb = FileMegabytes(brushes);
     const std::string arg = "/" + std::to_string(brushes);
     const double base = reporter.NsPerIteration("BM_ReadBytes" + arg);
-    std::printf("\nModel with %d brushes per mesh: %.2f MB, %d triangles\n", brushes, mb,
+    std::printf("\nB3D model with %d brushes per mesh: %.2f MB, %d triangles\n", brushes, mb,
                 kTriangles);
     for (const char* name : {"ReadBytes", "LoadAnimB3D", "LoadMesh"}) {
       const double ns = reporter.NsPerIteration(std::string("BM_") + name + arg);
       if (ns <= 0) continue;
-      std::printf("  %-12s %9.1f MB/s  %7.1f x the time to read the bytes\n", name, mb / (ns * 1e-9),
+      std::printf("  %-12s %9.1f MB/s  %7.1f x the time to read the bytes", name, mb / (ns * 1e-9),
                   base > 0 ? ns / base : 0.0);
+      // The speed against a copy of the same bytes in memory (brushes 2: the same size).
+      if (memcpy_ns > 0 && brushes == 2) std::printf("  %5.1f %% of memcpy", 100 * memcpy_ns / ns);
+      std::printf("\n");
     }
     std::filesystem::remove(ModelPath(brushes));
   }
+  const double parse = reporter.NsPerIteration("BM_TinyGltfParse");
+  const double gltf = reporter.NsPerIteration("BM_LoadAnimGltf");
+  const double glb_mb = static_cast<double>(std::filesystem::file_size(GlbPath())) / 1e6;
+  std::printf("\nglTF model: %.2f MB, %d triangles\n", glb_mb, kTriangles);
+  if (parse > 0 && gltf > 0) {
+    std::printf("  %-14s %9.1f MB/s\n", "TinyGltfParse", glb_mb / (parse * 1e-9));
+    std::printf("  %-14s %9.1f MB/s  %7.2f x tinygltf's parse (target: 3 or less)\n",
+                "LoadAnimGltf", glb_mb / (gltf * 1e-9), gltf / parse);
+  }
+  std::filesystem::remove(GlbPath());
   return 0;
 }

@@ -189,13 +189,24 @@ int CollisionTriangle(TEntity* entity, int index);             // returns the tr
 TEntity* EntityCollided(TEntity* entity, int type);            // touched entity of a type, or none
 
 // -- Animation (TEntity methods) --
-// Animate modes: 0 stop, 1 loop, 2 ping-pong, 3 once; trans > 0 blends into the sequence over
-// that many frames.
+// An animated mesh has the sequences 0 .. CountAnimSeqs. Sequence 0 is its whole animation,
+// frames 0 to its last; the others are parts of it: one per glTF animation, in file order and
+// with the file's names; one per LoadAnimSeq, named after its file; those ExtractAnimSeq makes.
+// Times are frames: a file that counts in seconds (glTF) has 60 frames a second, so with
+// UpdateWorld(1) at 60 frames a second, speed 1 plays an animation as it was made; B3D files
+// count in frames. ExtractAnimSeq counts first and last from sequence seq's first frame (from
+// frame 0 for sequence 0); a range reaching past the keys (frames 0 .. sequence 0's last) is
+// refused with a log line. Animate modes: 0 stop, 1 loop, 2 ping-pong, 3 once; trans > 0
+// blends into the sequence over that many frames.
 
 int Animate(TEntity* entity, int mode, float speed, int seq, int trans);  // play a sequence
 int SetAnimTime(TEntity* entity, float time, int seq);         // pose at a time, stop playing
-// returns a new sequence's number
+// returns a new sequence's number, or 0 when refused
 int ExtractAnimSeq(TEntity* entity, int first, int last, int seq);
+int CountAnimSeqs(TEntity* entity);                            // returns the last sequence number
+// returns the first sequence of that name, or -1 when none has it
+int FindAnimSeq(TEntity* entity, const std::string& name);
+std::string AnimSeqName(TEntity* entity, int seq);             // the name; "" for none
 int AnimSeq(TEntity* entity);                                  // returns the current sequence
 int AnimLength(TEntity* entity);                               // returns last minus first frame
 float AnimTime(TEntity* entity);                               // time in the sequence

@@ -44,6 +44,8 @@ class ReadStream {
   // Bytes up to a zero byte (consumed); throws if the stream ends first.
   std::string ReadCString();
   const std::string& Name() const;
+  // All Size() bytes, for a reader that decodes a run of values in place (then Seek past it).
+  const std::uint8_t* Data() const { return data_.data(); }
 
  private:
   void Need(std::int64_t count) const;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/glb_file.h"
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "engine/engine.h"
@@ -80,65 +81,17 @@ void WriteGridMesh(b3d::ChunkWriter& out, int which) {
   out.End();  // NODE
 }
 
-// The same grids as a binary glTF file: a root node holding one node per grid, each grid a mesh
-// of one primitive (positions, normals, one coordinate set, 32-bit indices).
+// The same grids as a binary glTF file (bench/glb_file.h).
 std::string WriteBigGlb() {
-  std::vector<std::uint8_t> bin;
-  std::string views, accessors, meshes, nodes;
-  int view = 0;
-  auto add = [&](const void* data, std::size_t bytes, int component, const char* type,
-                 std::size_t count) {
-    const std::size_t offset = bin.size();
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bin.insert(bin.end(), p, p + bytes);
-    views += std::string(view > 0 ? "," : "") + "{\"buffer\":0,\"byteOffset\":" +
-             std::to_string(offset) + ",\"byteLength\":" + std::to_string(bytes) + "}";
-    accessors += std::string(view > 0 ? "," : "") + "{\"bufferView\":" + std::to_string(view) +
-                 ",\"componentType\":" + std::to_string(component) + ",\"count\":" +
-                 std::to_string(count) + ",\"type\":\"" + type + "\"}";
-    return view++;
-  };
-  std::string children;
+  std::vector<bench_glb::Mesh> meshes;
   for (int m = 0; m < kGridMeshes; ++m) {
-    const Grid g = MakeGrid(m);
-    const std::size_t n = g.positions.size() / 3;
-    const int pos = add(g.positions.data(), 4 * g.positions.size(), 5126, "VEC3", n);
-    const int nrm = add(g.normals.data(), 4 * g.normals.size(), 5126, "VEC3", n);
-    const int uv = add(g.tex_coords.data(), 4 * g.tex_coords.size(), 5126, "VEC2", n);
-    const int idx = add(g.tris.data(), 4 * g.tris.size(), 5125, "SCALAR", g.tris.size());
-    meshes += std::string(m > 0 ? "," : "") + "{\"primitives\":[{\"attributes\":{\"POSITION\":" +
-              std::to_string(pos) + ",\"NORMAL\":" + std::to_string(nrm) +
-              ",\"TEXCOORD_0\":" + std::to_string(uv) + "},\"indices\":" + std::to_string(idx) +
-              "}]}";
-    nodes += ",{\"name\":\"grid" + std::to_string(m) + "\",\"mesh\":" + std::to_string(m) +
-             ",\"translation\":[0,0," + std::to_string(3 * m) + "]}";
-    children += std::string(m > 0 ? "," : "") + std::to_string(m + 1);
+    Grid g = MakeGrid(m);
+    meshes.push_back({"grid" + std::to_string(m), std::move(g.positions), std::move(g.normals),
+                      std::move(g.tex_coords), std::move(g.tris), 3.0f * static_cast<float>(m)});
   }
-  std::string json = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
-                     "\"nodes\":[{\"name\":\"root\",\"children\":[" + children + "]}" + nodes +
-                     "],\"meshes\":[" + meshes + "],\"buffers\":[{\"byteLength\":" +
-                     std::to_string(bin.size()) + "}],\"bufferViews\":[" + views +
-                     "],\"accessors\":[" + accessors + "]}";
-  while (json.size() % 4 != 0) json += ' ';
-  while (bin.size() % 4 != 0) bin.push_back(0);
-  std::vector<std::uint8_t> glb;
-  auto put = [&glb](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) glb.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  glb.insert(glb.end(), {'g', 'l', 'T', 'F'});
-  put(2);
-  put(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
-  put(static_cast<std::uint32_t>(json.size()));
-  put(0x4E4F534A);  // "JSON"
-  glb.insert(glb.end(), json.begin(), json.end());
-  put(static_cast<std::uint32_t>(bin.size()));
-  put(0x004E4942);  // "BIN"
-  glb.insert(glb.end(), bin.begin(), bin.end());
   const std::string path =
       (std::filesystem::temp_directory_path() / "bench_peers_200k.glb").string();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
-  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  if (!bench_glb::WriteGlb(meshes, path)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
 }
 

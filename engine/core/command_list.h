@@ -108,6 +108,9 @@
   X(TerrainSize) X(TerrainHeight) X(SetTerrainHeight) X(TerrainY) X(TerrainDetail)               \
   X(TerrainShading) X(TerrainTriangles) X(TerrainError)
 
+// Added beyond the table: a mesh's animation sequences counted, found by name and named.
+#define ENGINE_COMMANDS_ANIM_SEQS(X) X(CountAnimSeqs) X(FindAnimSeq) X(AnimSeqName)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -122,4 +125,5 @@
 #define ENGINE_COMMANDS(X) \
   ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X) \
   ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X) ENGINE_COMMANDS_BACKEND(X) \
-  ENGINE_COMMANDS_TERRAIN_CREATE(X) ENGINE_COMMANDS_TERRAIN(X)
+  ENGINE_COMMANDS_TERRAIN_CREATE(X) ENGINE_COMMANDS_TERRAIN(X) \
+  ENGINE_COMMANDS_ANIM_SEQS(X)

@@ -172,6 +172,9 @@ class TEntity {
   int AnimLength();
   float AnimTime();
   int Animating();
+  int CountAnimSeqs();
+  int FindAnimSeq(const std::string& name);
+  std::string AnimSeqName(int seq);
 
   // ---- appearance (entity_props.cpp) ----
   int EntityColor(float red, float green, float blue);

@@ -460,6 +460,15 @@ int TEntity::ExtractAnimSeq(int first, int last, int seq) {
                            std::to_string(to) + " are out of range; ignored");
     return 0;
   }
+  // An animated mesh has keys for frames 0 .. the last of sequence 0; a sequence reaching
+  // past them would play nothing.
+  const Frame keys_end = anim_seqs_last[0];
+  if (anim != 0 && (from < 0 || to > keys_end)) {
+    platform::DebugLogOnce("ExtractAnimSeq: frames " + std::to_string(from) + " .. " +
+                           std::to_string(to) + " reach past the keys (frames 0 .. " +
+                           std::to_string(keys_end) + "); ignored");
+    return 0;
+  }
   return AddSequence(*this, static_cast<int>(from), static_cast<int>(to), std::string());
 }
 
@@ -522,3 +531,21 @@ float TEntity::AnimTime() {
 }
 
 int TEntity::Animating() { return (anim_trans > 0 || anim_mode > 0) ? 1 : 0; }
+
+int TEntity::CountAnimSeqs() { return no_seqs; }
+
+int TEntity::FindAnimSeq(const std::string& name) {
+  // Sequence 0, the whole animation, and unnamed sequences have no name to find.
+  if (name.empty()) return -1;
+  for (int seq = 1; seq <= no_seqs && static_cast<std::size_t>(seq) < anim_seqs_name.size(); ++seq) {
+    if (anim_seqs_name[static_cast<std::size_t>(seq)] == name) return seq;
+  }
+  return -1;
+}
+
+std::string TEntity::AnimSeqName(int seq) {
+  if (seq < 0 || seq > no_seqs || static_cast<std::size_t>(seq) >= anim_seqs_name.size()) {
+    return std::string();
+  }
+  return anim_seqs_name[static_cast<std::size_t>(seq)];
+}

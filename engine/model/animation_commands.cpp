@@ -27,6 +27,18 @@ int ExtractAnimSeq(TEntity* entity, int first, int last, int seq) {
   ENGINE_REQUIRE(entity, "ExtractAnimSeq");
   return entity->ExtractAnimSeq(first, last, seq);
 }
+int CountAnimSeqs(TEntity* entity) {
+  ENGINE_REQUIRE(entity, "CountAnimSeqs");
+  return entity->CountAnimSeqs();
+}
+int FindAnimSeq(TEntity* entity, const std::string& name) {
+  ENGINE_REQUIRE(entity, "FindAnimSeq");
+  return entity->FindAnimSeq(name);
+}
+std::string AnimSeqName(TEntity* entity, int seq) {
+  ENGINE_REQUIRE(entity, "AnimSeqName");
+  return entity->AnimSeqName(seq);
+}
 int SetAnimTime(TEntity* entity, float time, int seq) {
   ENGINE_REQUIRE(entity, "SetAnimTime");
   return entity->SetAnimTime(time, seq);

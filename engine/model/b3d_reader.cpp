@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -47,6 +48,8 @@ constexpr int kMaxDepth = 100;
 constexpr int kMaxSurfaceVerts = 65536;
 constexpr float kDegreesPerRadian = 57.29577951308232f;
 constexpr int kMaxFrames = 1 << 24;
+// The most floats of a vertex read at once.
+constexpr int kMaxWholeVertexFloats = 64;
 
 // Tags as little-endian 32-bit codes, so peeking compares integers.
 constexpr std::uint32_t Code(const char (&t)[5]) {
@@ -74,6 +77,22 @@ std::uint32_t NextTag(platform::ReadStream& s) {
 
 // Entries of a chunk run until a known tag or the end of the file.
 bool MoreEntries(platform::ReadStream& s) { return !s.Eof() && NextTag(s) == kNoTag; }
+
+// How many whole entries of `size` bytes follow in place, none of them starting with a known
+// tag: those a chunk's entry loop would read one by one without reaching a tag or the end.
+std::int64_t WholeEntries(const platform::ReadStream& s, std::int64_t size) {
+  const std::uint8_t* data = s.Data();
+  std::int64_t n = 0;
+  for (std::int64_t at = s.Pos(); at + size <= s.Size(); at += size, ++n) {
+    std::uint32_t code;
+    std::memcpy(&code, data + at, 4);
+    if (b3d::IsKnownTag(code)) break;
+  }
+  return n;
+}
+
+// Values are read in place where the machine is little-endian, as files are.
+constexpr bool kInPlace = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The vertices of the last VRTS chunk, in surface layout (z of positions and normals negated).
 struct VertexStore {
@@ -125,9 +144,13 @@ class Reader {
   void ReadVrts(int length);
   template <class ReadFloat>
   void StoreVertex(ReadFloat read);
+  // The chunk's whole vertices at once, read in place, as StoreVertex would store them.
+  void StoreWholeVertices(std::int64_t per_vertex);
   void ReadTris();
   void StartTriangles(int brush_id, bool after_tris);
   void AddCorners(int a, int b, int c);
+  // The chunk's whole triangles read in place: all at once when each one would be kept.
+  void AddWholeTriangles();
   void EndTriangles(int brush_id, bool more_follow);
   void FinishSurface();
   void ReadAnim();
@@ -348,7 +371,7 @@ void Reader::ReadVrts(int length) {
   }
   // A vertex whose floats are all in the file is read at once; near the end of a truncated
   // file, and for layouts of unusual size, float by float, so that the read fails where it did.
-  constexpr std::int64_t kMaxWholeVertex = 64;
+  constexpr std::int64_t kMaxWholeVertex = kMaxWholeVertexFloats;
   const std::int64_t tc_floats =
       tc_sets > 0 && tc_size > 0 ? std::int64_t{tc_sets} * tc_size : 0;
   const std::int64_t per_vertex = 3 + (flags & 1 ? 3 : 0) + (flags & 2 ? 4 : 0) + tc_floats;
@@ -359,6 +382,7 @@ void Reader::ReadVrts(int length) {
       std::clamp<std::int64_t>(std::int64_t{length} - 12, 0, s_.Size() - s_.Pos()) /
       (4 * std::min(per_vertex, kMaxWholeVertex)));
   store_.Resize(room_);
+  if (kInPlace && per_vertex <= kMaxWholeVertex) StoreWholeVertices(per_vertex);
   while (MoreEntries(s_)) {
     const bool at_once = per_vertex <= kMaxWholeVertex && s_.Size() - s_.Pos() >= 4 * per_vertex;
     if (at_once) s_.ReadFloats(whole, per_vertex);
@@ -425,6 +449,88 @@ void Reader::StoreVertex(ReadFloat read) {
   }
 }
 
+void Reader::StoreWholeVertices(std::int64_t per_vertex) {
+  const std::int64_t stride = 4 * per_vertex;
+  const std::int64_t n = WholeEntries(s_, stride);
+  if (n == 0) return;
+  const int flags = vertex_flags_;
+  // Where each value lies in a vertex (in floats), or -1 where the chunk has none and the
+  // value read last before it holds.
+  const int normal = (flags & 1) ? 3 : -1;
+  const int color = (flags & 2) ? 3 + (normal >= 0 ? 3 : 0) : -1;
+  const int uv = 3 + (normal >= 0 ? 3 : 0) + (color >= 0 ? 4 : 0);
+  const int sets = tc_size_ > 0 ? std::max(tc_sets_, 0) : 0;
+  auto component = [&](int set, int k) { return set < sets && k < tc_size_ ? uv + set * tc_size_ + k : -1; };
+  const int u0 = component(0, 0), v0 = component(0, 1), u1 = component(1, 0), v1 = component(1, 1);
+  const auto count = static_cast<std::size_t>(n);
+  const auto first = static_cast<std::size_t>(store_.count);
+  if (first + count > room_) {
+    room_ = first + count;
+    store_.Resize(room_);
+  }
+  const std::uint8_t* data = s_.Data() + s_.Pos();
+  float* coords = &store_.coords[3 * first];
+  float* norm = &store_.norm[3 * first];
+  float* col = &store_.col[4 * first];
+  float* tex0 = &store_.tex0[2 * first];
+  float* tex1 = &store_.tex1[2 * first];
+  // A coordinate set's v where the chunk gives one component: the v read last.
+  const float set0_v = sets > 0 ? v_ : 0, set1_v = sets > 1 ? v_ : 0;
+  for (std::size_t i = 0; i < count; ++i, data += stride) {
+    float f[kMaxWholeVertexFloats];
+    std::memcpy(f, data, static_cast<std::size_t>(stride));
+    coords[3 * i] = f[0];
+    coords[3 * i + 1] = f[1];
+    coords[3 * i + 2] = -f[2];
+    if (normal >= 0) {
+      norm[3 * i] = f[normal];
+      norm[3 * i + 1] = f[normal + 1];
+      norm[3 * i + 2] = -f[normal + 2];
+    } else {
+      norm[3 * i] = nx_;
+      norm[3 * i + 1] = ny_;
+      norm[3 * i + 2] = -nz_;
+    }
+    // Colours go through the 0..255 form VertexColor takes, as the surface stores them.
+    if (color >= 0) {
+      for (int c = 0; c < 3; ++c) col[4 * i + c] = f[color + c] * 255.0f / 255.0f;
+      col[4 * i + 3] = f[color + 3];
+    } else {
+      col[4 * i] = red_ / 255.0f;
+      col[4 * i + 1] = green_ / 255.0f;
+      col[4 * i + 2] = blue_ / 255.0f;
+      col[4 * i + 3] = alpha_;
+    }
+    tex0[2 * i] = u0 >= 0 ? f[u0] : 0;
+    tex0[2 * i + 1] = v0 >= 0 ? f[v0] : set0_v;
+    tex1[2 * i] = u1 >= 0 ? f[u1] : 0;
+    tex1[2 * i + 1] = v1 >= 0 ? f[v1] : set1_v;
+  }
+  // What the last vertex leaves for the vertices of later chunks.
+  float last[kMaxWholeVertexFloats];
+  std::memcpy(last, data - stride, static_cast<std::size_t>(stride));
+  if (normal >= 0) {
+    nx_ = last[normal];
+    ny_ = last[normal + 1];
+    nz_ = last[normal + 2];
+  }
+  if (color >= 0) {
+    red_ = last[color] * 255.0f;
+    green_ = last[color + 1] * 255.0f;
+    blue_ = last[color + 2] * 255.0f;
+    alpha_ = last[color + 3];
+  }
+  if (sets > 0) {
+    // The values of the last set read, sets beyond the second included.
+    const int at = uv + (sets - 1) * tc_size_;
+    u_ = last[at];
+    if (tc_size_ > 1) v_ = last[at + 1];
+    if (tc_size_ > 2) w_ = last[at + 2];
+  }
+  store_.count += static_cast<int>(count);
+  s_.Seek(s_.Pos() + n * stride);
+}
+
 int Reader::MaterialAt(int id) {
   if (id == -1) return -1;
   if (id < 0 || static_cast<std::size_t>(id) >= d_.materials.size()) {
@@ -467,6 +573,7 @@ void Reader::FinishSurface() {
 void Reader::ReadTris() {
   const int brush_id = s_.ReadInt();
   StartTriangles(brush_id, prev_tag_ == kTRIS);
+  if (kInPlace) AddWholeTriangles();
   while (MoreEntries(s_)) {
     const int a = s_.ReadInt(), b = s_.ReadInt(), c = s_.ReadInt();
     AddCorners(a, b, c);
@@ -504,6 +611,31 @@ void Reader::AddCorners(int a, int b, int c) {
   pending_min_ = new_min;
   pending_max_ = new_max;
   pending_.insert(pending_.end(), {a, b, c});
+}
+
+void Reader::AddWholeTriangles() {
+  const std::int64_t n = WholeEntries(s_, 12);
+  if (n == 0) return;
+  const auto corners = static_cast<std::size_t>(3 * n);
+  const std::uint8_t* data = s_.Data() + s_.Pos();
+  s_.Seek(s_.Pos() + 12 * n);
+  if (surf_ < 0) return;  // read and dropped
+  const std::size_t at = pending_.size();
+  pending_.resize(at + corners);
+  std::memcpy(&pending_[at], data, 4 * corners);
+  const auto [lo_it, hi_it] = std::minmax_element(pending_.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  pending_.end());
+  const int lo = at == 0 ? *lo_it : std::min(pending_min_, *lo_it);
+  const int hi = at == 0 ? *hi_it : std::max(pending_max_, *hi_it);
+  if (*lo_it >= 0 && *hi_it < store_.count && hi - lo + 1 <= kMaxSurfaceVerts) {
+    pending_min_ = lo;
+    pending_max_ = hi;
+    return;
+  }
+  // Some triangle is dropped: triangle by triangle, as the file reads.
+  const std::vector<int> chunk(pending_.begin() + static_cast<std::ptrdiff_t>(at), pending_.end());
+  pending_.resize(at);
+  for (std::size_t t = 0; t < corners; t += 3) AddCorners(chunk[t], chunk[t + 1], chunk[t + 2]);
 }
 
 void Reader::EndTriangles(int brush_id, bool more_follow) {

@@ -5,10 +5,10 @@
 
 #include "engine/mesh/mesh.h"
 #include "engine/core/load_budget.h"
-#include "engine/model/b3d.h"
 #include "engine/model/model_builder.h"
-#include "engine/model/gltf_convert.h"
+#include "engine/model/gltf_accessor.h"
 #include "engine/model/gltf_document.h"
+#include "engine/model/gltf_scene.h"
 #include "engine/model/model_error.h"
 #include "platform/log.h"
 #include "platform/stream.h"
@@ -53,32 +53,17 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
                                 platform::DebugLog(file + ": " + message);
                               }
                             }};
-  gltf::Conversion conversion;
-  std::optional<TLoadBudget> load;  // one budget for the conversion and the B3D reader alike
+  std::optional<TLoadBudget> load;  // one budget for reading the scene and building it
+  TModelDesc desc;
+  desc.file = file;
   try {
+    // The document (with its buffers) goes before the model is built.
     const gltf::Document doc = gltf::ReadDocument(bytes, file, context.folder, external_files);
-    load.emplace(gltf::Budget::LimitFor(doc.input_bytes));
-    conversion = gltf::Convert(doc, Stem(file), context);
+    desc.file_bytes = doc.input_bytes;
+    load.emplace(gltf::LoadBudgetFor(doc.input_bytes));
+    gltf::ReadScene(doc, Stem(file), context, desc);
   } catch (const gltf::Error& e) {
     throw TModelError(file + ": " + e.what());
-  }
-  platform::ReadStream stream;
-  stream.OpenMemory(std::move(conversion.b3d), file);
-  TModelFolder folder(file);
-  TModelDesc desc;
-  try {
-    desc = b3d::ReadModel(stream, file);
-  } catch (const platform::StreamError& e) {
-    throw TModelError(file + ": " + e.what());
-  }
-  for (TModelDesc::Texture& t : desc.textures) {
-    const auto it = conversion.pixmaps.find(t.file);
-    if (it != conversion.pixmaps.end()) t.pixmap = it->second;
-  }
-  if (!desc.nodes.empty()) {
-    for (const auto& [first, last] : conversion.sequences) {
-      desc.nodes[0].sequences.push_back({std::string(), first, last});
-    }
   }
   return TModelBuilder::Build(desc, parent);
 }

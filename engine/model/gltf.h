@@ -2,10 +2,10 @@
 // binary .glb). LoadAnimMesh keeps the file's node tree; LoadMesh collapses it. Malformed files
 // end the load with a TModelError naming the file.
 //
-// The document is turned into a B3D file in memory that the B3D reader loads
-// (gltf_convert.cpp says how), so a glTF model's entities, surfaces, brushes, bones and keys
-// are made, limited and freed on failure the way a B3D model's are. An animated model gets one
-// animation sequence per glTF animation, in file order (sequence 0 is the whole timeline).
+// The document's scene is read into a model description (gltf_scene.cpp says how), which the
+// model builder makes into entities, as it does for every format. An animated model gets one
+// animation sequence per glTF animation, in file order and named after it (sequence 0 is the
+// whole timeline).
 #pragma once
 
 #include <cstdint>

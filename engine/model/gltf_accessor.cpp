@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -110,15 +111,6 @@ void Decode(int component_type, const std::uint8_t* p, std::size_t stride, std::
 
 }  // namespace
 
-Budget::Budget(std::int64_t input_bytes)
-    : input_bytes_(input_bytes), budget_(LimitFor(input_bytes)) {}
-
-void Budget::Charge(std::int64_t count, std::int64_t bytes_each, const std::string& what) {
-  if (budget_.Charge(count, bytes_each)) return;
-  Fail(what + " needs more memory than a model of " + std::to_string(input_bytes_) +
-       " bytes may use (" + std::to_string(budget_.Limit() >> 20) + " MiB)");
-}
-
 Bytes Accessors::View(int index, const std::string& what) const {
   if (index < 0 || static_cast<std::size_t>(index) >= model_.bufferViews.size()) {
     Fail(what + ": buffer view " + std::to_string(index) + " does not exist");
@@ -136,45 +128,74 @@ Bytes Accessors::View(int index, const std::string& what) const {
   return {data.data() + view.byteOffset, view.byteLength};
 }
 
-template <typename T, typename Convert>
-std::vector<T> Accessors::Read(int index, int components, const std::string& what,
-                               Convert convert) const {
+const tinygltf::Accessor& Accessors::Get(int index, int components, const std::string& what) const {
   if (index < 0 || static_cast<std::size_t>(index) >= model_.accessors.size()) {
     Fail(what + ": accessor " + std::to_string(index) + " does not exist");
   }
   const tinygltf::Accessor& a = model_.accessors[static_cast<std::size_t>(index)];
-  const std::string where = what + ": accessor " + std::to_string(index);
   if (Components(a.type) != components) {
-    Fail(where + " has " + std::to_string(Components(a.type)) + " numbers per element, " +
-         std::to_string(components) + " expected");
+    Fail(what + ": accessor " + std::to_string(index) + " has " + std::to_string(Components(a.type)) +
+         " numbers per element, " + std::to_string(components) + " expected");
   }
-  const std::size_t size = static_cast<std::size_t>(ComponentSize(a.componentType));
-  if (size == 0) Fail(where + ": unknown component type " + std::to_string(a.componentType));
-  const std::size_t elem = size * static_cast<std::size_t>(components);
-  budget_.Charge(static_cast<std::int64_t>(
-                     std::min<std::uint64_t>(a.count, std::numeric_limits<std::int64_t>::max())),
-                 components * static_cast<std::int64_t>(sizeof(T)), where);
+  if (ComponentSize(a.componentType) == 0) {
+    Fail(what + ": accessor " + std::to_string(index) + ": unknown component type " +
+         std::to_string(a.componentType));
+  }
+  return a;
+}
+
+std::size_t Accessors::Count(int index, int components, const std::string& what) const {
+  return Get(index, components, what).count;
+}
+
+Accessors::Plain Accessors::Elements(const tinygltf::Accessor& a, int components,
+                                     const std::string& where) const {
+  Plain out;
+  const std::size_t elem = static_cast<std::size_t>(ComponentSize(a.componentType)) *
+                           static_cast<std::size_t>(components);
+  const Bytes view = View(a.bufferView, where);
+  const std::size_t set = model_.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
+  out.stride = set != 0 ? set : elem;
+  if (out.stride < elem) {
+    Fail(where + ": byte stride " + std::to_string(out.stride) + " is less than an element");
+  }
+  out.data = Locate(view, a.byteOffset, a.count, out.stride, elem, where);
+  out.count = a.count;
+  out.component_type = a.componentType;
+  return out;
+}
+
+bool Accessors::PlainElements(int index, int components, const std::string& what,
+                              Plain& out) const {
+  const tinygltf::Accessor& a = Get(index, components, what);
+  if (a.bufferView < 0 || a.sparse.isSparse) return false;
+  out = Elements(a, components, what + ": accessor " + std::to_string(index));
+  return true;
+}
+
+template <typename T, typename Convert>
+void Accessors::Read(int index, int components, const std::string& what, Convert convert,
+                     T* out) const {
+  const tinygltf::Accessor& a = Get(index, components, what);
+  const std::string where = what + ": accessor " + std::to_string(index);
+  const std::size_t elem = static_cast<std::size_t>(ComponentSize(a.componentType)) *
+                           static_cast<std::size_t>(components);
   // Without a buffer view the elements are zeros (sparse entries may set some).
-  std::vector<T> out(a.count * static_cast<std::size_t>(components), T{});
   if (a.bufferView >= 0) {
-    const Bytes view = View(a.bufferView, where);
-    const std::size_t set = model_.bufferViews[static_cast<std::size_t>(a.bufferView)].byteStride;
-    const std::size_t stride = set != 0 ? set : elem;
-    if (stride < elem) {
-      Fail(where + ": byte stride " + std::to_string(stride) + " is less than an element");
-    }
-    const std::uint8_t* p = Locate(view, a.byteOffset, a.count, stride, elem, where);
-    Decode(a.componentType, p, stride, a.count, components, out.data(), convert);
+    const Plain plain = Elements(a, components, where);
+    Decode(a.componentType, plain.data, plain.stride, a.count, components, out, convert);
+  } else {
+    std::fill_n(out, a.count * static_cast<std::size_t>(components), T{});
   }
-  if (!a.sparse.isSparse) return out;
+  if (!a.sparse.isSparse) return;
 
   const auto count = static_cast<std::size_t>(std::max(a.sparse.count, 0));
   if (a.sparse.count < 0 || count > a.count || a.sparse.indices.byteOffset < 0 ||
       a.sparse.values.byteOffset < 0 || !IsUnsigned(a.sparse.indices.componentType)) {
     Fail(where + ": malformed sparse entries");
   }
-  budget_.Charge(static_cast<std::int64_t>(count),
-                 4 + components * static_cast<std::int64_t>(sizeof(T)), where);
+  desc_.Charge(where + " sparse entries", static_cast<std::int64_t>(count),
+               4 + components * static_cast<std::int64_t>(sizeof(T)));
   const std::size_t index_size =
       static_cast<std::size_t>(ComponentSize(a.sparse.indices.componentType));
   const std::uint8_t* ip = Locate(View(a.sparse.indices.bufferView, where),
@@ -194,14 +215,120 @@ std::vector<T> Accessors::Read(int index, int components, const std::string& wha
            std::to_string(a.count));
     }
     std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * components), components,
-                out.begin() + static_cast<std::ptrdiff_t>(targets[i] * components));
+                out + static_cast<std::ptrdiff_t>(targets[i] * components));
   }
-  return out;
 }
 
-std::vector<float> Accessors::Floats(int index, int components, const std::string& what) const {
-  const bool normalized = index >= 0 && static_cast<std::size_t>(index) < model_.accessors.size() &&
-                          model_.accessors[static_cast<std::size_t>(index)].normalized;
+namespace {
+
+// The floats of a packed array in a buffer as an iterator, each read with memcpy (any
+// alignment), so that a vector is built from them in one pass.
+class PackedFloats {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = float;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const float*;
+  using reference = float;
+
+  explicit PackedFloats(const std::uint8_t* p) : p_(p) {}
+  float operator*() const {
+    float f;
+    std::memcpy(&f, p_, sizeof f);
+    return f;
+  }
+  PackedFloats& operator++() {
+    p_ += sizeof(float);
+    return *this;
+  }
+  PackedFloats operator++(int) {
+    PackedFloats before = *this;
+    p_ += sizeof(float);
+    return before;
+  }
+  PackedFloats& operator--() {
+    p_ -= sizeof(float);
+    return *this;
+  }
+  PackedFloats& operator+=(difference_type k) {
+    p_ += k * static_cast<difference_type>(sizeof(float));
+    return *this;
+  }
+  difference_type operator-(const PackedFloats& o) const {
+    return (p_ - o.p_) / static_cast<difference_type>(sizeof(float));
+  }
+  bool operator==(const PackedFloats& o) const { return p_ == o.p_; }
+  bool operator!=(const PackedFloats& o) const { return p_ != o.p_; }
+
+ private:
+  const std::uint8_t* p_;
+};
+
+// Whether every value is finite: x - x is 0 for a finite x and not a number otherwise (a loop of
+// comparisons the compiler runs several at a time).
+bool AllFinite(const float* v, std::size_t n) {
+  int bad = 0;
+  for (std::size_t i = 0; i < n; ++i) bad |= !(v[i] - v[i] == 0.0f);
+  return bad == 0;
+}
+
+}  // namespace
+
+void Accessors::FloatsInto(int index, int components, const std::string& what,
+                           std::vector<float>& out) const {
+  const tinygltf::Accessor& a = Get(index, components, what);
+  const std::size_t n = a.count * static_cast<std::size_t>(components);
+  Plain plain;
+  if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT &&
+      PlainElements(index, components, what, plain) &&
+      plain.stride == 4 * static_cast<std::size_t>(components)) {
+    bool finite = true;
+    if (reinterpret_cast<std::uintptr_t>(plain.data) % alignof(float) == 0) {
+      // Copied as bytes (the library's copy of a plain array is a memmove), a block at a time,
+      // each block checked while it is still in the cache.
+      constexpr std::size_t kBlock = 4096;
+      const auto* first = reinterpret_cast<const float*>(plain.data);
+      out.clear();
+      out.reserve(n);
+      for (std::size_t at = 0; at < n; at += kBlock) {
+        const std::size_t len = std::min(kBlock, n - at);
+        out.insert(out.end(), first + at, first + at + len);
+        finite = AllFinite(out.data() + at, len) && finite;
+      }
+    } else {
+      out.assign(PackedFloats(plain.data), PackedFloats(plain.data + 4 * n));
+      finite = AllFinite(out.data(), n);
+    }
+    if (!finite) {
+      Fail(what + ": accessor " + std::to_string(index) + " holds a number that is not finite");
+    }
+    return;
+  }
+  out.resize(n);
+  FloatsInto(index, components, what, out.data());
+}
+
+void Accessors::FloatsInto(int index, int components, const std::string& what, float* out) const {
+  const tinygltf::Accessor& a = Get(index, components, what);
+  const std::size_t n = a.count * static_cast<std::size_t>(components);
+  Plain plain;
+  if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && PlainElements(index, components, what, plain)) {
+    // The common case, copied as it lies: at once when the elements are packed.
+    const std::size_t elem = 4 * static_cast<std::size_t>(components);
+    if (plain.stride == elem) {
+      if (n > 0) std::memcpy(out, plain.data, 4 * n);
+    } else {
+      for (std::size_t i = 0; i < a.count; ++i) {
+        std::memcpy(out + i * static_cast<std::size_t>(components), plain.data + i * plain.stride,
+                    elem);
+      }
+    }
+    if (!AllFinite(out, n)) {
+      Fail(what + ": accessor " + std::to_string(index) + " holds a number that is not finite");
+    }
+    return;
+  }
+  const bool normalized = a.normalized;
   auto convert = [&](auto v) -> float {
     using C = decltype(v);
     if constexpr (std::is_same_v<C, float>) {
@@ -215,15 +342,29 @@ std::vector<float> Accessors::Floats(int index, int components, const std::strin
       return static_cast<float>(std::max(static_cast<double>(v) / kMax, -1.0));
     }
   };
-  return Read<float>(index, components, what, convert);
+  Read<float>(index, components, what, convert, out);
+}
+
+std::vector<float> Accessors::Floats(int index, int components, const std::string& what) const {
+  const std::size_t count = Count(index, components, what);
+  desc_.Charge(what + " values", static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                     count, std::numeric_limits<std::int64_t>::max())),
+               components * static_cast<std::int64_t>(sizeof(float)));
+  std::vector<float> out(count * static_cast<std::size_t>(components));
+  FloatsInto(index, components, what, out.data());
+  return out;
 }
 
 std::vector<std::uint32_t> Accessors::Uints(int index, int components,
                                             const std::string& what) const {
-  if (index >= 0 && static_cast<std::size_t>(index) < model_.accessors.size() &&
-      !IsUnsigned(model_.accessors[static_cast<std::size_t>(index)].componentType)) {
+  const tinygltf::Accessor& a = Get(index, components, what);
+  if (!IsUnsigned(a.componentType)) {
     Fail(what + ": accessor " + std::to_string(index) + " must hold unsigned integers");
   }
+  desc_.Charge(what + " values", static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                     a.count, std::numeric_limits<std::int64_t>::max())),
+               components * static_cast<std::int64_t>(sizeof(std::uint32_t)));
+  std::vector<std::uint32_t> out(a.count * static_cast<std::size_t>(components));
   auto convert = [](auto v) -> std::uint32_t {
     if constexpr (std::is_integral_v<decltype(v)> && std::is_unsigned_v<decltype(v)>) {
       return static_cast<std::uint32_t>(v);
@@ -231,7 +372,8 @@ std::vector<std::uint32_t> Accessors::Uints(int index, int components,
       return 0;  // not reached: the component type was checked above
     }
   };
-  return Read<std::uint32_t>(index, components, what, convert);
+  Read<std::uint32_t>(index, components, what, convert, out.data());
+  return out;
 }
 
 }  // namespace gltf

@@ -8,33 +8,20 @@
 #include <vector>
 
 #include "engine/model/gltf_document.h"
-#include "engine/core/load_budget.h"
-#include "platform/sizes.h"
+#include "engine/model/model_desc.h"
 
 namespace gltf {
 
-// What one load may allocate from the file's counts (accessor copies, the B3D file it writes,
-// animation keys): kBytesPerInputByte times the bytes read plus kSlackBytes. Past it the load
-// fails, naming what asked for the memory.
-class Budget {
- public:
-  static constexpr std::int64_t kBytesPerInputByte = 32;
-  static constexpr std::int64_t kSlackBytes = std::int64_t{16} << 20;
+// What one load may allocate from the file's counts (accessor copies, surfaces, animation
+// keys): kBudgetPerInputByte times the bytes read plus kBudgetSlack. Past it the load fails,
+// naming what asked for the memory.
+constexpr std::int64_t kBudgetPerInputByte = 32;
+constexpr std::int64_t kBudgetSlack = std::int64_t{16} << 20;
 
-  // The limit for a load that read input_bytes (the model file and the files it names).
-  static std::int64_t LimitFor(std::int64_t input_bytes) {
-    return kBytesPerInputByte * input_bytes + kSlackBytes;
-  }
-
-  explicit Budget(std::int64_t input_bytes);
-  void Charge(std::int64_t count, std::int64_t bytes_each, const std::string& what);
-  std::int64_t InputBytes() const { return input_bytes_; }
-  std::int64_t Left() const { return budget_.Left(); }
-
- private:
-  std::int64_t input_bytes_;
-  TLoadBudget budget_;  // the load's, when the glTF reader has opened it
-};
+// The limit for a load that read input_bytes (the model file and the files it names).
+inline std::int64_t LoadBudgetFor(std::int64_t input_bytes) {
+  return kBudgetPerInputByte * input_bytes + kBudgetSlack;
+}
 
 struct Bytes {
   const std::uint8_t* data = nullptr;
@@ -43,24 +30,46 @@ struct Bytes {
 
 class Accessors {
  public:
-  Accessors(const tinygltf::Model& model, Budget& budget) : model_(model), budget_(budget) {}
+  // What the accessors copy is charged to desc's load.
+  Accessors(const tinygltf::Model& model, const TModelDesc& desc) : model_(model), desc_(desc) {}
 
-  // The elements of accessor `index`, `components` numbers each (its type must have that many),
-  // with its sparse entries applied. Normalized integers become 0..1 (unsigned) or -1..1
-  // (signed), other integers keep their value; floats must be finite. `what` names the use in
+  // The element count of accessor `index`, whose type must have `components` numbers; the load
+  // fails for an accessor that does not exist or has another type. `what` names the use in
   // error messages ("mesh 0 primitive 1 NORMAL").
+  std::size_t Count(int index, int components, const std::string& what) const;
+  // The elements, components numbers each, with their sparse entries applied. Normalized
+  // integers become 0..1 (unsigned) or -1..1 (signed), other integers keep their value;
+  // floats must be finite. Charged to the load.
   std::vector<float> Floats(int index, int components, const std::string& what) const;
   // The same for unsigned integer accessors (indices, joint numbers).
   std::vector<std::uint32_t> Uints(int index, int components, const std::string& what) const;
+  // Floats into an array of Count() * components floats the caller has charged (a surface's).
+  void FloatsInto(int index, int components, const std::string& what, float* out) const;
+  // The same into a vector it sizes, written once (not zeroed first where the floats lie packed
+  // in their buffer).
+  void FloatsInto(int index, int components, const std::string& what,
+                  std::vector<float>& out) const;
   // The bytes of a buffer view.
   Bytes View(int index, const std::string& what) const;
 
+  // An accessor's elements as they lie in their buffer, when they can be read there: a buffer
+  // view, no sparse entries. data is the first element; elements are stride bytes apart.
+  struct Plain {
+    const std::uint8_t* data = nullptr;
+    std::size_t stride = 0;
+    std::size_t count = 0;
+    int component_type = 0;
+  };
+  bool PlainElements(int index, int components, const std::string& what, Plain& out) const;
+
  private:
   template <typename T, typename Convert>
-  std::vector<T> Read(int index, int components, const std::string& what, Convert convert) const;
+  void Read(int index, int components, const std::string& what, Convert convert, T* out) const;
+  const tinygltf::Accessor& Get(int index, int components, const std::string& what) const;
+  Plain Elements(const tinygltf::Accessor& a, int components, const std::string& where) const;
 
   const tinygltf::Model& model_;
-  Budget& budget_;
+  const TModelDesc& desc_;
 };
 
 }  // namespace gltf

@@ -10,7 +10,7 @@
 //   and image buffer views outside their buffer (tinygltf forms a pointer at the view's offset
 //   before any check).
 // Accessors against their buffers, indices, node graphs and numbers are checked where they are
-// read (gltf_accessor.cpp, gltf_convert.cpp).
+// read (gltf_accessor.cpp, gltf_scene.cpp).
 #include <fstream>  // before tinygltf: its writer uses file streams even with TINYGLTF_NO_FS
 
 #define TINYGLTF_IMPLEMENTATION

@@ -1,4 +1,5 @@
-// glTF materials as brushes. What a brush can show of a metallic-roughness material:
+// glTF materials as brushes (the description's materials). What a brush can show of a
+// metallic-roughness material:
 // - base colour factor: the brush colour and alpha; base colour texture: texture 0, its sampler
 //   giving mipmaps (minification filter unset or a mipmap filter) and clamping per axis
 //   (CLAMP_TO_EDGE; mirrored repeat draws as repeat);
@@ -53,8 +54,8 @@ bool Finite(const std::vector<double>& values) {
 std::string CutAtZero(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 Materials::Materials(const tinygltf::Model& model, const Accessors& accessors,
-                     const LoadContext& context)
-    : model_(model), accessors_(accessors), context_(context) {}
+                     const LoadContext& context, TModelDesc& desc)
+    : model_(model), accessors_(accessors), context_(context), desc_(desc) {}
 
 const tinygltf::Material* Materials::Get(int material) const {
   if (material < 0) return nullptr;
@@ -88,12 +89,12 @@ std::array<float, 4> Materials::BaseColor(int material) const {
   return color;
 }
 
-int Materials::Brush(int material, bool vertex_colors, bool twin) {
-  const auto key = std::make_tuple(material, vertex_colors, twin);
-  const auto found = brush_ids_.find(key);
-  if (found != brush_ids_.end()) return found->second;
+int Materials::Material(int material, bool vertex_colors) {
+  const auto key = std::make_pair(material, vertex_colors);
+  const auto found = material_ids_.find(key);
+  if (found != material_ids_.end()) return found->second;
 
-  b3d::BrushEntry b;
+  TModelDesc::Material b;
   const std::array<float, 4> base = BaseColor(material);
   b.red = base[0];
   b.green = base[1];
@@ -103,7 +104,7 @@ int Materials::Brush(int material, bool vertex_colors, bool twin) {
   if (const tinygltf::Material* m = Get(material)) {
     b.name = CutAtZero(m->name);
     const int texture = Texture(*m, m->alphaMode);
-    if (texture >= 0) b.texture_ids = {texture};
+    if (texture >= 0) b.textures[0] = texture;
     if (m->alphaMode == "BLEND") {
       b.alpha = base[3];
       b.fx |= kFxForceAlpha;
@@ -120,10 +121,15 @@ int Materials::Brush(int material, bool vertex_colors, bool twin) {
       b.blue = std::min(1.0f, b.blue + static_cast<float>(m->emissiveFactor[2]));
     }
   }
-  const int id = static_cast<int>(brushes_.size());
-  brushes_.push_back(b);
-  brush_ids_[key] = id;
+  const int id = static_cast<int>(desc_.materials.size());
+  desc_.materials.push_back(std::move(b));
+  material_ids_[key] = id;
   return id;
+}
+
+void Materials::Finish() {
+  if (desc_.textures.empty()) return;
+  for (TModelDesc::Material& m : desc_.materials) m.no_texs = 1;
 }
 
 int Materials::Texture(const tinygltf::Material& material, const std::string& mode) {
@@ -158,6 +164,7 @@ int Materials::Texture(const tinygltf::Material& material, const std::string& mo
   if (sampler.wrapS == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE) flags |= kTexClampU;
   if (sampler.wrapT == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE) flags |= kTexClampV;
 
+  // Textures are shared by their image (keyed for alpha masks by the cutoff), flags and set.
   std::string name = "gltf image " + std::to_string(t.source);
   PixmapPtr pixmap = image;
   if (mode == "BLEND") flags |= kTexAlpha;
@@ -167,18 +174,21 @@ int Materials::Texture(const tinygltf::Material& material, const std::string& mo
     const float threshold =
         factor > 0 ? static_cast<float>(255 * material.alphaCutoff / factor) : 256.0f;
     name += " keyed below " + std::to_string(threshold);
-    if (pixmaps_.count(name) == 0) pixmap = KeyOnAlpha(*image, threshold);
+    PixmapPtr& keyed = keyed_[name];
+    if (!keyed) keyed = KeyOnAlpha(*image, threshold);
+    pixmap = keyed;
   }
-  pixmaps_.emplace(name, pixmap);
 
   const auto key = std::make_tuple(name, flags, info.texCoord);
   const auto found = texture_ids_.find(key);
   if (found != texture_ids_.end()) return found->second;
-  b3d::TextureEntry entry;
+  TModelDesc::Texture entry;
   entry.file = name;
-  entry.flags = flags | (info.texCoord == 1 ? 0x10000 : 0);
-  const int id = static_cast<int>(textures_.size());
-  textures_.push_back(entry);
+  entry.pixmap = pixmap;
+  entry.flags = flags;
+  entry.coords = info.texCoord;
+  const int id = static_cast<int>(desc_.textures.size());
+  desc_.textures.push_back(std::move(entry));
   texture_ids_[key] = id;
   return id;
 }
@@ -223,11 +233,6 @@ PixmapPtr Materials::Image(int index) {
   }
   if (!pixmap) context_.warn_once(what, what + ": " + error + " (drawn without it)");
   return pixmap;
-}
-
-void Materials::Write(b3d::ChunkWriter& out) const {
-  if (!textures_.empty()) b3d::WriteTexs(out, textures_);
-  if (!brushes_.empty()) b3d::WriteBrus(out, textures_.empty() ? 0 : 1, brushes_);
 }
 
 }  // namespace gltf

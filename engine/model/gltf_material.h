@@ -1,4 +1,4 @@
-// glTF materials as B3D brushes and texture entries, for the glTF reader. Internal.
+// glTF materials as the description's materials and textures, for the glTF reader. Internal.
 #pragma once
 
 #include <array>
@@ -7,21 +7,14 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <vector>
+#include <utility>
 
 #include "engine/model/gltf_accessor.h"
-#include "engine/model/b3d_writer.h"
-
-namespace platform {
-class Pixmap;
-}
+#include "engine/model/model_desc.h"
 
 namespace gltf {
 
-// Decoded images by the texture names of the B3D file's TEXS entries.
-using TexturePixmaps = std::map<std::string, std::shared_ptr<platform::Pixmap>>;
-
-// The text up to its first zero byte, where a B3D string ends.
+// The text up to its first zero byte, where a name in the engine ends.
 std::string CutAtZero(const std::string& text);
 
 // Where image files are read from and how the reader reports what it leaves out.
@@ -33,21 +26,21 @@ struct LoadContext {
   std::function<void(const std::string& kind, const std::string& message)> warn_once;
 };
 
-// Brushes are made on demand, one per material, vertex-colour use and twin (two surfaces in a
-// row with the same brush would merge into one). The base colour texture becomes the brush's
-// texture 0; images are decoded only when a window can take textures.
+// Materials are made on demand, one per glTF material and vertex-colour use. The base colour
+// texture becomes the material's texture 0; images are decoded only when a window can take
+// textures.
 class Materials {
  public:
-  Materials(const tinygltf::Model& model, const Accessors& accessors, const LoadContext& context);
+  Materials(const tinygltf::Model& model, const Accessors& accessors, const LoadContext& context,
+            TModelDesc& desc);
 
-  // The B3D brush id for a primitive's material (-1: the default material).
-  int Brush(int material, bool vertex_colors, bool twin);
+  // The description's material for a primitive's material (-1: the default material).
+  int Material(int material, bool vertex_colors);
   // The base colour factor (r, g, b, a), which vertex colours are multiplied by.
   std::array<float, 4> BaseColor(int material) const;
-  // The TEXS and BRUS chunks of the brushes made so far.
-  void Write(b3d::ChunkWriter& out) const;
-  // The decoded images, by the texture names Write used.
-  TexturePixmaps TakePixmaps() { return std::move(pixmaps_); }
+  // Gives every material a texture slot when the model has any texture (the slot stays empty
+  // for a material without one). Done once, after the last material.
+  void Finish();
 
  private:
   const tinygltf::Material* Get(int material) const;
@@ -57,12 +50,11 @@ class Materials {
   const tinygltf::Model& model_;
   const Accessors& accessors_;
   const LoadContext& context_;
-  std::map<std::tuple<int, bool, bool>, int> brush_ids_;
-  std::vector<b3d::BrushEntry> brushes_;
+  TModelDesc& desc_;
+  std::map<std::pair<int, bool>, int> material_ids_;
   std::map<std::tuple<std::string, int, int>, int> texture_ids_;
-  std::vector<b3d::TextureEntry> textures_;
   std::map<std::string, std::shared_ptr<platform::Pixmap>> images_;  // by source
-  TexturePixmaps pixmaps_;
+  std::map<std::string, std::shared_ptr<platform::Pixmap>> keyed_;   // by name
 };
 
 }  // namespace gltf

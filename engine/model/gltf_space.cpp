@@ -134,9 +134,9 @@ std::array<float, 3> Engine(const Vec3& v) {
   return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(-v.z)};
 }
 
-// The mirrored rotation (-x, -y, z, w), written as B3D files hold rotations: as the quaternion
-// of the opposite turn (w, x, y, -z).
-b3d::Quat Engine(const Quat& q) {
+// The mirrored rotation (-x, -y, z, w), written as a description holds rotations: as the
+// quaternion of the opposite turn (w, x, y, -z).
+std::array<float, 4> Engine(const Quat& q) {
   return {static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
           static_cast<float>(-q.z)};
 }

@@ -11,7 +11,6 @@
 
 #include <array>
 
-#include "engine/model/b3d_writer.h"
 
 namespace gltf {
 
@@ -51,8 +50,8 @@ struct Transform {
 // Translation, rotation and scale of an affine matrix (a mirroring one gets a negative x scale).
 Transform Decompose(const Mat4& m);
 
-// The engine's space, as B3D files hold it: a position, and a rotation.
+// The engine's space, as a model description holds it: a position, and a rotation (w, x, y, z).
 std::array<float, 3> Engine(const Vec3& v);
-b3d::Quat Engine(const Quat& q);
+std::array<float, 4> Engine(const Quat& q);
 
 }  // namespace gltf

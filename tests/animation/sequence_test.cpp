@@ -240,6 +240,38 @@ TEST_F(Sequences, LoadAnimSeqWithoutAnimationChangesNothing) {
   EXPECT_EQ(Upper(arm)->keys->position.Count(), 4);
 }
 
+TEST_F(Sequences, SequencesAreCountedFoundByNameAndNamed) {
+  TMesh* arm = LoadArm();
+  EXPECT_EQ(CountAnimSeqs(arm), 0);
+  ASSERT_EQ(arm->LoadAnimSeq(ExtraFile()), 1);
+  const int part = ExtractAnimSeq(arm, 5, 10, 1);
+  ASSERT_EQ(part, 2);
+  EXPECT_EQ(CountAnimSeqs(arm), 2);
+  EXPECT_EQ(FindAnimSeq(arm, "extra"), 1);
+  EXPECT_EQ(AnimSeqName(arm, 1), "extra");
+  EXPECT_EQ(AnimSeqName(arm, part), "");
+  EXPECT_EQ(AnimSeqName(arm, 0), "");
+  for (int seq : {-1, 3}) EXPECT_EQ(AnimSeqName(arm, seq), "") << seq;
+  EXPECT_EQ(FindAnimSeq(arm, "Extra"), -1);  // names are matched as written
+  EXPECT_EQ(FindAnimSeq(arm, ""), -1);       // an unnamed sequence is not found by no name
+  // A copy keeps the names.
+  TEntity* copy = CopyEntity(arm, nullptr);
+  EXPECT_EQ(FindAnimSeq(copy, "extra"), 1);
+}
+
+// The arm's keys cover frames 0 .. 30: a sequence reaching outside them would play nothing.
+TEST_F(Sequences, ExtractAnimSeqPastTheKeysIsRefused) {
+  TMesh* arm = LoadArm();
+  EXPECT_EQ(ExtractAnimSeq(arm, 25, 31, 0), 0);
+  EXPECT_EQ(ExtractAnimSeq(arm, -1, 5, 0), 0);
+  EXPECT_EQ(arm->no_seqs, 0);
+  EXPECT_EQ(LogCount("ExtractAnimSeq: frames 25 .. 31 reach past the keys (frames 0 .. 30)"), 1);
+  EXPECT_EQ(ExtractAnimSeq(arm, 0, 30, 0), 1);
+  // Counted from sequence 1's start (frame 0 here): 20 .. 31 is past the end too.
+  EXPECT_EQ(ExtractAnimSeq(arm, 20, 31, 1), 0);
+  EXPECT_EQ(ExtractAnimSeq(arm, 20, 30, 1), 2);
+}
+
 TEST_F(Sequences, ExtractAnimSeqCountsFramesFromTheStartOfItsSequence) {
   TMesh* arm = LoadArm();
   ASSERT_EQ(arm->LoadAnimSeq(ExtraFile()), 1);

@@ -126,6 +126,7 @@ ENGINE_COMMANDS_CHECKS(FORWARD_TGLOBAL)
 ENGINE_COMMANDS_TWO_SIDED(FORWARD_TENTITY)
 ENGINE_COMMANDS_TERRAIN_CREATE(FORWARD_TTERRAIN)
 ENGINE_COMMANDS_TERRAIN(FORWARD_TTERRAIN)
+ENGINE_COMMANDS_ANIM_SEQS(FORWARD_TENTITY)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);

@@ -1,6 +1,6 @@
 // A glTF load has one budget, worked out from the bytes it read (docs/conventions.md), which
-// covers its conversion and everything the engine then makes from it: a file of a few hundred
-// bytes whose keys span hours loads within it or is refused before passing it.
+// covers reading its scene and everything the engine then makes from it: a file of a few
+// hundred bytes whose keys span hours loads within it, its keys' memory following the file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,12 +33,13 @@ Bytes LongChannel(float last) {
 }
 
 TEST(GltfMemory, KeysOverHoursStayWithinTheLoadsBudget) {
-  // Bones hold keys only where they have them; at 7 600 s the sampled channel alone is too
-  // long for the budget.
+  // Bones hold keys only where the file has them: the same two keys, whatever time lies between
+  // them, take the same memory (a rotation channel is linear, so nothing is sampled).
+  std::int64_t first_peak = 0;
   for (float last : {1.0f, 1000.0f, 7600.0f}) {
     const Bytes file = LongChannel(last);
     ASSERT_LT(file.size(), 1024u);
-    const std::int64_t bound = gltf::Budget::LimitFor(static_cast<std::int64_t>(file.size()));
+    const std::int64_t bound = gltf::LoadBudgetFor(static_cast<std::int64_t>(file.size()));
     TMesh* mesh = nullptr;
     std::string error;
     const std::int64_t peak = test_support::PeakDuring([&] {
@@ -50,12 +51,10 @@ TEST(GltfMemory, KeysOverHoursStayWithinTheLoadsBudget) {
     });
     EXPECT_LE(peak, bound) << last << " s: " << (peak >> 20) << " MiB against " << (bound >> 20)
                            << " MiB";
-    if (last < 5000) {
-      EXPECT_NE(mesh, nullptr) << error;  // a real animation still loads
-    } else {
-      EXPECT_NE(error.find("more memory than"), std::string::npos) << error;
-    }
-    if (mesh != nullptr) FreeEntity(mesh);
+    ASSERT_NE(mesh, nullptr) << error;
+    if (first_peak == 0) first_peak = peak;
+    EXPECT_LE(peak, first_peak + 4096) << last << " s";
+    FreeEntity(mesh);
   }
 }
 

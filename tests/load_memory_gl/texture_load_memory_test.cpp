@@ -99,7 +99,7 @@ TEST_F(TextureLoadMemory, AGlbImageOfGigabytesOfPixelsStaysWithinTheBudget) {
   ASSERT_LT(file.size(), 80u * 1024);
   const std::string path = model_test::ScratchDir() + "/huge_image.glb";
   model_test::WriteFile(path, file);
-  const std::int64_t bound = gltf::Budget::LimitFor(static_cast<std::int64_t>(file.size()));
+  const std::int64_t bound = gltf::LoadBudgetFor(static_cast<std::int64_t>(file.size()));
   LogCapture log;
   TMesh* mesh = nullptr;
   const std::int64_t peak = test_support::PeakDuring([&] { mesh = LoadAnimMesh(path, nullptr); });

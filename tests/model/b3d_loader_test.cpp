@@ -237,6 +237,80 @@ TEST_F(B3DLoad, VertexColoursAndCoordinateSets) {
   EXPECT_NEAR(plain->VertexAlpha(3), 0.5f, 1e-6);
 }
 
+// Every vertex layout after a chunk that set every attribute: what a chunk lacks, its vertices
+// take from the last vertex read before (the colour; a one-component coordinate set its v), and
+// a set the chunk lacks is 0. The reader decodes vertices of up to 64 floats in place and
+// larger ones value by value (25 sets of 3); both follow the same rules.
+TEST_F(B3DLoad, EveryVertexLayoutKeepsWhatItLacksFromTheVertexBefore) {
+  for (int flags = 0; flags < 4; ++flags) {
+    for (int sets : {0, 1, 2, 3, 25}) {
+      for (int size = 1; size <= 3; ++size) {
+        SCOPED_TRACE("flags " + std::to_string(flags) + ", " + std::to_string(sets) + " sets of " +
+                     std::to_string(size));
+        b3d::ChunkWriter out;
+        b3d::BeginFile(out);
+        b3d::BeginNode(out, Node("root"));
+        b3d::BeginMesh(out, -1);
+        b3d::VertexBlock full;
+        full.flags = 3;
+        full.tc_sets = 2;
+        full.tc_size = 3;
+        full.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        full.normals = {0, 0, 1, 0, 0, 1, 0.6f, 0.8f, 0};
+        full.colors = {1, 1, 1, 1, 1, 1, 1, 1, 0.2f, 0.4f, 0.6f, 0.8f};
+        full.tex_coords.assign(18, 0.0f);
+        for (int k = 0; k < 6; ++k) full.tex_coords[12 + k] = 0.5f + k;  // last vertex: 0.5 .. 5.5
+        b3d::WriteVrts(out, full);
+        b3d::WriteTris(out, -1, {0, 1, 2});
+        out.End();
+        b3d::BeginNode(out, Node("tested"));
+        b3d::BeginMesh(out, -1);
+        b3d::VertexBlock v;
+        v.flags = flags;
+        v.tc_sets = sets;
+        v.tc_size = size;
+        for (int i = 0; i < 3; ++i) {
+          const float f = 10.0f * (i + 1);
+          v.positions.insert(v.positions.end(), {f, 0, 0});
+          if (flags & 1) v.normals.insert(v.normals.end(), {1, 0, 0});
+          if (flags & 2) v.colors.insert(v.colors.end(), {0.5f, 0.5f, 0.5f, 0.5f});
+          for (int set = 0; set < sets; ++set) {
+            for (int k = 0; k < size; ++k) v.tex_coords.push_back(f + 100 * set + k + 1);
+          }
+        }
+        b3d::WriteVrts(out, v);
+        b3d::WriteTris(out, -1, {0, 1, 2});
+        out.End();  // MESH
+        out.End();  // tested
+        out.End();  // root
+        out.End();  // file
+        TMesh* root = LoadB3D(out.Bytes());
+        ASSERT_NE(root, nullptr);
+        const TSurface* s = root->GetChild(1)->AsMesh()->GetSurface(1);
+        ASSERT_EQ(s->CountVertices(), 3);
+        for (int i = 0; i < 3; ++i) {
+          const float f = 10.0f * (i + 1);
+          EXPECT_FLOAT_EQ(s->VertexX(i), f);
+          if (flags & 1) {
+            EXPECT_FLOAT_EQ(s->VertexNX(i), 1);  // without normals they are computed
+          }
+          EXPECT_NEAR(s->VertexAlpha(i), (flags & 2) ? 0.5f : 0.8f, 1e-6);
+          for (int set = 0; set < 2; ++set) {
+            float u = 0, tv = 0;
+            if (set < sets) {
+              u = f + 100 * set + 1;
+              tv = size >= 2 ? f + 100 * set + 2 : 4.5f;  // the v of the first mesh's last set
+            }
+            EXPECT_FLOAT_EQ(s->VertexU(i, set), u) << "vertex " << i << " set " << set;
+            EXPECT_FLOAT_EQ(s->VertexV(i, set), tv) << "vertex " << i << " set " << set;
+          }
+        }
+        ClearWorld(1, 0, 0);
+      }
+    }
+  }
+}
+
 TEST_F(B3DLoad, UnknownChunksAreSkippedByteByByte) {
   b3d::ChunkWriter out;
   b3d::BeginFile(out);

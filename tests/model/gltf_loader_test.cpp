@@ -30,6 +30,17 @@ int FindVertex(const TSurface* s, float x, float y, float z) {
   return -1;
 }
 
+// Vertex v of a mesh's first surface in world space, as its cached matrix places it after the
+// world's matrices are brought up to date.
+void ExpectWorldVertex(TMesh* mesh, int v, float x, float y, float z, float tolerance) {
+  const TSurface* s = mesh->GetSurface(1);
+  ASSERT_NE(s, nullptr);
+  TFormPoint(s->VertexX(v), s->VertexY(v), s->VertexZ(v), mesh, nullptr);
+  EXPECT_NEAR(TFormedX(), x, tolerance);
+  EXPECT_NEAR(TFormedY(), y, tolerance);
+  EXPECT_NEAR(TFormedZ(), z, tolerance);
+}
+
 void ExpectVertex(const TSurface* s, int v, float x, float y, float z, float tolerance) {
   ASSERT_GE(v, 0);
   EXPECT_NEAR(s->VertexX(v), x, tolerance);
@@ -389,9 +400,9 @@ TEST_F(GltfLoad, EachAnimationIsASequence) {
   ExpectVertex(posed, corner, 0.2f, 1.3f, -1, 1e-3f);
 }
 
-// A node moved by a translation channel, keys 0 at 0 s and 10 at 1 s along x, becomes a bone and
-// its mesh follows it. At frame 15 (0.25 s): STEP holds 0, LINEAR gives 2.5, a cubic spline
-// with flat tangents 10 (3 s^2 - 2 s^3) = 1.5625.
+// A node moved by a translation channel, keys 0 at 0 s and 10 at 1 s along x, becomes a bone,
+// and its mesh, a mesh under it, follows it. At frame 15 (0.25 s): STEP holds 0, LINEAR gives
+// 2.5, a cubic spline with flat tangents 10 (3 s^2 - 2 s^3) = 1.5625.
 TEST_F(GltfLoad, InterpolationsOfAnimatedNodes) {
   struct Case {
     const char* interpolation;
@@ -415,19 +426,22 @@ TEST_F(GltfLoad, InterpolationsOfAnimatedNodes) {
     ASSERT_NE(root, nullptr);
     TEntity* tri = FindChild(root, "tri");
     ASSERT_NE(tri->AsBone(), nullptr);
+    ASSERT_EQ(CountChildren(tri), 1);
+    TMesh* mesh = GetChild(tri, 1)->AsMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(EntityName(mesh), "tri");  // the glTF mesh has no name of its own
     EXPECT_EQ(root->anim_seqs_last[1], 60);
     SetAnimTime(root, 15, 1);
     EXPECT_NEAR(EntityX(tri, 0), c.x, 1e-4);
-    const TSurface* posed = root->anim_surf_list.at(0).get();
-    ExpectVertex(posed, FindVertex(root->GetSurface(1), 1, 0, 0), 1 + c.x, 0, 0, 1e-4f);
+    ExpectWorldVertex(mesh, FindVertex(mesh->GetSurface(1), 1, 0, 0), 1 + c.x, 0, 0, 1e-4f);
     ClearWorld(1, 0, 0);
   }
 }
 
-// Bones compose translation and rotation only: the scale of "big" (2) is baked into the mesh
-// and into the translation of "tri" below it. tri sits at 2 x (1, 0, 0) and its vertex (1, 0, 0)
-// at 2 + 2 = 4; turned 90 degrees about +z at frame 60, that vertex goes to (2, 2, 0).
-TEST_F(GltfLoad, ScaleAboveAnimatedNodesIsBaked) {
+// Bones carry their scale: "big" (scale 2), above the animated "tri", is a bone, so tri sits
+// at 2 x (1, 0, 0) and its vertex (1, 0, 0) at 2 + 2 = 4; turned 90 degrees about +z at frame
+// 60, that vertex goes to (2, 2, 0).
+TEST_F(GltfLoad, ScaleAboveAnimatedNodesScalesThem) {
   GlbBuilder b;
   const int times = b.Accessor<float>({0, 1}, kFloat, "SCALAR", 2);
   const float h = std::sqrt(0.5f);
@@ -440,11 +454,16 @@ TEST_F(GltfLoad, ScaleAboveAnimatedNodesIsBaked) {
                R"([{"name":"big","scale":[2,2,2],"children":[1]},)"
                R"({"name":"tri","mesh":0,"translation":[1,0,0]}])"));
   ASSERT_NE(root, nullptr);
-  EXPECT_NEAR(EntityX(FindChild(root, "tri"), 1), 2, 1e-5);
-  const int v = FindVertex(root->GetSurface(1), 4, 0, 0);
-  ASSERT_NE(v, -1);
+  TEntity* big = FindChild(root, "big");
+  ASSERT_NE(big->AsBone(), nullptr);
+  EXPECT_FLOAT_EQ(EntityScaleX(big, 0), 2);
+  TEntity* tri = FindChild(root, "tri");
+  EXPECT_NEAR(EntityX(tri, 1), 2, 1e-5);
+  TMesh* mesh = GetChild(tri, 1)->AsMesh();
+  const int v = FindVertex(mesh->GetSurface(1), 1, 0, 0);
+  ExpectWorldVertex(mesh, v, 4, 0, 0, 1e-5f);
   SetAnimTime(root, 60, 1);
-  ExpectVertex(root->anim_surf_list.at(0).get(), v, 2, 2, 0, 1e-4f);
+  ExpectWorldVertex(mesh, v, 2, 2, 0, 1e-4f);
 }
 
 // BoxTextured's first node turns by a matrix, its y axis onto glTF's -z, the engine's +z.
@@ -541,7 +560,7 @@ TEST_F(GltfLoad, MalformedDataEndsTheLoad) {
        "run past the end"},
       {"huge accessor without data",
        [&] { return Json(R"({"componentType":5126,"count":4000000000,"type":"VEC3"})", one_node); },
-       "needs more memory"},
+       "need more memory"},
       {"two parents",
        [&] {
          return Json(kPositions, R"(,"nodes":[{"children":[2]},{"children":[2]},{"mesh":0}])");

@@ -124,6 +124,52 @@ std::string BrushText(const TBrush* b) {
   return out;
 }
 
+// A hash of what a surface draws, whatever the order of its vertices and triangles: each
+// triangle as its corners' data (coordinates, normal, colour, both coordinate pairs), turned
+// round to start at its smallest corner, the triangles sorted. A surface without triangles (an
+// animated partner) hashes its vertices' data with their bone numbers and weights, sorted.
+std::string ShapeHash(const TSurface& s) {
+  const int nv = std::max(s.no_verts, 0);
+  auto corner = [&](int v) {
+    std::vector<float> c;
+    auto add = [&](const std::vector<float>& a, int per) {
+      for (int k = 0; k < per; ++k) {
+        const std::size_t i = static_cast<std::size_t>(v) * per + k;
+        c.push_back(i < a.size() ? a[i] : 0.0f);
+      }
+    };
+    add(s.vert_coords, 3);
+    add(s.vert_norm, 3);
+    add(s.vert_col, 4);
+    add(s.vert_tex_coords0, 2);
+    add(s.vert_tex_coords1, 2);
+    for (const auto* a : {&s.vert_bone1_no, &s.vert_bone2_no, &s.vert_bone3_no, &s.vert_bone4_no}) {
+      c.push_back(static_cast<std::size_t>(v) < a->size() ? static_cast<float>((*a)[v]) : 0.0f);
+    }
+    for (const auto* a : {&s.vert_weight1, &s.vert_weight2, &s.vert_weight3, &s.vert_weight4}) {
+      c.push_back(static_cast<std::size_t>(v) < a->size() ? (*a)[v] : 0.0f);
+    }
+    return c;
+  };
+  std::vector<std::vector<float>> items;
+  if (s.no_tris > 0) {
+    for (int t = 0; t < s.no_tris && 3 * t + 2 < static_cast<int>(s.tris.size()); ++t) {
+      std::vector<float> c[3] = {corner(s.tris[3 * t]), corner(s.tris[3 * t + 1]),
+                                 corner(s.tris[3 * t + 2])};
+      const int start = static_cast<int>(std::min_element(c, c + 3) - c);
+      std::vector<float> item;
+      for (int k = 0; k < 3; ++k) item.insert(item.end(), c[(start + k) % 3].begin(), c[(start + k) % 3].end());
+      items.push_back(std::move(item));
+    }
+  } else {
+    for (int v = 0; v < nv; ++v) items.push_back(corner(v));
+  }
+  std::sort(items.begin(), items.end());
+  Hash h;
+  for (const auto& item : items) h.Array(item, item.size());
+  return h.Hex();
+}
+
 void SurfaceRecords(std::ostream& out, const std::string& key, const TSurface& s) {
   const auto nv = static_cast<std::size_t>(std::max(s.no_verts, 0));
   const auto nt = static_cast<std::size_t>(std::max(s.no_tris, 0));
@@ -144,6 +190,7 @@ void SurfaceRecords(std::ostream& out, const std::string& key, const TSurface& s
       << " norm=" << hash(s.vert_norm, 3 * nv) << " col=" << hash(s.vert_col, 4 * nv)
       << " uv0=" << hash(s.vert_tex_coords0, 2 * nv) << " uv1=" << hash(s.vert_tex_coords1, 2 * nv)
       << " tris=" << hash(s.tris, 3 * nt) << " weights=" << bones.Hex() << "\n";
+  out << key << ".shape | " << ShapeHash(s) << "\n";
   out << key << ".stats | coords=" << Stats(s.vert_coords, nv, 3)
       << " norm=" << Stats(s.vert_norm, nv, 3) << " col=" << Stats(s.vert_col, nv, 4)
       << " uv0=" << Stats(s.vert_tex_coords0, nv, 2) << " uv1=" << Stats(s.vert_tex_coords1, nv, 2)
