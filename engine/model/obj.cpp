@@ -21,13 +21,15 @@
 // engine's left-handed space and each triangle's corners reversed, so the front faces stay on
 // the outside and the model looks as it does in the program that made it. OBJ counts texture v
 // up from the image's bottom row, the engine from its top row: v becomes 1 - v. Normals come from
-// the file when every face corner names one; otherwise UpdateNormals computes them all.
+// the file when every face corner names one; otherwise UpdateNormals computes them all. The
+// reader fills a model description (model_desc.h), whose surface layout is that mirror, and the
+// model builder makes the mesh.
 //
 // Malformed files: an index outside the vertices, texture coordinates or normals read so far
 // (or a face corner without a vertex), a number beyond the float range or whose exponent has ten
 // or more digits, a zero byte (binary files and UTF-16 text) or a model that needs more
-// memory than its size allows (below) raises a TModelError naming the file, after the mesh made
-// so far has been freed. Files from real exporters have none of these. Faces of fewer than three
+// memory than its size allows (below) raises a TModelError naming the file, and nothing is
+// built. Files from real exporters have none of these. Faces of fewer than three
 // corners, which some exporters do write, and faces of more than kMaxFaceCorners are skipped with
 // one log line. Unknown statements are ignored, as the format asks.
 //
@@ -55,14 +57,14 @@
 #include <streambuf>
 #include <unordered_map>
 
+#include "engine/core/load_budget.h"
 #include "engine/mesh/brush.h"
-#include "engine/mesh/mesh.h"
-#include "engine/mesh/surface.h"
 #include "engine/mesh/texture.h"
+#include "engine/model/model_builder.h"
+#include "engine/model/model_desc.h"
 #include "engine/model/model_error.h"
 #include "engine/model/named_file.h"
 #include "platform/files.h"
-#include "engine/core/load_budget.h"
 #include "platform/log.h"
 #include "platform/sizes.h"
 #include "platform/stream.h"
@@ -84,7 +86,7 @@ constexpr std::int64_t kNormalBytes = 2 * 3 * sizeof(float);
 constexpr std::int64_t kTexCoordBytes = 2 * 2 * sizeof(float);
 constexpr std::int64_t kVertexBytes = 2 * 14 * sizeof(float) + 48;
 constexpr std::int64_t kTriangleBytes = 2 * 3 * sizeof(std::uint16_t);
-constexpr std::int64_t kSurfaceBytes = sizeof(TSurface) + sizeof(TBrush);
+constexpr std::int64_t kSurfaceBytes = sizeof(TModelDesc::Surface) + sizeof(TBrush);
 
 // Ear-clipping steps (obj_triangulate.cpp) for the whole file.
 constexpr std::int64_t kClipSteps = std::int64_t{1} << 26;
@@ -167,18 +169,17 @@ using MaterialSource = std::function<std::optional<std::string>(const std::strin
 
 class ObjReader : public tinyobj::MaterialReader {
  public:
-  ObjReader(const std::string& text, const std::string& name, MaterialSource materials,
-            TEntity* parent)
+  ObjReader(const std::string& text, const std::string& name, MaterialSource materials)
       : text_(text),
         name_(name),
         source_(std::move(materials)),
-        parent_(parent),
         buffer_(text, text.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0),
         budget_(kBudgetPerFileByte * static_cast<std::int64_t>(text.size()) + kBudgetSlack),
         clipper_(kClipSteps + kClipStepsPerByte * static_cast<std::int64_t>(text.size())) {}
 
-  // The mesh, attached to the parent; on failure nothing is left and the error is thrown.
-  TMesh* Read();
+  // Reads the model into its description; a failure throws.
+  void Read();
+  TModelDesc& Model() { return model_; }
 
   // Called by the parser for each material library the model names.
   bool operator()(const std::string& library, std::vector<tinyobj::material_t>* materials,
@@ -200,8 +201,8 @@ class ObjReader : public tinyobj::MaterialReader {
   };
   // The surface the faces of one object, group and material go to, and the vertices it holds.
   struct Part {
-    TBrush* brush;
-    TSurface* surface;
+    int material;  // in model_.materials, -1 for none
+    int surface;   // in the mesh's surfaces
     std::unordered_map<Corner, int, CornerHash> shared;
   };
   struct Material {
@@ -210,7 +211,7 @@ class ObjReader : public tinyobj::MaterialReader {
     float alpha, shine;
     std::string texture;
     bool texture_options;
-    Ref<TBrush> brush;  // made when a face first uses the material
+    int made;  // its index in model_.materials once a face uses it, else -1
   };
 
   void Parse();
@@ -227,8 +228,11 @@ class ObjReader : public tinyobj::MaterialReader {
   void AddTriangle(Part& part, const Corner& a, const Corner& b, const Corner& c);
   int VertexOf(Part& part, const Corner& c);
   void AddMaterial(Material m);
-  TBrush* BrushFor(const std::string& material);
-  TTexture* TextureFor(const std::string& file);
+  int MaterialFor(const std::string& material);
+  int TextureFor(const std::string& file);
+  TModelDesc::Surface& SurfaceOf(const Part& part) {
+    return model_.meshes[0].surfaces[static_cast<std::size_t>(part.surface)];
+  }
 
   void CheckExponents(const std::string& text, const std::string& where) const;
   void CheckFinite(std::initializer_list<float> values, const char* what) const;
@@ -239,11 +243,10 @@ class ObjReader : public tinyobj::MaterialReader {
   const std::string& text_;
   const std::string& name_;
   MaterialSource source_;
-  TEntity* parent_;
   TextBuffer buffer_;
   TLoadBudget budget_;
   obj_detail::EarClipper clipper_;
-  TMesh* mesh_ = nullptr;
+  TModelDesc model_;
 
   std::vector<float> positions_, colours_, normals_, tex_coords_;
   std::vector<char> coloured_;
@@ -256,7 +259,7 @@ class ObjReader : public tinyobj::MaterialReader {
   Part* part_ = nullptr;
   std::vector<Material> materials_;
   std::map<std::string, std::size_t> material_index_;
-  std::map<std::string, Ref<TTexture>> textures_;
+  std::map<std::string, int> textures_;  // places in model_.textures by file name
   bool missing_library_ = false;
 
   std::vector<Corner> corners_;
@@ -270,9 +273,7 @@ void ObjReader::WarnOnce(const std::string& kind, const std::string& detail) {
 }
 
 void ObjReader::Charge(const char* what, std::int64_t count, std::int64_t bytes) {
-  if (budget_.Charge(count, bytes)) return;
-  Fail(std::string(what) + " need more memory than a model of " + std::to_string(text_.size()) +
-       " bytes may use (" + std::to_string(budget_.Limit() >> 20) + " MiB)");
+  model_.Charge(what, count, bytes);
 }
 
 void ObjReader::CheckExponents(const std::string& text, const std::string& where) const {
@@ -298,21 +299,20 @@ void ObjReader::CheckFinite(std::initializer_list<float> values, const char* wha
   }
 }
 
-TMesh* ObjReader::Read() {
+void ObjReader::Read() {
+  model_.file = name_;
+  model_.file_bytes = static_cast<std::int64_t>(text_.size());
   const std::size_t zero = text_.find('\0');
   if (zero != std::string::npos) {
     Fail("not a text file: byte " + std::to_string(zero) + " is zero (UTF-16 text is not read)");
   }
   CheckExponents(text_, "");
-  mesh_ = TMesh::CreateMesh(parent_);
-  try {
-    Parse();
-    Finish();
-  } catch (...) {
-    mesh_->FreeEntity();
-    throw;
-  }
-  return mesh_;
+  // One mesh node, under the caller's parent, holds every surface.
+  model_.nodes.emplace_back();
+  model_.nodes[0].mesh = 0;
+  model_.meshes.emplace_back();
+  Parse();
+  Finish();
 }
 
 void ObjReader::Parse() {
@@ -433,7 +433,7 @@ ObjReader::Part& ObjReader::CurrentPart() {
   std::unique_ptr<Part>& part = parts_[object_ + '\n' + group_ + '\n' + material_];
   if (!part) {
     part = std::make_unique<Part>();
-    part->brush = BrushFor(material_);
+    part->material = MaterialFor(material_);
     NewSurface(*part);
   }
   part_ = part.get();
@@ -442,24 +442,31 @@ ObjReader::Part& ObjReader::CurrentPart() {
 
 void ObjReader::NewSurface(Part& part) {
   Charge("surfaces", 1, kSurfaceBytes);
-  part.surface = mesh_->CreateSurface(part.brush);
+  std::vector<TModelDesc::Surface>& surfaces = model_.meshes[0].surfaces;
+  part.surface = static_cast<int>(surfaces.size());
+  surfaces.emplace_back();
+  surfaces.back().material = part.material;
   part.shared.clear();
 }
 
 void ObjReader::AddTriangle(Part& part, const Corner& a, const Corner& b, const Corner& c) {
   int fresh = 0;
   for (const Corner* k : {&a, &b, &c}) fresh += part.shared.count(*k) == 0 ? 1 : 0;
-  if (part.surface->no_verts + fresh > kMaxSurfaceVerts) NewSurface(part);
+  if (SurfaceOf(part).Vertices() + fresh > kMaxSurfaceVerts) NewSurface(part);
   const int ia = VertexOf(part, a), ib = VertexOf(part, b), ic = VertexOf(part, c);
   Charge("triangles", 1, kTriangleBytes);
-  part.surface->AddTriangle(ia, ib, ic);
+  // Corners reversed, as a surface stores them.
+  SurfaceOf(part).tris.insert(SurfaceOf(part).tris.end(),
+                              {static_cast<std::uint16_t>(ic), static_cast<std::uint16_t>(ib),
+                               static_cast<std::uint16_t>(ia)});
 }
 
 int ObjReader::VertexOf(Part& part, const Corner& c) {
-  TSurface& s = *part.surface;
   const auto found = part.shared.find(c);
   if (found != part.shared.end()) return found->second;
   Charge("vertices", 1, kVertexBytes);
+  TModelDesc::Surface& s = SurfaceOf(part);
+  const int i = s.Vertices();
   const std::size_t v = static_cast<std::size_t>(c.v);
   const float* p = &positions_[3 * v];
   float u = 0, tv = 0;
@@ -467,16 +474,24 @@ int ObjReader::VertexOf(Part& part, const Corner& c) {
     u = tex_coords_[2 * static_cast<std::size_t>(c.vt)];
     tv = 1 - tex_coords_[2 * static_cast<std::size_t>(c.vt) + 1];
   }
-  const int i = s.AddVertex(p[0], p[1], -p[2], u, tv, 0);
+  // The surface's layout undoes the mirror into the engine's space: positions and normals go in
+  // as the file has them.
+  s.coords.insert(s.coords.end(), {p[0], p[1], p[2]});
+  s.tex0.insert(s.tex0.end(), {u, tv});
   if (c.vn >= 0) {
     const float* n = &normals_[3 * static_cast<std::size_t>(c.vn)];
-    s.VertexNormal(i, n[0], n[1], -n[2]);
+    s.normals.insert(s.normals.end(), {n[0], n[1], n[2]});
   } else {
+    s.normals.insert(s.normals.end(), {0, 0, 0});
     missing_normals_ = true;
   }
+  // Colours through the 0..255 form VertexColor takes, as surfaces store them.
   if (coloured_[v]) {
     const float* rgb = &colours_[3 * v];
-    s.VertexColor(i, rgb[0] * 255, rgb[1] * 255, rgb[2] * 255, 1);
+    s.colors.insert(s.colors.end(), {rgb[0] * 255 / 255.0f, rgb[1] * 255 / 255.0f,
+                                     rgb[2] * 255 / 255.0f, 1});
+  } else {
+    s.colors.insert(s.colors.end(), {1, 1, 1, 1});
   }
   part.shared.emplace(c, i);
   return i;
@@ -511,7 +526,7 @@ bool ObjReader::operator()(const std::string& library, std::vector<tinyobj::mate
                  Unit(m.shininess / 1000),
                  Trim(m.diffuse_texname),
                  HasOptions(m.diffuse_texopt),
-                 nullptr});
+                 -1});
   }
   return true;
 }
@@ -523,65 +538,88 @@ void ObjReader::AddMaterial(Material m) {
   }
 }
 
-TBrush* ObjReader::BrushFor(const std::string& name) {
-  if (name.empty()) return nullptr;
+int ObjReader::MaterialFor(const std::string& name) {
+  if (name.empty()) return -1;
   if (material_index_.count(name) == 0) {
     // A plain brush that carries the name; said once unless its library was missing.
     if (!missing_library_) {
       WarnOnce("undefined material",
                "material \"" + name + "\" is not in the model's material libraries");
     }
-    AddMaterial({name, {1, 1, 1}, 1, 0, std::string(), false, nullptr});
+    AddMaterial({name, {1, 1, 1}, 1, 0, std::string(), false, -1});
   }
   Material& m = materials_[material_index_.at(name)];
-  if (!m.brush) {
-    m.brush = TBrush::CreateBrush(m.rgb[0] * 255, m.rgb[1] * 255, m.rgb[2] * 255);
-    m.brush->name = m.name;
-    m.brush->alpha = m.alpha;
-    if (m.alpha < 1) m.brush->blend = 1;
-    m.brush->shine = m.shine;
+  if (m.made < 0) {
+    TModelDesc::Material b;
+    // As CreateBrush takes colours: in the 0..255 form.
+    b.red = m.rgb[0] * 255 / 255.0f;
+    b.green = m.rgb[1] * 255 / 255.0f;
+    b.blue = m.rgb[2] * 255 / 255.0f;
+    b.name = m.name;
+    b.alpha = m.alpha;
+    if (m.alpha < 1) b.blend = 1;
+    b.shine = m.shine;
     if (!m.texture.empty()) {
       if (m.texture_options) {
         WarnOnce("texture options", "texture options (as for " + m.texture + ") are ignored");
       }
-      if (TTexture* tex = TextureFor(m.texture)) m.brush->BrushTexture(tex, 0, 0);
+      b.textures[0] = TextureFor(m.texture);
     }
+    m.made = static_cast<int>(model_.materials.size());
+    model_.materials.push_back(std::move(b));
   }
-  return m.brush.get();
+  return m.made;
 }
 
-TTexture* ObjReader::TextureFor(const std::string& file) {
+int ObjReader::TextureFor(const std::string& file) {
   const auto found = textures_.find(file);
-  if (found != textures_.end()) return found->second.get();
-  // A texture that does not load is logged by LoadTexture, and remembered as none. The current
-  // folder is the model's (LoadObj).
-  const std::optional<std::string> path = ResolveNamedFile(name_, "", file);
-  Ref<TTexture> tex = path ? TTexture::LoadTexture(*path, kTextureFlags, nullptr) : nullptr;
-  textures_.emplace(file, tex);
-  return tex.get();
+  if (found != textures_.end()) return found->second;
+  // A texture that does not load is logged by LoadTexture; the current folder is the model's
+  // (LoadObj). A name refused leaves the entry without a file, and so without a texture.
+  TModelDesc::Texture t;
+  t.file = ResolveNamedFile(name_, "", file).value_or(std::string());
+  t.flags = kTextureFlags;
+  const int index = static_cast<int>(model_.textures.size());
+  model_.textures.push_back(std::move(t));
+  textures_.emplace(file, index);
+  return index;
 }
 
 void ObjReader::Finish() {
-  if (missing_normals_) mesh_->UpdateNormals();
+  std::vector<TModelDesc::Surface>& surfaces = model_.meshes[0].surfaces;
+  if (missing_normals_) {
+    for (TModelDesc::Surface& s : surfaces) s.smooth_normals = true;
+  }
   if (any_colour_) {
-    for (int i = 1; i <= mesh_->CountSurfaces(); ++i) {
-      mesh_->GetSurface(i)->brush->fx |= kFxVertexColors;
+    // Every surface's brush draws the vertex colours, a plain one included.
+    for (TModelDesc::Material& m : model_.materials) m.fx |= kFxVertexColors;
+    int plain = -1;
+    for (TModelDesc::Surface& s : surfaces) {
+      if (s.material >= 0) continue;
+      if (plain < 0) {
+        plain = static_cast<int>(model_.materials.size());
+        model_.materials.emplace_back();
+        model_.materials.back().fx = kFxVertexColors;
+      }
+      s.material = plain;
     }
   }
-  if (mesh_->CountSurfaces() == 0) platform::DebugLog(name_ + ": no faces; the mesh is empty");
+  if (surfaces.empty()) platform::DebugLog(name_ + ": no faces; the mesh is empty");
 }
 
 TMesh* Load(const std::string& text, const std::string& name, MaterialSource materials,
             TEntity* parent) {
-  ObjReader reader(text, name, std::move(materials), parent);
+  ObjReader reader(text, name, std::move(materials));
   try {
-    return reader.Read();
+    reader.Read();
   } catch (const TModelError&) {
     throw;
   } catch (const std::exception& e) {
     // The parser's own failures (allocation, a table lookup) end the load the same way.
     throw TModelError(name + ": " + e.what());
   }
+  // Built while the reader's budget is open.
+  return TModelBuilder::Build(reader.Model(), parent);
 }
 
 }  // namespace
