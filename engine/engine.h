@@ -222,7 +222,8 @@ int PlayFrame(TEntity* entity, int index);                     // jump to a fram
 int TweenFrame(TEntity* entity, float frame);                  // pose between frames (parent space)
 
 // -- Space conversion (TEntity class functions) --
-// The result is read with TFormedX/Y/Z. A source or destination of none is world space.
+// The result is read with TFormedX/Y/Z, which only these three commands change. A source or
+// destination of none is world space.
 
 int TFormPoint(float x, float y, float z, TEntity* source, TEntity* dest);  // a point
 int TFormVector(float x, float y, float z, TEntity* source, TEntity* dest);  // a direction
