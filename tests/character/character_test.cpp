@@ -4,6 +4,7 @@
 // as it was made, moving the bones and blending from one into another; it stands on the origin,
 // 1.8 units tall, and faces a camera that looks along +z.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,11 +22,13 @@ namespace {
 class CharacterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    path_ = ::testing::TempDir() + "character_test.glb";
+    // Named by the process: CTest runs this suite's tests side by side, each writing the file.
+    path_ = ::testing::TempDir() + "character_test_" + std::to_string(getpid()) + ".glb";
     const std::vector<std::uint8_t> bytes = chargen::WriteGlb(chargen::MakeCharacter());
     std::ofstream(path_, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  static void TearDownTestSuite() { std::remove(path_.c_str()); }
   void TearDown() override { ClearWorld(1, 1, 1); }
 
   static std::string path_;
