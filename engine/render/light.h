@@ -1,6 +1,7 @@
-// TLight: an entity that feeds one of OpenGL's eight fixed-function lights. Lights are sent to
-// OpenGL once per camera render (Update), after the camera has loaded its view matrix.
-// Kept in g_world.all_lights; g_world.light_count / light_cursor hand out the GL lights.
+// TLight: an entity that feeds one of the render device's eight lights (OpenGL's fixed-function
+// lights on that backend). Lights are sent to the device once per camera render (Update), in eye
+// space, after the camera's Update. Kept in g_world.all_lights; g_world.light_count /
+// light_cursor hand out the device's lights.
 #pragma once
 
 #include "engine/core/entity.h"

@@ -3,10 +3,12 @@
 // cached. Runs on an OpenGL 2.1 context (GLSL 1.20), a 3.3 core context (GLSL 3.30), and in the
 // browser on WebGL 1 and 2 (GLSL ES 1.00 and 3.00).
 //
-// Per draw, in order: the program for the feature set, its uniforms (matrices, material, the
-// lights and fog when they changed since the program last had them, texture matrices), the
-// vertex arrays (buffers as given; arrays in memory go through stream buffers, uploaded for the
-// draw), the texture units with their sampler settings, the draw. Flat shading uses flat
+// Per draw, in order: the program for the feature set (the last one again when the set repeats),
+// its uniforms (the modelview and texture matrices; the projection, normal matrix, material,
+// lights and fog only when they differ from what the program last had), the texture units with
+// their sampler settings, the vertex arrays (buffers as given; arrays in memory go through
+// stream buffers, uploaded for the draw), the draw. WebGL has no polygon modes: a wireframe
+// draw outlines its front faces itself. Flat shading uses flat
 // varyings where the dialect has them; elsewhere each triangle corner is given the provoking
 // (last) vertex's normal and colour, as fixed-function flat shading uses that vertex's colour.
 //
@@ -30,6 +32,13 @@ namespace gfx {
 namespace detail {
 namespace {
 
+// WebGL has no polygon modes: wireframe draws outline the front faces themselves.
+#ifdef __EMSCRIPTEN__
+constexpr bool kOutlineWireframe = true;
+#else
+constexpr bool kOutlineWireframe = false;
+#endif
+
 // The GLSL dialect of the current context, from its version strings.
 int GlslVersion(bool* core) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -52,7 +61,7 @@ int GlslVersion(bool* core) {
 // The uniforms of one program, looked up once after linking (-1: not in this program).
 struct Program {
   GLuint id = 0;
-  GLint mvp = -1, modelview = -1, normal_matrix = -1;
+  GLint projection = -1, modelview = -1, normal_matrix = -1;
   GLint material = -1, ambient = -1, specular = -1;
   GLint light_position = -1, light_diffuse = -1, light_specular = -1;
   GLint light_attenuation = -1, light_spot = -1, light_exponent = -1;
@@ -62,6 +71,10 @@ struct Program {
   std::uint64_t fog_seen = ~0ull;
   Material material_seen;             // the material last sent, once material_sent
   bool material_sent = false;
+  // The projection and normal matrix last sent (a draw that repeats them sends nothing).
+  float projection_seen[16] = {};
+  float normal_seen[9] = {};
+  bool projection_sent = false, normal_sent = false;
 };
 
 GLuint Compile(GLenum type, const std::string& source, std::string* log) {
@@ -260,6 +273,12 @@ class ShaderBackend final : public BackendImpl {
     ProgramKey key;
     key.lighting = (bits & kLighting) != 0;
     key.lights = key.lighting ? light_mask_ : 0;
+    for (int i = 0; i < kMaxLights; ++i) {
+      const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
+      if (!(key.lights & bit)) continue;
+      if (lights_[i].position[3] != 0) key.positional |= bit;
+      if (lights_[i].spot_cutoff < 180.0f) key.spot |= bit;
+    }
     key.color_material = (bits & kColorMaterial) != 0;
     key.flat = (bits & kFlatShade) != 0;
     key.fog = (bits & kFog) != 0;
@@ -280,13 +299,16 @@ class ShaderBackend final : public BackendImpl {
     if (p == nullptr) return;
 
     const view_math::Mat4 modelview = view_math::Multiply(View(), d.model);
-    const view_math::Mat4 mvp = view_math::Multiply(Projection(), modelview.m);
-    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp.m);
-    if (p->modelview >= 0) glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview.m);
+    SendProjection(*p, Projection());
+    glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview.m);
     if (p->normal_matrix >= 0) {
       float normal[9];
       NormalMatrix(modelview.m, normal);
-      glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, normal);
+      if (!p->normal_sent || std::memcmp(p->normal_seen, normal, sizeof normal) != 0) {
+        std::memcpy(p->normal_seen, normal, sizeof normal);
+        p->normal_sent = true;
+        glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, normal);
+      }
     }
     if (key.lighting) SendMaterial(*p, d.material);
     SendLights(*p);
@@ -301,6 +323,7 @@ class ShaderBackend final : public BackendImpl {
     for (int i = 0; i < key.unit_count; ++i) {
       if (key.units[i].on && key.units[i].gen == TexGen::kNone) uv_used[key.units[i].coord_set] = true;
     }
+    const bool outline = kOutlineWireframe && (bits & kWireframe) != 0;
     if (key.flat && !HasFlatVaryings(glsl_) && FlatCorners(d, uv_used)) return;
 
     Array(kAttrPosition, d.position, 3, d.vertex_count);
@@ -308,9 +331,9 @@ class ShaderBackend final : public BackendImpl {
     Array(kAttrColor, d.color, 4, d.vertex_count);
     Array(kAttrUv0, uv_used[0] ? d.uv[0] : Stream{}, 2, d.vertex_count);
     Array(kAttrUv1, uv_used[1] ? d.uv[1] : Stream{}, 2, d.vertex_count);
-#ifdef __EMSCRIPTEN__
-    if ((bits & kWireframe) && Outline(d, mvp.m, (bits & kCullBack) != 0)) return;
-#endif
+    if (outline && Outline(d, view_math::Multiply(Projection(), modelview.m).m, (bits & kCullBack) != 0)) {
+      return;
+    }
     if (d.index_buffer != 0) {
       BindElementBuffer(d.index_buffer);
       glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
@@ -335,11 +358,8 @@ class ShaderBackend final : public BackendImpl {
     }
     Program* p = Use(key);
     if (p == nullptr) return;
-    const float* projection = d.projection ? d.projection : Projection();
-    const float* modelview = d.modelview ? d.modelview : View();
-    const view_math::Mat4 mvp = view_math::Multiply(projection, modelview);
-    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp.m);
-    if (p->modelview >= 0) glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview);
+    SendProjection(*p, d.projection ? d.projection : Projection());
+    glUniformMatrix4fv(p->modelview, 1, GL_FALSE, d.modelview ? d.modelview : View());
     SendCommon(*p, key);
     if (key.unit_count == 1) {
       TextureUnit unit;
@@ -447,7 +467,7 @@ class ShaderBackend final : public BackendImpl {
   void Locate(Program& p, int unit_count) {
     const GLuint id = p.id;
     auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
-    p.mvp = at("u_mvp");
+    p.projection = at("u_projection");
     p.modelview = at("u_modelview");
     p.normal_matrix = at("u_normal_matrix");
     p.material = at("u_material");
@@ -470,6 +490,15 @@ class ShaderBackend final : public BackendImpl {
       const GLint sampler = at(("u_tex" + std::to_string(i)).c_str());
       if (sampler >= 0) glUniform1i(sampler, i);
     }
+  }
+
+  void SendProjection(Program& p, const float* projection) {
+    if (p.projection_sent && std::memcmp(p.projection_seen, projection, sizeof p.projection_seen) == 0) {
+      return;
+    }
+    std::memcpy(p.projection_seen, projection, sizeof p.projection_seen);
+    p.projection_sent = true;
+    glUniformMatrix4fv(p.projection, 1, GL_FALSE, projection);
   }
 
   void SendMaterial(Program& p, const Material& m) {

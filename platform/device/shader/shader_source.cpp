@@ -41,14 +41,6 @@ std::string Prelude(int glsl_version, bool fragment) {
 
 std::string N(int i) { return std::to_string(i); }
 
-bool UsesEye(const ProgramKey& k) {
-  if (k.lighting || k.fog) return true;
-  for (int i = 0; i < k.unit_count; ++i) {
-    if (k.units[i].on && k.units[i].gen != TexGen::kNone) return true;
-  }
-  return false;
-}
-
 bool UsesNormal(const ProgramKey& k) {
   if (k.lighting) return true;
   for (int i = 0; i < k.unit_count; ++i) {
@@ -60,32 +52,33 @@ bool UsesNormal(const ProgramKey& k) {
   return false;
 }
 
-// One light's diffuse and specular terms, added to lit and spec.
-std::string LightTerm(int i) {
+// One light's diffuse and specular terms, added to lit and spec; a directional light has no
+// attenuation, and only a light with a cone has its cone test.
+std::string LightTerm(int i, bool positional, bool spot) {
   const std::string n = "[" + N(i) + "]";
-  return "  {\n"
-         "    vec3 L;\n"
-         "    float att = 1.0;\n"
-         "    if (u_light_position" + n + ".w != 0.0) {\n"
-         "      vec3 d = u_light_position" + n + ".xyz / u_light_position" + n + ".w - eye.xyz;\n"
-         "      float dist = length(d);\n"
-         "      L = d / dist;\n"
-         "      att = 1.0 / (u_light_attenuation" + n + ".x + u_light_attenuation" + n + ".y * dist);\n"
-         "    } else {\n"
-         "      L = normalize(u_light_position" + n + ".xyz);\n"
-         "    }\n"
-         "    if (u_light_spot" + n + ".w > -1.5) {\n"
-         "      float sd = dot(-L, normalize(u_light_spot" + n + ".xyz));\n"
-         "      float e = u_light_exponent" + n + ";\n"
-         "      att *= sd < u_light_spot" + n + ".w ? 0.0 : (e == 0.0 ? 1.0 : pow(sd, e));\n"
-         "    }\n"
-         "    float ndl = dot(n, L);\n"
-         "    if (ndl > 0.0) {\n"
-         "      lit += att * ndl * u_light_diffuse" + n + " * base.rgb;\n"
-         "      float ndh = max(dot(n, normalize(L + view_dir)), 0.0);\n"
-         "      spec += att * pow(ndh, u_specular.y) * u_light_specular" + n + " * u_specular.x;\n"
-         "    }\n"
-         "  }\n";
+  std::string t = "  {\n";
+  if (positional) {
+    t += "    vec3 d = u_light_position" + n + ".xyz / u_light_position" + n + ".w - eye.xyz;\n"
+         "    float dist = length(d);\n"
+         "    vec3 L = d / dist;\n"
+         "    float att = 1.0 / (u_light_attenuation" + n + ".x + u_light_attenuation" + n + ".y * dist);\n";
+  } else {
+    t += "    vec3 L = normalize(u_light_position" + n + ".xyz);\n"
+         "    float att = 1.0;\n";
+  }
+  if (spot) {
+    t += "    float sd = dot(-L, normalize(u_light_spot" + n + ".xyz));\n"
+         "    float e = u_light_exponent" + n + ";\n"
+         "    att *= sd < u_light_spot" + n + ".w ? 0.0 : (e == 0.0 ? 1.0 : pow(sd, e));\n";
+  }
+  t += "    float ndl = dot(n, L);\n"
+       "    if (ndl > 0.0) {\n"
+       "      lit += att * ndl * u_light_diffuse" + n + " * base.rgb;\n"
+       "      float ndh = max(dot(n, normalize(L + view_dir)), 0.0);\n"
+       "      spec += att * pow(ndh, u_specular.y) * u_light_specular" + n + " * u_specular.x;\n"
+       "    }\n"
+       "  }\n";
+  return t;
 }
 
 std::string TexCoord(const ProgramKey::Unit& u) {
@@ -130,8 +123,10 @@ bool HasFlatVaryings(int glsl_version) { return glsl_version >= 300; }
 std::string ProgramKey::Id() const {
   std::string id;
   id += lighting ? 'L' : '-';
-  id += static_cast<char>('a' + (lights & 15));
-  id += static_cast<char>('a' + (lights >> 4));
+  for (std::uint8_t bits : {lights, positional, spot}) {
+    id += static_cast<char>('a' + (bits & 15));
+    id += static_cast<char>('a' + (bits >> 4));
+  }
   id += color_material ? 'C' : '-';
   id += flat ? 'F' : '-';
   id += fog ? 'G' : '-';
@@ -151,7 +146,8 @@ std::string ProgramKey::Id() const {
 }
 
 bool ProgramKey::operator==(const ProgramKey& o) const {
-  if (lighting != o.lighting || lights != o.lights || color_material != o.color_material ||
+  if (lighting != o.lighting || lights != o.lights || positional != o.positional ||
+      spot != o.spot || color_material != o.color_material ||
       flat != o.flat || fog != o.fog || alpha_test != o.alpha_test || unit_count != o.unit_count) {
     return false;
   }
@@ -167,7 +163,6 @@ bool ProgramKey::operator==(const ProgramKey& o) const {
 }
 
 ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
-  const bool eye = UsesEye(k);
   const bool normal = UsesNormal(k);
   // Flat shading takes the provoking vertex's colour where the dialect can; elsewhere the
   // backend gives every corner that vertex's values.
@@ -179,8 +174,7 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
   vs += "IN vec3 a_position;\nIN vec4 a_color;\n";
   if (normal) vs += "IN vec3 a_normal;\n";
   vs += "IN vec2 a_uv0;\nIN vec2 a_uv1;\n";
-  vs += "uniform mat4 u_mvp;\n";
-  if (eye) vs += "uniform mat4 u_modelview;\n";
+  vs += "uniform mat4 u_projection;\nuniform mat4 u_modelview;\n";
   if (normal) vs += "uniform mat3 u_normal_matrix;\n";
   if (k.lighting) {
     vs += "uniform vec4 u_material;\nuniform vec3 u_ambient;\nuniform vec2 u_specular;\n";
@@ -192,20 +186,22 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
   }
   if (k.unit_count > 0) vs += "uniform mat4 u_tex_matrix[" + N(k.unit_count) + "];\n";
   vs += color_qualifier + "OUT vec4 v_color;\n";
+  // Texture matrices are affine (w stays 1): 2D units pass s and t, cube units s, t and r.
   for (int i = 0; i < k.unit_count; ++i) {
-    if (k.units[i].on) vs += "OUT vec4 v_tex" + N(i) + ";\n";
+    if (k.units[i].on) vs += std::string("OUT ") + (k.units[i].cube ? "vec3" : "vec2") + " v_tex" + N(i) + ";\n";
   }
   if (k.fog) vs += "OUT float v_fog_depth;\n";
   vs += "void main() {\n";
-  vs += "  gl_Position = u_mvp * vec4(a_position, 1.0);\n";
-  if (eye) vs += "  vec4 eye = u_modelview * vec4(a_position, 1.0);\n";
+  vs += "  vec4 eye = u_modelview * vec4(a_position, 1.0);\n";
+  vs += "  gl_Position = u_projection * eye;\n";
   if (normal) vs += "  vec3 n = normalize(u_normal_matrix * a_normal);\n";
   if (k.lighting) {
     vs += k.color_material ? "  vec4 base = a_color;\n" : "  vec4 base = u_material;\n";
     vs += "  vec3 lit = u_ambient * base.rgb;\n  vec3 spec = vec3(0.0);\n";
     if (k.lights != 0) vs += "  vec3 view_dir = normalize(-eye.xyz);\n";
     for (int i = 0; i < kMaxLights; ++i) {
-      if (k.lights & (1u << i)) vs += LightTerm(i);
+      const unsigned bit = 1u << i;
+      if (k.lights & bit) vs += LightTerm(i, (k.positional & bit) != 0, (k.spot & bit) != 0);
     }
     vs += "  v_color = clamp(vec4(lit + spec, base.a), 0.0, 1.0);\n";
   } else {
@@ -214,7 +210,8 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
   for (int i = 0; i < k.unit_count; ++i) {
     if (!k.units[i].on) continue;
     vs += "  {\n    vec4 tc;\n" + TexCoord(k.units[i]);
-    vs += "    v_tex" + N(i) + " = u_tex_matrix[" + N(i) + "] * tc;\n  }\n";
+    vs += "    v_tex" + N(i) + " = (u_tex_matrix[" + N(i) + "] * tc)." + (k.units[i].cube ? "xyz" : "xy") +
+          ";\n  }\n";
   }
   if (k.fog) vs += "  v_fog_depth = abs(eye.z);\n";
   vs += "}\n";
@@ -224,7 +221,7 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
   fs += color_qualifier + "IN vec4 v_color;\n";
   for (int i = 0; i < k.unit_count; ++i) {
     if (!k.units[i].on) continue;
-    fs += "IN vec4 v_tex" + N(i) + ";\n";
+    fs += std::string("IN ") + (k.units[i].cube ? "vec3" : "vec2") + " v_tex" + N(i) + ";\n";
     fs += std::string("uniform ") + (k.units[i].cube ? "samplerCube" : "sampler2D") + " u_tex" + N(i) + ";\n";
   }
   if (k.alpha_test) fs += "uniform float u_alpha_ref;\n";
@@ -234,8 +231,7 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version) {
     const ProgramKey::Unit& u = k.units[i];
     if (!u.on) continue;
     fs += "  {\n";
-    fs += u.cube ? "    vec4 t = TEXCUBE(u_tex" + N(i) + ", v_tex" + N(i) + ".xyz);\n"
-                 : "    vec4 t = TEX2D(u_tex" + N(i) + ", v_tex" + N(i) + ".xy / v_tex" + N(i) + ".w);\n";
+    fs += std::string("    vec4 t = ") + (u.cube ? "TEXCUBE" : "TEX2D") + "(u_tex" + N(i) + ", v_tex" + N(i) + ");\n";
     fs += Environment(u.env) + "  }\n";
   }
   if (k.alpha_test) fs += "  if (c.a < u_alpha_ref) discard;\n";

@@ -20,6 +20,8 @@ enum Attribute { kAttrPosition = 0, kAttrNormal, kAttrColor, kAttrUv0, kAttrUv1,
 struct ProgramKey {
   bool lighting = false;       // per-vertex lighting (mesh draws); else the vertex colour
   std::uint8_t lights = 0;     // bit i: light i is on
+  std::uint8_t positional = 0; // bit i: light i has a position (point and spot lights)
+  std::uint8_t spot = 0;       // bit i: light i has a cone
   bool color_material = false;
   bool flat = false;           // the provoking (last) vertex's colour for the whole triangle
   bool fog = false;
