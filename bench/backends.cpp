@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cube_scene.h"
 #include "bench/ratio_reporter.h"
 #include "engine/engine.h"
 #include "game/game.h"
@@ -93,15 +94,7 @@ void BuildCubes(int n) {
   CameraClsColor(camera, 0, 0, 64);
   TLight* light = CreateLight(1, nullptr);
   RotateEntity(light, 30, 20, 0, 0);
-  int side = 1;
-  while (side * side < n) ++side;
-  for (int i = 0; i < n; ++i) {
-    TMesh* cube = CreateCube(nullptr);
-    const float x = (static_cast<float>(i % side) / static_cast<float>(side) - 0.5f) * 100.0f;
-    const float y = (static_cast<float>(i / side) / static_cast<float>(side) - 0.5f) * 70.0f;
-    PositionEntity(cube, x, y, 60.0f + static_cast<float>(i % 7) * 6.0f, 0);
-    EntityColor(cube, 200, static_cast<float>(i % 255), 80);
-  }
+  BuildVisibleCubes(n);
 }
 
 void BM_Cubes(benchmark::State& state) {

@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <memory>
 
-
 #include "engine/engine.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "platform/device/device.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -17,16 +17,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
-#include <utility>
 #include <cstdio>
+#include <ctime>
 #include <list>
+#include <utility>
 
+#include "bench/cube_scene.h"
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/render/render_pass.h"
-#include "platform/window.h"
 #include "platform/device/device.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -35,19 +36,6 @@ void BuildCameraAndLight() {
   CameraClsColor(camera, 0, 0, 64);
   TLight* light = CreateLight(1, nullptr);
   RotateEntity(light, 30, 20, 0, 0);
-}
-
-// n cubes in a square grid filling the view at depth 60 .. 100 (about 15 pixels each).
-void BuildVisibleCubes(int n) {
-  int side = 1;
-  while (side * side < n) ++side;
-  for (int i = 0; i < n; ++i) {
-    TMesh* cube = CreateCube(nullptr);
-    const float x = (static_cast<float>(i % side) / static_cast<float>(side) - 0.5f) * 100.0f;
-    const float y = (static_cast<float>(i / side) / static_cast<float>(side) - 0.5f) * 70.0f;
-    PositionEntity(cube, x, y, 60.0f + static_cast<float>(i % 7) * 6.0f, 0);
-    EntityColor(cube, 200, static_cast<float>(i % 255), 80);
-  }
 }
 
 // n cubes of which one in a hundred is in view; the others are behind the camera.

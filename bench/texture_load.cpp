@@ -12,8 +12,8 @@
 
 #include "engine/core/world.h"
 #include "engine/engine.h"
-#include "platform/window.h"
 #include "platform/device/device.h"
+#include "platform/window.h"
 
 namespace {
 
