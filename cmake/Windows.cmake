@@ -55,3 +55,6 @@ if(STAY_ABOARD_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine_run.sh
     --prefix ${CMAKE_BINARY_DIR}/wine --deps ${STAY_ABOARD_WINDOWS_DEPS})
 endif()
+# The same as one line, for the shell tests that start a program themselves: they run it as
+# $STAY_ABOARD_EMULATOR PROGRAM, with the test's environment variable of that name.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " STAY_ABOARD_EMULATOR)
