@@ -62,7 +62,7 @@ TTF_Font* FontForSize(FontFace* face, int pixel_size) {
 
 FontFace* OpenFontFace(std::vector<std::uint8_t> bytes, std::string* error) {
   if (!StartTtf(error)) return nullptr;
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kMaxFontFileBytes)) {
+  if (bytes.empty()) {  // (LoadFont reads at most kMaxFontFileBytes)
     *error = "the file is empty";
     return nullptr;
   }

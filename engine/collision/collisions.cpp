@@ -260,13 +260,14 @@ bool HasRules(int type) {
 
 // The pass of one type in list order.
 void SweepInOrder(TCollisionPass& pass, int type, const EntityList& movers) {
-  const bool ruled = HasRules(type);
+  bool unruled_mover = !HasRules(type);  // still to be said, for the first that moves
   for (TEntity* mover : movers) {
     const MoverStart start = StartMover(mover);
     if (!start.shown) continue;
     const ColVec& now = start.now;
     const ColVec& before = start.before;
-    if (start.Moved() && !ruled) {
+    if (start.Moved() && unruled_mover) {
+      unruled_mover = false;
       const std::string t = std::to_string(type);
       platform::DebugLogOnce("UpdateWorld: entities of collision type " + t +
                              " move, but no Collisions rule starts from type " + t +

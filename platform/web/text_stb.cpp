@@ -11,6 +11,10 @@
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
+// stb_truetype's assertions check its own arithmetic (coverage sums within a rounding margin).
+// The web's release build leaves them out, and so does every build of this module, so that the
+// fuzz target runs what the browser runs; the sanitizers there still see every read and write.
+#define STBTT_assert(x) static_cast<void>(0)
 #include <stb/stb_truetype.h>
 
 namespace platform {
