@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <vector>
 
 #include "engine/engine.h"
 #include "game/text2d.h"
@@ -36,7 +37,9 @@ float winAngle(float planetRadius) {
                             57.29577951308232);
 }
 
-Game::Game(const platform::RunOptions& options) : options_(options) {}
+Game::Game(const platform::RunOptions& options, bool plain) : options_(options) {
+  if (!plain) extras = std::make_unique<GameExtras>();
+}
 
 Game::~Game() = default;
 
@@ -59,6 +62,7 @@ void Game::StartUp() {
   camera = CreateCamera(nullptr);
   PositionEntity(camera, 0, 0, 10, 0);
   CameraRange(camera, 0.01f, 1000);
+  if (extras) extras->StartUp(camera);
 
   light = CreateLight(1, nullptr);
   PositionEntity(light, 0, 0, 10, 0);
@@ -77,6 +81,7 @@ void Game::NewAttempt() {
   level->setSpheroidProperties(kPlanetRadius, kGravity, kPlayerSpeed, kCameraZoom);
   level->setup();
   TurnEntity(level->mainMesh, 180, 0, 0, 0);
+  if (extras) extras->NewLevel(*level);
 
   thePlayer = std::make_unique<player>();
   thePlayer->x = 0;
@@ -127,6 +132,7 @@ void Game::Title() {
   drawTextCentred("Aboard", 400, 300, 1);
   platform::SetScale(2, 2);
   if (blink == 1) drawTextCentred("Press Space", 400, 400, 1);
+  if (extras) extras->DrawTitle();
   platform::SetScale(1, 1);
   drawTextCentred(kCredit, 400, 550, 1);
 
@@ -135,6 +141,7 @@ void Game::Title() {
     frameCounter = 0;
     minutes = 0;
     seconds = 0;
+    if (extras) extras->AttemptStarted();
   }
 }
 
@@ -149,6 +156,11 @@ void Game::Playing() {
   platform::SetScale(2, 2);
   platform::DrawText(clockText("Time: ", minutes, seconds), 10, 10);
   PlayStep();
+  if (extras) {
+    extras->AfterPlayStep(*level, *thePlayer);
+    if (state == kWon) extras->Won(minutes, seconds);
+    if (state == kPlaying) extras->DrawWayToCheese(camera, *level, *thePlayer);
+  }
 }
 
 void Game::PlayStep() {
@@ -207,6 +219,8 @@ void Game::EndScreen() {
   drawTextCentred(state == kFellOff ? "Off!" : "Winning Cheese!", 400, 300, 1);
   platform::SetScale(2, 2);
   if (blink == 1) drawTextCentred(clockText("you took: ", minutes, seconds), 400, 400, 1);
+  if (extras) extras->DrawBestTime();
+  platform::SetScale(2, 2);
   drawTextCentred("press space to try again", 400, 500, 1);
 
   if (StartTest()) Restart();
@@ -221,6 +235,7 @@ void Game::Restart() {
   seconds = 0;
   airborneFrames = 0;
   NewAttempt();
+  if (extras) extras->AttemptStarted();
 }
 
 void Game::ShutDown() {
@@ -229,24 +244,38 @@ void Game::ShutDown() {
   thePlayer.reset();
   platform::FreeSound(music);
   music = nullptr;
+  if (extras) extras->ShutDown();
   platform::ShutdownAudio();
   platform::CloseWindow();
 }
 
 int RunGame(int argc, char** argv) {
+  // --plain is the game's own; the rest are the run options every program takes.
+  std::vector<char*> args;
+  bool plain = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == kPlainOption) {
+      plain = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  const std::string usage = platform::RunUsage("stay_aboard") + "                   [" + kPlainOption +
+                            "]  (the game without its additions: no sounds, sky, lit level,\n"
+                            "                             cheese beam, arrow, key line or best time)\n";
   platform::RunOptions options;
   std::string error;
-  if (!platform::ParseRunOptions(argc, argv, options, error)) {
-    std::cerr << "stay_aboard: " << error << "\n" << platform::RunUsage("stay_aboard");
+  if (!platform::ParseRunOptions(static_cast<int>(args.size()), args.data(), options, error)) {
+    std::cerr << "stay_aboard: " << error << "\n" << usage;
     return 2;
   }
   if (options.help) {
-    std::cout << platform::RunUsage("stay_aboard");
+    std::cout << usage;
     return 0;
   }
   platform::UseDataBesideProgram("testextrudedplanet.b3d", options);
   try {
-    Game game(options);
+    Game game(options, plain);
     game.StartUp();
     while (game.Frame()) {
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/extras.h"
 #include "game/input_handler.h"
 #include "game/planet.h"
 #include "game/player.h"
@@ -30,7 +31,8 @@ float winAngle(float planetRadius);
 
 class Game {
  public:
-  explicit Game(const platform::RunOptions& options);
+  // plain: without the additions (game/extras.h), exactly the game the rules describe.
+  explicit Game(const platform::RunOptions& options, bool plain = false);
   ~Game();
 
   // Start-up: title, window, music, templates, camera, light, first level, input, player.
@@ -57,6 +59,8 @@ class Game {
   TMesh* cheeseTemplate = nullptr;
   int musicChannel = 0;
   platform::Sound* music = nullptr;
+  // The additions; none with --plain.
+  std::unique_ptr<GameExtras> extras;
 
   int framesRun() const { return script_.Frame(); }
   // The playing state's logic without its drawing: input, level, player, camera, the fall and
@@ -78,5 +82,8 @@ class Game {
   platform::RunOptions options_;
   platform::RunScript script_;
 };
+
+// The game's own option, taken out of argv before the run options are parsed.
+constexpr const char* kPlainOption = "--plain";
 
 int RunGame(int argc, char** argv);

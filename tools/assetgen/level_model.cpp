@@ -8,6 +8,7 @@
 
 #include "tools/assetgen/asset_names.h"
 #include "tools/assetgen/cube_lattice.h"
+#include "tools/assetgen/level_light.h"
 
 namespace assetgen {
 
@@ -23,6 +24,50 @@ constexpr double kWallTile = 0.55;       // wall texture repeat along a wall, te
 constexpr double kPadLedge = 0.03;       // walkway left round a raised pad
 constexpr int kPadRings = 6;
 constexpr int kPadSegments = 64;
+
+// Kerbs: a light band along every walkway edge, on top of the walkway and down the top of the
+// wall, raised a little so it draws over the walkway. They are drawn but never picked, so they
+// change nothing of where the cone walks.
+constexpr double kKerbWidth = 0.03;     // radians at the walkway radius (0.045 world units)
+constexpr double kKerbTop = kWalkwayRadius + 0.003;
+constexpr double kKerbLipBottom = kWalkwayRadius - 0.02;
+constexpr double kKerbLipOffset = 0.002;  // radians off the wall, so the two never fight for depth
+constexpr double kGlowRadius = kCoreRadius + 0.012;
+
+// The sun of the baked light, in template space: high over the start side, a little to the right
+// (world (0.45, 0.55, 0.7)).
+const Vec3 kSun = Normalize(Vec3{0.45, -0.55, -0.7});
+
+// Half-Lambert term of the sun, 0 (facing away) .. 1 (facing it): shape without black sides.
+double SunTerm(Vec3 normal) { return 0.5 + 0.5 * Dot(Normalize(normal), kSun); }
+
+void SetLight(Surface& s, int vertex, double brightness, LightRow row) {
+  if (s.uvs1.size() < s.uvs.size()) s.uvs1.resize(s.uvs.size(), 0.0);
+  s.uvs1[2 * vertex] = std::clamp(brightness, 0.0, 1.0);
+  s.uvs1[2 * vertex + 1] = RowV(row);
+}
+
+// Brightness of the level's materials. The tops and the pads stay within a factor of 1.2 all
+// round the planet; the walls darken from their top to the core, so depth reads at a glance.
+void BakeTops(Surface& top, const LevelLayout& layout) {
+  for (int i = 0; i < top.VertexCount(); ++i) {
+    // A little darker along the edges, so the kerbs stand out against the stone.
+    const double inside = std::min(1.0, -layout.Distance(Normalize(top.positions[i])) / 0.06);
+    SetLight(top, i, (0.84 + 0.16 * SunTerm(top.normals[i])) * (0.9 + 0.1 * std::max(0.0, inside)), kRowStone);
+  }
+}
+
+void BakeWalls(Surface& wall) {
+  for (int i = 0; i < wall.VertexCount(); ++i) {
+    const double depth = (kWalkwayRadius - Length(wall.positions[i])) / (kWalkwayRadius - kWallBottom);
+    const double brightness = (0.88 - 0.74 * std::pow(std::clamp(depth, 0.0, 1.0), 0.8)) * (0.85 + 0.15 * SunTerm(wall.normals[i]));
+    SetLight(wall, i, brightness, kRowWall);
+  }
+}
+
+void BakeEvenly(Surface& s, double brightness, double sun, LightRow row) {
+  for (int i = 0; i < s.VertexCount(); ++i) SetLight(s, i, brightness * (1 - sun + sun * SunTerm(s.normals[i])), row);
+}
 
 // A point of the walkway outline: a lattice point (a == b) or the crossing on lattice edge a-b
 // (keys sorted), so cells sharing an edge name the crossing alike.
@@ -186,18 +231,18 @@ Surface BuildWalls(const LevelLayout& layout, const std::vector<std::vector<Segm
   return wall;
 }
 
-// The core: a closed lattice sphere.
-Surface BuildCore() {
+// A closed lattice sphere (the core, and its glow).
+Surface BuildSphere(double radius, int brush) {
   CubeLattice lattice(kCoreCells);
   Surface core;
-  core.brush_id = kBrushCore;
+  core.brush_id = brush;
   const int n = lattice.n();
   for (int face = 0; face < 6; ++face) {
     const int base = core.VertexCount();
     for (int j = 0; j <= n; ++j) {
       for (int i = 0; i <= n; ++i) {
         const Vec3 d = lattice.Direction(face, i, j);
-        core.AddVertex(d * kCoreRadius, d, 2.0 * i / n, 2.0 * j / n);
+        core.AddVertex(d * radius, d, 2.0 * i / n, 2.0 * j / n);
       }
     }
     for (int j = 0; j < n; ++j) {
@@ -256,17 +301,91 @@ Surface BuildPad(const Pad& pad, int brush) {
   return s;
 }
 
+// Unit direction along the walkway surface away from the walkway at p: the gradient of the
+// layout's distance, by central differences in the tangent plane.
+Vec3 Outward(const LevelLayout& layout, Vec3 p) {
+  const Vec3 e1 = Normalize(Cross(std::abs(p.y) < 0.9 ? Vec3{0, 1, 0} : Vec3{1, 0, 0}, p));
+  const Vec3 e2 = Cross(p, e1);
+  constexpr double h = 1e-4;
+  auto d = [&](Vec3 step) { return layout.Distance(Normalize(p + step * h)) - layout.Distance(Normalize(p - step * h)); };
+  return Normalize(e1 * d(e1) + e2 * d(e2));
+}
+
+// Kerbs under every outline loop: a band of kKerbWidth inside the edge and a lip down the wall.
+Surface BuildKerbs(const LevelLayout& layout, const std::vector<std::vector<Segment>>& loops) {
+  Surface kerb;
+  kerb.brush_id = 0;
+  const double u = 0.92, v = RowV(kRowKerb);  // light ramp lookup: one colour all round
+  for (const std::vector<Segment>& loop : loops) {
+    const std::size_t n = loop.size();
+    std::vector<int> outer(n), inner(n), lip_top(n), lip_bottom(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const Vec3 out = Outward(layout, loop[k].from_dir);
+      const Vec3 p = Normalize(loop[k].from_dir + out * kKerbLipOffset);  // the lip stands off the wall
+      const Vec3 q = Normalize(loop[k].from_dir - out * kKerbWidth);
+      outer[k] = kerb.AddVertex(p * kKerbTop, p, u, v);
+      inner[k] = kerb.AddVertex(q * kKerbTop, q, u, v);
+      lip_top[k] = kerb.AddVertex(p * kKerbTop, out, u, v);
+      lip_bottom[k] = kerb.AddVertex(p * kKerbLipBottom, out, u, v);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t m = (k + 1) % n;
+      const Vec3 mid = Normalize(loop[k].from_dir + loop[m].from_dir);
+      kerb.AddQuadFacing(outer[k], outer[m], inner[m], inner[k], mid);
+      kerb.AddQuadFacing(lip_top[k], lip_top[m], lip_bottom[m], lip_bottom[k], Outward(layout, mid));
+    }
+  }
+  return kerb;
+}
+
 }  // namespace
 
 std::vector<ModelPart> BuildLevelParts(const LevelLayout& layout) {
   std::vector<Segment> segments;
   Surface tops = BuildTops(layout, &segments);
   Surface walls = BuildWalls(layout, ChainLoops(segments));
+  Surface core = BuildSphere(kCoreRadius, kBrushCore);
+  Surface start_pad = BuildPad(layout.start_pad, kBrushStartPad);
+  Surface cheese_pad = BuildPad(layout.cheese_pad, kBrushCheesePad);
+  BakeTops(tops, layout);
+  BakeWalls(walls);
+  BakeEvenly(core, 1.0, 0.0, kRowCore);
+  BakeEvenly(start_pad, 1.0, 0.15, kRowStartPad);
+  BakeEvenly(cheese_pad, 1.0, 0.15, kRowCheesePad);
   return {
-      {"core", {BuildCore()}},
+      {"core", {std::move(core)}},
       {"walkways", {std::move(tops), std::move(walls)}},
-      {"pads", {BuildPad(layout.start_pad, kBrushStartPad), BuildPad(layout.cheese_pad, kBrushCheesePad)}},
+      {"pads", {std::move(start_pad), std::move(cheese_pad)}},
   };
+}
+
+std::vector<ModelPart> BuildEdgeParts(const LevelLayout& layout) {
+  std::vector<Segment> segments;
+  BuildTops(layout, &segments);
+  Surface glow = BuildSphere(kGlowRadius, 1);
+  for (std::size_t i = 0; i < glow.uvs.size(); i += 2) {
+    glow.uvs[i] = 1.0;
+    glow.uvs[i + 1] = RowV(kRowGlow);
+  }
+  return {{"kerbs", {BuildKerbs(layout, ChainLoops(segments))}}, {"core glow", {std::move(glow)}}};
+}
+
+bool WriteEdgesModel(const std::vector<ModelPart>& parts, const std::string& path) {
+  TModelDesc model;
+  // Flags 1 + 16 + 32: colour, clamped (the ramp's ends must not wrap into each other).
+  TModelDesc::Texture ramp = ModelTexture(kLightRampTexture);
+  ramp.flags = 1 + 16 + 32;
+  model.textures = {ramp};
+  // Both white and full bright, so the ramp alone gives their colour whatever the light.
+  TModelDesc::Material kerb = ModelMaterial("kerb", 1, 1, 1, 0, 0);
+  kerb.fx = 1;
+  TModelDesc::Material glow = ModelMaterial("core glow", 1, 1, 1, 0, 0);
+  glow.fx = 1;
+  glow.blend = 3;  // added to the core
+  model.materials = {kerb, glow};
+  const int root = AddPlainNode(model, -1, "level edges");
+  for (const ModelPart& part : parts) AddMeshNode(model, root, part.name, part.surfaces);
+  return SaveModel(model, path);
 }
 
 bool WriteLevelModel(const std::vector<ModelPart>& parts, const std::string& path) {

@@ -20,6 +20,13 @@ struct ModelPart {
 std::vector<ModelPart> BuildLevelParts(const LevelLayout& layout);
 
 // Writes the level model (a root node "level" holding one node per part). False on a write error.
+// Its texture coordinate set 1 holds the baked light (level_light.h).
 bool WriteLevelModel(const std::vector<ModelPart>& parts, const std::string& path);
+
+// What the game draws over the level with its additions: "kerbs" along every walkway edge and
+// the "core glow", a shell just outside the core that adds an orange glow to it. Brush ids index
+// the brushes written by WriteEdgesModel.
+std::vector<ModelPart> BuildEdgeParts(const LevelLayout& layout);
+bool WriteEdgesModel(const std::vector<ModelPart>& parts, const std::string& path);
 
 }  // namespace assetgen

@@ -1,5 +1,5 @@
-// assetgen OUTPUT_DIR [--preview DIR]: writes the game's models, textures, route and music into
-// OUTPUT_DIR. Every byte depends only on this program: running it twice gives the same files.
+// assetgen OUTPUT_DIR [--preview DIR]: writes the game's models, textures, route, music and sound
+// effects into OUTPUT_DIR. Every byte depends only on this program: running it twice gives the same files.
 // --preview also writes pictures of the level seen from six sides, for level design work.
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include "tools/assetgen/level_preview.h"
 #include "tools/assetgen/music_score.h"
 #include "tools/assetgen/ogg_writer.h"
+#include "tools/assetgen/sky_model.h"
+#include "tools/assetgen/sound_effects.h"
 #include "tools/assetgen/synth.h"
 #include "tools/assetgen/textures.h"
 
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
   if (!WriteLevelModel(level, (out / kLevelModel).string())) return Fail(kLevelModel);
   if (!WriteText((out / kRouteFile).string(), RouteText(layout, kPlanetRadius))) return Fail(kRouteFile);
 
+  if (!WriteEdgesModel(BuildEdgeParts(layout), (out / kEdgesModel).string())) return Fail(kEdgesModel);
+  if (!WriteSkyModel(BuildSkyParts(), (out / kSkyModel).string())) return Fail(kSkyModel);
+
   const std::vector<ModelPart> cheese = BuildCheeseParts();
   if (!WriteCheeseModel(cheese, (out / kCheeseModel).string())) return Fail(kCheeseModel);
 
@@ -67,6 +72,10 @@ int main(int argc, char** argv) {
   const Score score = CatsPajamasScore();
   const StereoTrack music = RenderLoop(score, 44100, 0.5);
   if (!WriteOggVorbis(music, 0.4f, "The Cat's Pajamas", (out / kMusic).string())) return Fail(kMusic);
+
+  for (const Effect& effect : BuildSoundEffects()) {
+    if (!WriteWav(effect.samples, kEffectRate, (out / effect.file).string())) return Fail(effect.file);
+  }
 
   PrintParts(kLevelModel, level);
   PrintParts(kCheeseModel, cheese);

@@ -78,6 +78,7 @@ void AddMeshNode(TModelDesc& model, int parent, const std::string& name,
       out.coords.insert(out.coords.end(), {float(p.x), float(p.y), -float(p.z)});
       out.normals.insert(out.normals.end(), {float(n.x), float(n.y), -float(n.z)});
       out.tex0.insert(out.tex0.end(), {float(s.uvs[2 * i]), float(s.uvs[2 * i + 1])});
+      if (s.uvs1.size() == s.uvs.size()) out.tex1.insert(out.tex1.end(), {float(s.uvs1[2 * i]), float(s.uvs1[2 * i + 1])});
     }
     for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
       for (std::size_t c = 0; c < 3; ++c) {

@@ -16,6 +16,9 @@ struct Surface {
   std::vector<Vec3> positions;
   std::vector<Vec3> normals;
   std::vector<double> uvs;  // u, v per vertex
+  // Texture coordinate set 1, u, v per vertex, or empty. The level keeps its baked light here
+  // (u brightness, v the tint row of the light ramp); the game uses it only with its additions.
+  std::vector<double> uvs1;
   std::vector<std::int32_t> indices;
 
   int AddVertex(Vec3 position, Vec3 normal, double u, double v);
@@ -28,7 +31,8 @@ struct Surface {
   int TriangleCount() const { return static_cast<int>(indices.size() / 3); }
 };
 
-// Adds a mesh node named name under parent, its surfaces (normals and one coordinate set each)
+// Adds a mesh node named name under parent, its surfaces (normals and one coordinate set each,
+// and set 1 where a surface has uvs1)
 // painted with their brush_id as the material. Throws std::length_error past 65 536 vertices:
 // the B3D file holds a mesh's vertices in one chunk addressed by 16-bit indices per surface.
 void AddMeshNode(TModelDesc& model, int parent, const std::string& name,

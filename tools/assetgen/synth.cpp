@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/assetgen/noise.h"
 #include "tools/assetgen/vec3.h"
 
 namespace assetgen {
@@ -44,21 +45,6 @@ double Frequency(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
 // Short linear fade-in so no note starts with a step.
 double Attack(double t, double seconds) { return t < seconds ? t / seconds : 1.0; }
-
-// Small deterministic noise source (xorshift), one per note.
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 1u) {}
-  double Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_ / 2147483648.0 - 1.0;
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // Struck string: slightly stretched partials that die away faster the higher they are, a damper
 // when the key is released, and two strings a few cents apart for a honky-tonk shimmer.

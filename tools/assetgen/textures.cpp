@@ -7,6 +7,8 @@
 
 #include "platform/pixmap.h"
 #include "tools/assetgen/asset_names.h"
+#include "tools/assetgen/level_light.h"
+#include "tools/assetgen/sky_model.h"
 #include "tools/assetgen/vec3.h"
 
 namespace assetgen {
@@ -174,12 +176,50 @@ bool Save(const std::string& folder, const char* name, const Shader& shade) {
   return platform::SavePixmapPNG(*image, path);
 }
 
+// The light ramp: each row its tint, from black on the left to full on the right.
+bool SaveLightRamp(const std::string& folder) {
+  auto image = platform::Pixmap::Create(kRampWidth, kLightRows * kRampRowHeight, platform::PixelFormat::kRGB888);
+  for (int y = 0; y < image->height; ++y) {
+    const auto& tint = kRowTints[y / kRampRowHeight];
+    std::uint8_t* row = image->Row(y);
+    for (int x = 0; x < kRampWidth; ++x) {
+      const double level = x / double(kRampWidth - 1);
+      for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<std::uint8_t>(std::lround(tint[c] * level * 255.0));
+    }
+  }
+  return platform::SavePixmapPNG(*image, folder + "/" + kLightRampTexture);
+}
+
+// Round glow for additive sprites: a bright core and a soft falloff to black at the rim.
+Shader Glow(Rgb centre, Rgb rim, double sharpness) {
+  return [=](double u, double v) {
+    const double r = std::min(1.0, std::hypot(2 * u - 1, 2 * v - 1));
+    const double fade = std::pow(1 - r, sharpness);
+    return Mix(rim, centre, fade * fade) * fade;
+  };
+}
+
+Rgb Stars(double u, double v) {
+  const StarColour c = StarAtlas(u, v);
+  return {c.r, c.g, c.b};
+}
+
+// The cheese's beam, drawn on a tube: brightest at the foot (v = 1), fading out towards the top,
+// with faint bands drifting up it.
+Rgb Beam(double u, double v) {
+  const double bands = 0.85 + 0.15 * std::sin(2 * kPi * (v * 6 + 0.5 * Noise(u, v, 4, 91)));
+  const double fade = std::pow(v, 1.6) * bands;
+  return Mix(Rgb{1.0, 0.75, 0.2}, Rgb{1.0, 0.95, 0.7}, v) * fade;
+}
+
 }  // namespace
 
 bool WriteTextures(const std::string& folder) {
   return Save(folder, kWalkwayTexture, Flagstones) && Save(folder, kWallTexture, RockStrata) &&
          Save(folder, kCoreTexture, Magma) && Save(folder, kPadTexture, PadMarkings) &&
-         Save(folder, kCheeseTexture, CheesePaste) && Save(folder, kRindTexture, CheeseRind);
+         Save(folder, kCheeseTexture, CheesePaste) && Save(folder, kRindTexture, CheeseRind) &&
+         SaveLightRamp(folder) && Save(folder, kStarTexture, Stars) &&
+         Save(folder, kHaloTexture, Glow({1.0, 0.95, 0.7}, {1.0, 0.6, 0.1}, 1.3)) && Save(folder, kBeamTexture, Beam);
 }
 
 }  // namespace assetgen
