@@ -96,6 +96,7 @@ inline std::vector<Chunk> ParseChunks(const std::uint8_t* data, std::size_t size
 struct Vertex {
   std::array<float, 3> position{}, normal{};
   std::array<float, 2> uv{};
+  std::array<float, 2> uv1{};  // texture coordinate set 1, when the block has one
 };
 
 struct Triangles {
@@ -143,6 +144,7 @@ inline void ReadMesh(const Chunk& mesh, MeshNode& out) {
         for (int k = 0; k < out.tc_sets * out.tc_size; ++k) {
           const float f = c.Float();
           if (k < 2) v.uv[k] = f;
+          if (k >= out.tc_size && k < out.tc_size + 2) v.uv1[k - out.tc_size] = f;
         }
         out.vertices.push_back(v);
       }

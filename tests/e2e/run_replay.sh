@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs the game on a replay, unpaced, from the asset folder, and checks that it exits with
 # status 0 and that its debug log shows the expected state changes, in order.
-#   run_replay.sh GAME ASSET_DIR REPLAY FRAMES [--escape-at N] EXPECTED...
+#   run_replay.sh GAME ASSET_DIR REPLAY FRAMES [--plain] [--escape-at N] EXPECTED...
+# --plain runs the game without its additions.
 # With --escape-at N the replay gets an extra line that holds Escape from frame N on, and the
 # game must end right after that frame. STAY_ABOARD_EMULATOR, when set, is the command that runs
 # GAME (wine for the Windows build).
 set -euo pipefail
 game=$1 assets=$2 replay=$3 frames=$4
 shift 4
-escape_at=""
+escape_at="" plain=()
+if [ "${1:-}" = "--plain" ]; then
+  plain=(--plain)
+  shift
+fi
 if [ "${1:-}" = "--escape-at" ]; then
   escape_at=$2
   shift 2
@@ -27,7 +32,7 @@ cd "$assets"
 read -ra runner <<<"${STAY_ABOARD_EMULATOR:-}"
 status=0
 SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1 "${runner[@]}" "$game" --unpaced --seed 7 \
-  --replay "$work/run.replay" --frames "$frames" >"$work/stdout" 2>"$work/log" || status=$?
+  --replay "$work/run.replay" --frames "$frames" "${plain[@]}" >"$work/stdout" 2>"$work/log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "the game exited with status $status"; cat "$work/log"; exit 1
 fi

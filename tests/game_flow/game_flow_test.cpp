@@ -1,18 +1,7 @@
 // The game's frame loop driven in-process: blink timing, the title screen's texts, starting
 // and quitting by replay, and the restart sequence (old level gone, memory flat).
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-
 #include "engine/core/world.h"
-#include "engine/engine.h"
-#include "game/game.h"
-#include "platform/platform.h"
+#include "tests/game_flow/game_fixture.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -22,55 +11,7 @@
 
 namespace {
 
-class GameFlow : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(chdir(STAY_ABOARD_ASSET_DIR), 0); }
-  void TearDown() override {
-    if (game_) game_->ShutDown();
-  }
-
-  Game& Start(const std::string& replay_text, std::vector<int> screenshots = {}) {
-    // One file per test: CTest runs the tests of this binary in parallel processes.
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    replay_path_ = ::testing::TempDir() + "game_flow_" + info->name() + ".replay";
-    std::ofstream(replay_path_) << replay_text;
-    platform::RunOptions options;
-    options.unpaced = true;
-    options.seeded = true;
-    options.seed = 7;
-    options.replay = replay_path_;
-    options.frames = 2000;  // a broken replay ends the test instead of hanging it
-    options.screenshot_at = std::move(screenshots);
-    shot_dir_ = ::testing::TempDir() + "game_flow_shots_" + std::to_string(getpid());
-    std::filesystem::create_directories(shot_dir_);
-    options.screenshot_dir = shot_dir_;
-    game_ = std::make_unique<Game>(options);
-    game_->StartUp();
-    return *game_;
-  }
-
-  std::string Shot(int frame) const {
-    char name[64];
-    std::snprintf(name, sizeof name, "/frame_%05d.png", frame);
-    return shot_dir_ + name;
-  }
-
-  // Bright pixels inside a rectangle of a screenshot.
-  static int BrightPixels(const platform::Pixmap& image, int x0, int y0, int x1, int y1) {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* row = image.Row(y);
-      for (int x = x0; x < x1; ++x) {
-        if (row[4 * x] > 200 && row[4 * x + 1] > 200 && row[4 * x + 2] > 200) ++count;
-      }
-    }
-    return count;
-  }
-
-  std::unique_ptr<Game> game_;
-  std::string replay_path_;
-  std::string shot_dir_;
-};
+using game_fixture::GameFlow;
 
 long ResidentKilobytes() {
 #ifdef _WIN32
@@ -129,8 +70,9 @@ TEST_F(GameFlow, SpaceStartsTheClockAndEscapeQuitsAfterTheFrame) {
   EXPECT_EQ(g.minutes, 0);
 }
 
-TEST_F(GameFlow, RestartReplacesTheLevelAndThePlayer) {
-  Game& g = Start("");
+// A restart leaves one level and one player, with or without the additions (whose kerbs, halo
+// and beam go with the level they dress, and are never pickable).
+void RestartReplacesTheLevelAndThePlayer(Game& g) {
   const std::size_t entities = g_world.all_entities.size();
   const basicExtrudedSpherical* old_level = g.level.get();
   g.Restart();
@@ -142,8 +84,15 @@ TEST_F(GameFlow, RestartReplacesTheLevelAndThePlayer) {
   EXPECT_EQ(g_world.pick_entities.front(), g.level->mainMesh);
 }
 
-TEST_F(GameFlow, AThousandRestartsKeepMemoryFlat) {
-  Game& g = Start("");
+TEST_F(GameFlow, RestartReplacesTheLevelAndThePlayer) { RestartReplacesTheLevelAndThePlayer(Start("")); }
+
+TEST_F(GameFlow, RestartReplacesTheLevelAndThePlayerWithTheAdditions) {
+  Game& g = Start("", {}, false);
+  ASSERT_NE(g.extras, nullptr);
+  RestartReplacesTheLevelAndThePlayer(g);
+}
+
+void AThousandRestartsKeepMemoryFlat(Game& g) {
   const std::size_t entities = g_world.all_entities.size();
   for (int i = 0; i < 50; ++i) g.Restart();  // let the allocator settle
   const long before = ResidentKilobytes();
@@ -159,5 +108,9 @@ TEST_F(GameFlow, AThousandRestartsKeepMemoryFlat) {
   EXPECT_LT(after - before, 4 * 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
 #endif
 }
+
+TEST_F(GameFlow, AThousandRestartsKeepMemoryFlat) { AThousandRestartsKeepMemoryFlat(Start("")); }
+
+TEST_F(GameFlow, AThousandRestartsKeepMemoryFlatWithTheAdditions) { AThousandRestartsKeepMemoryFlat(Start("", {}, false)); }
 
 }  // namespace

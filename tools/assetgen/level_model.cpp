@@ -47,8 +47,9 @@ void SetLight(Surface& s, int vertex, double brightness, LightRow row) {
   s.uvs1[2 * vertex + 1] = RowV(row);
 }
 
-// Brightness of the level's materials. The tops and the pads stay within a factor of 1.2 all
-// round the planet; the walls darken from their top to the core, so depth reads at a glance.
+// Brightness of the level's materials. The tops stay between 0.75 and 1 all round the planet and
+// the pads between 0.85 and 1; the walls darken from their top to the core, so depth reads at a
+// glance.
 void BakeTops(Surface& top, const LevelLayout& layout) {
   for (int i = 0; i < top.VertexCount(); ++i) {
     // A little darker along the edges, so the kerbs stand out against the stone.
