@@ -198,7 +198,9 @@ void GameExtras::Won(int minutes, int seconds) {
   Play(winSound_, kWinVolume);
 }
 
-void GameExtras::DrawTitle() {
+void GameExtras::DrawTitle(int frameCounter) {
+  // Comes in with the first showing of "Press Space" (frame 30) and then stays.
+  if (frameCounter < 30) return;
   platform::SetScale(1, 1);
   drawTextCentred(kKeysHint, 400, 450, 1);
 }

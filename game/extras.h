@@ -42,7 +42,7 @@ class GameExtras {
   void Won(int minutes, int seconds);
 
   // 2D drawing.
-  void DrawTitle();
+  void DrawTitle(int frameCounter);
   void DrawWayToCheese(TCamera* camera, const basicExtrudedSpherical& level, const player& thePlayer);
   void DrawBestTime();
 

@@ -132,7 +132,7 @@ void Game::Title() {
   drawTextCentred("Aboard", 400, 300, 1);
   platform::SetScale(2, 2);
   if (blink == 1) drawTextCentred("Press Space", 400, 400, 1);
-  if (extras) extras->DrawTitle();
+  if (extras) extras->DrawTitle(frameCounter);
   platform::SetScale(1, 1);
   drawTextCentred(kCredit, 400, 550, 1);
 

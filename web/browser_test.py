@@ -151,9 +151,8 @@ def free_port():
 def desktop_run(game, assets, out_dir):
     """Runs the desktop game on the replay unpaced under Xvfb; returns (log, seconds)."""
     env = dict(os.environ, SDL_AUDIODRIVER='dummy', STAY_ABOARD_NO_MESSAGE_BOX='1')
-    # The page plays the game without its additions (web/run.js says why), so the desktop does too.
     cmd = [game, '--unpaced', '--seed', str(SEED), '--replay', REPLAY, '--frames', str(FRAMES),
-           '--screenshot-at', ','.join(map(str, SHOT_FRAMES)), '--screenshot-dir', out_dir, '--plain']
+           '--screenshot-at', ','.join(map(str, SHOT_FRAMES)), '--screenshot-dir', out_dir]
     if not os.environ.get('DISPLAY'):
         cmd = ['xvfb-run', '-a', '-s', '-screen 0 1024x768x24'] + cmd
     start = time.monotonic()

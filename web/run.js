@@ -61,11 +61,6 @@
     if (params.has(name)) args.push('--' + name, params.get(name));
   }
   if (params.get('unpaced') === '1') args.push('--unpaced');
-  // The game's additions (sounds, sky, lit level, way-finder, best time) stopped the page with
-  // "Maximum call stack size exceeded" about a second into play under the browser's former
-  // OpenGL emulation; until they are checked here the page plays the game without them, unless
-  // additions=1 asks for them.
-  if (program === 'stay_aboard' && params.get('additions') !== '1') args.push('--plain');
   if (replay) args.push('--replay', '/run/run.replay');
   if (params.has('screenshot-at')) args.push('--screenshot-dir', '/shots');
   for (const extra of params.getAll('arg')) args.push(extra);

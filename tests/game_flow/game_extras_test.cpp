@@ -21,11 +21,23 @@ constexpr int kWinFrame = 1421;  // the win replay reaches the cheese here (test
 
 bool Gold(int r, int g, int b) { return r > 200 && g > 160 && g < 240 && b < 120; }
 
+// The keys line comes in with the first "Press Space" and stays while it blinks.
 TEST_F(GameFlow, TheTitleNamesTheKeysUnderPressSpace) {
-  Game& g = Start("", {30}, kAdditions);
-  for (int frame = 1; frame <= 30; ++frame) ASSERT_TRUE(g.Frame());
-  auto image = platform::LoadPixmap(Shot(30))->ToRGBA();
-  EXPECT_GT(BrightPixels(*image, 200, 442, 600, 460), 150) << kKeysHint;
+  Game& g = Start("", {29, 30, 60}, kAdditions);
+  for (int frame = 1; frame <= 60; ++frame) ASSERT_TRUE(g.Frame());
+  const struct {
+    int frame;
+    bool shown;
+  } kFrames[] = {{29, false}, {30, true}, {60, true}};
+  for (const auto& f : kFrames) {
+    auto image = platform::LoadPixmap(Shot(f.frame))->ToRGBA();
+    const int bright = BrightPixels(*image, 200, 442, 600, 460);
+    if (f.shown) {
+      EXPECT_GT(bright, 150) << "frame " << f.frame << ": " << kKeysHint;
+    } else {
+      EXPECT_LT(bright, 10) << "frame " << f.frame;  // a star or two at most
+    }
+  }
 }
 
 TEST_F(GameFlow, PlainTitleHasNoKeysLine) {
