@@ -4,6 +4,9 @@
 //         against LoadAnimB3D (the hierarchy with its surfaces, brushes and normals) and
 //         LoadMesh (the same, baked into one mesh). Target: LoadAnimB3D at 25 % of Memcpy's
 //         speed or more.
+//   OBJ   ReadBytes of the OBJ file and TinyObjParse (tinyobjloader's own LoadObj of it, as the
+//         engine's reader uses its parser) against LoadObj (LoadMesh of the file): a grid of
+//         1000 x 1000 quads, 1 002 001 positions and 2 000 000 triangles as quad faces.
 //   glTF  TinyGltfParse (tinygltf's own parse of the file's bytes in memory, buffers copied
 //         into its model) against LoadAnimGltf (LoadAnimMesh: reading the file, the parse and
 //         everything the engine makes). Target: within 3 times the parse.
@@ -35,6 +38,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #define TINYGLTF_NO_FS
 #include <tiny_gltf.h>  // compiled in the engine (gltf_document.cpp) with the same options
+#include <tiny_obj_loader.h>  // compiled in the engine (obj.cpp)
 
 #include "engine/core/world.h"
 #include "engine/mesh/mesh.h"
@@ -169,6 +173,62 @@ void BM_ReadBytes(benchmark::State& state) {
   });
 }
 
+// A grid of 1000 x 1000 quads on a wave, as an OBJ file of positions and quad faces.
+constexpr int kObjQuads = 1000;
+
+std::string WriteObj() {
+  const std::string path = (std::filesystem::temp_directory_path() / "bench_model_load.obj").string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) std::abort();
+  for (int y = 0; y <= kObjQuads; ++y) {
+    for (int x = 0; x <= kObjQuads; ++x) {
+      std::fprintf(f, "v %.6f %.6f %.6f\n", x * 0.01, 0.1 * ((x * 7 + y * 3) % 5), y * 0.01);
+    }
+  }
+  const int stride = kObjQuads + 1;
+  for (int y = 0; y < kObjQuads; ++y) {
+    for (int x = 0; x < kObjQuads; ++x) {
+      const int a = y * stride + x + 1;
+      std::fprintf(f, "f %d %d %d %d\n", a, a + stride, a + stride + 1, a + 1);
+    }
+  }
+  if (std::fclose(f) != 0) std::abort();
+  return path;
+}
+
+const std::string& ObjPath() {
+  static const std::string path = WriteObj();
+  return path;
+}
+
+double ObjMegabytes() { return static_cast<double>(std::filesystem::file_size(ObjPath())) / 1e6; }
+
+void BM_ObjReadBytes(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(FileBytes(ObjPath()).data());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ObjMegabytes() * 1e6));
+}
+
+void BM_TinyObjParse(benchmark::State& state) {
+  for (auto _ : state) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, ObjPath().c_str())) std::abort();
+    benchmark::DoNotOptimize(attrib.vertices.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ObjMegabytes() * 1e6));
+}
+
+void BM_LoadObj(benchmark::State& state) {
+  for (auto _ : state) {
+    TMesh* mesh = TMesh::LoadMesh(ObjPath(), nullptr);
+    if (mesh == nullptr || mesh->CountTriangles() != 2 * kObjQuads * kObjQuads) std::abort();
+    mesh->FreeEntity();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ObjMegabytes() * 1e6));
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const std::size_t size = std::filesystem::file_size(ModelPath(state.range(0)));
   std::vector<char> from(size, 1), to(size);
@@ -229,6 +289,9 @@ BENCHMARK(BM_ReadBytes)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_LoadAnimB3D)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadMesh)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_TinyGltfParse)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ObjReadBytes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_TinyObjParse)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadObj)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadAnimGltf)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
@@ -266,5 +329,17 @@ int main(int argc, char** argv) {
                 "LoadAnimGltf", glb_mb / (gltf * 1e-9), gltf / parse);
   }
   std::filesystem::remove(GlbPath());
+  const double obj_read = reporter.NsPerIteration("BM_ObjReadBytes");
+  const double obj_parse = reporter.NsPerIteration("BM_TinyObjParse");
+  const double obj_load = reporter.NsPerIteration("BM_LoadObj");
+  std::printf("\nOBJ model: %.2f MB, %d triangles\n", ObjMegabytes(), 2 * kObjQuads * kObjQuads);
+  for (const auto& [name, ns] : {std::pair<const char*, double>{"ReadBytes", obj_read},
+                                 {"TinyObjParse", obj_parse}, {"LoadObj", obj_load}}) {
+    if (ns <= 0) continue;
+    std::printf("  %-14s %9.1f MB/s  %7.3f s", name, ObjMegabytes() / (ns * 1e-9), ns * 1e-9);
+    if (obj_parse > 0) std::printf("  %5.2f x tinyobjloader's parse", ns / obj_parse);
+    std::printf("\n");
+  }
+  std::filesystem::remove(ObjPath());
   return 0;
 }

@@ -1,7 +1,7 @@
 // glTF viewer: loads a .gltf or .glb model with LoadAnimMesh, frames it with a camera, lights it
-// from above and plays its animation sequences (one per glTF animation) one after another,
-// blending from each into the next, while the model turns slowly. Escape or closing the window
-// quits.
+// from above, lists its animations by name (on standard output) and plays them one after
+// another, blending from each into the next and showing the name of the one playing, while the
+// model turns slowly. Escape or closing the window quits.
 //
 //   gltf_viewer [MODEL] [--frames N] [--screenshot FILE]
 //
@@ -100,22 +100,34 @@ int main(int argc, char** argv) {
   TLight* light = CreateLight(1, nullptr);
   RotateEntity(light, -45, 30, 0, 0);  // a negative pitch lowers the nose: it shines down
 
-  // Sequence 0 is the whole timeline; 1 .. no_seqs are the file's animations.
-  int seq = model->no_seqs > 0 ? 1 : 0;
+  // Sequence 0 is the whole timeline; 1 .. CountAnimSeqs are the file's animations, in its
+  // order and with its names.
+  const int sequences = CountAnimSeqs(model);
+  std::printf("%s: %d animation%s\n", options.model.c_str(), sequences, sequences == 1 ? "" : "s");
+  for (int s = 1; s <= sequences; ++s) {
+    const std::string name = AnimSeqName(model, s);
+    std::printf("  %d %s (%d frames)\n", s, name.empty() ? "(no name)" : name.c_str(),
+                model->anim_seqs_last[s] - model->anim_seqs_first[s]);
+  }
+  int seq = sequences > 0 ? 1 : 0;
   if (model->anim != 0) Animate(model, 1, 1, seq, 0);
   for (int frame = 1;; ++frame) {
     if (platform::AppTerminate() || platform::KeyHit(platform::kKeyEscape)) break;
 
     // Update: turn the model, and every few seconds blend into the next sequence.
     TurnEntity(model, 0, 0.3f, 0, 0);
-    if (model->no_seqs > 1 && frame % kSwitchEvery == 0) {
-      seq = seq % model->no_seqs + 1;
+    if (sequences > 1 && frame % kSwitchEvery == 0) {
+      seq = seq % sequences + 1;
       Animate(model, 1, 1, seq, kBlendFrames);
     }
     UpdateWorld(1);
 
-    // Draw.
+    // Draw: the model, and the name of the animation playing.
     RenderWorld();
+    if (sequences > 0) {
+      const std::string name = AnimSeqName(model, seq);
+      Text(10, 10, std::to_string(seq) + " " + (name.empty() ? "(no name)" : name));
+    }
     if (options.frames > 0 && frame >= options.frames) {
       if (!options.screenshot.empty()) platform::SaveScreenshot(options.screenshot);
       break;
