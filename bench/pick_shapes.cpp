@@ -47,7 +47,7 @@ void BM_ShapePick(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapePick)->DenseRange(0, kShapes - 1);
 
-// The same lines tested against every triangle of the tree, in order.
+// The same lines tested against every triangle of the mesh, in order.
 void BM_ShapeEveryTriangle(benchmark::State& state) {
   Shape* s = Use(state);
   if (s == nullptr) return;
@@ -57,8 +57,7 @@ void BM_ShapeEveryTriangle(benchmark::State& state) {
     const ColLine& line = s->lines[k++ % s->lines.size()];
     ColHit hit;
     bool any = false;
-    for (int tri : tree.leaf_triangles) {
-      const TreeTriangle& t = tree.triangles[tri];
+    for (const TreeTriangle& t : tree.triangles) {
       if (SweepTriangle(hit, line, 0, tree.vertices[t.p0], tree.vertices[t.p1],
                         tree.vertices[t.p2])) {
         hit.surface = t.surface;

@@ -86,7 +86,7 @@ struct Shapes {
       EntityPickMode(s.mesh, 0, 0);
       const TriangleTree& tree = s.Tree();
       s.triangles = static_cast<int>(tree.triangles.size());
-      const ColBox box = tree.Root().box;
+      const ColBox box = tree.box;
       const ColVec size = box.b - box.a;
       const float reach = 1.5f * 0.5f * Length(size);
       for (const auto& d : dirs) {

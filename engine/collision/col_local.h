@@ -11,6 +11,10 @@ inline float FacePlaneTime(const ColPlane& face, const ColLine& line, float r, f
 }
 
 // The rest of SweepTriangle once the face plane is met at time t <= hit.time: inside the
-// triangle, or (with a radius) its edges and corners.
+// triangle, or (with a radius) its edges and corners. With early given, *early is set when a
+// corner contact no later than hit.time was taken, or passed over, although the edge's
+// cylinder is met after it (which only rounding does): such an answer depends on hit.time
+// beyond the order of the contact times.
 bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
-                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t);
+                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t,
+                       bool* early = nullptr);

@@ -15,9 +15,12 @@
 // contact at exactly that time replaces it (the later test wins ties).
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 struct ColVec {
@@ -147,14 +150,15 @@ struct HeightField;
 // Pick and collision modes of a destination.
 enum ColMode { kColSphere = 1, kColPolygon = 2, kColBox = 3 };
 
-// Where a query last found a contact in a tree: the leaf of that triangle. A sphere resting on a
-// mesh starts next to every triangle around it, so the walk's nearest-first order cannot tell
-// which one it will meet first; the leaf of the last contact usually holds it. Visited first, it
-// makes the best time drop at once so that more of the rest is culled. It is only a hint: the
-// answer is the same whatever it holds.
+// Where a query last found a contact in a tree: the triangle it met. A sphere resting on a mesh
+// starts next to every triangle around it, so the walk's nearest-first order cannot tell which
+// one it will meet first; the last contact usually is that one. Tested first, it makes the best
+// time drop at once so that more of the rest is culled. It is only a hint: the answer is the
+// same whatever it holds. It names the triangle, not a place in the tree, so it stays good when
+// the tree is refined.
 struct ColTreeHint {
   std::uint64_t tree = 0;  // the tree's serial; 0 names none
-  int leaf = -1;           // index into the tree's wide_leaves
+  int triangle = -1;       // index into the tree's triangles
 };
 
 // Tests one destination whose local-to-caller transform is t: a sphere of radius sphere_r at
@@ -178,8 +182,9 @@ struct TreeBuilder {
   std::vector<TreeTriangle> triangles;
 };
 
-// A node's triangles are tree->leaf_triangles[first .. first + count); a node with no
-// triangles is an inner node (left and right are node numbers, -1 when absent).
+// A node of the median tree (MedianTree). Its triangles are leaf_triangles[first .. first +
+// count); a node with no triangles is an inner node (left and right are node numbers, -1 when
+// absent).
 struct TriangleTreeNode {
   ColBox box;
   int left = -1, right = -1;
@@ -188,49 +193,57 @@ struct TriangleTreeNode {
 
 constexpr int kTreeLeafSize = 16;
 
+// The tree of box nodes whose nodes split their triangle list at its median on the box's
+// longest axis, leaves of at most kTreeLeafSize. The queries do not walk it: its leaf order (the
+// triangles leaf by leaf, left before right) decides which of two triangles met at exactly the
+// same time they report, the one later in that order.
+struct MedianTree {
+  std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
+  std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
+  const TriangleTreeNode& Root() const { return nodes[0]; }
+};
+
+// A mesh's triangles with the tree of boxes the queries walk. The tree is four-wide: a node
+// holds up to four child boxes side by side, and each leaf's triangles come in groups of four
+// with what the tests read of them side by side, so one test covers four boxes or triangles.
+// The tree's shape is its own (cut by surface-area cost, or by the Morton order of the triangle
+// centres for a quick first build); exact ties go by the median tree's leaf order all the same.
 struct TriangleTree {
   std::vector<ColVec> vertices;
   std::vector<TreeTriangle> triangles;
-  std::vector<TriangleTreeNode> nodes;  // nodes[0] is the root, children follow their parent
-  std::vector<int> leaf_triangles;      // triangle numbers, every leaf's list in turn
+  ColBox box;  // every corner of every triangle in the tree
 
-  // The names of each leaf_triangles entry, for the hit the query reports: one load for the
-  // winner rather than two dependent ones through triangles.
-  struct Slot {
-    int surface = 0, index = 0;  // as in the TreeTriangle
-  };
-  std::vector<Slot> slots;
-
-  // The layout the query walks. Boxes are kept four side by side so one test covers four: rows
-  // 0..2 hold the minimum x, y, z and rows 3..5 the maximum; unused lanes hold empty boxes.
+  // Boxes four side by side: rows 0..2 hold the minimum x, y, z and rows 3..5 the maximum;
+  // unused lanes hold empty boxes.
   struct alignas(16) Boxes4 {
     float rows[6][4];
   };
-  // The binary tree two levels at a time: a wide node's lanes are the children of one inner
-  // node, with each inner child replaced by its own children. A lane names a wide node (>= 0) or
-  // a leaf (~ its number in wide_leaves).
+  // A lane names a node (>= 0) or a leaf: ~ its first group, with its triangle count in count.
   struct WideNode {
     Boxes4 boxes;
     int lane[4] = {0, 0, 0, 0};
+    std::uint8_t count[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // What the query reads of four slots, so it reads one contiguous block per leaf: their face
-  // planes (rows n.x, n.y, n.z, d), spheres around the triangles (rows centre x, y, z, radius)
-  // and corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z). A triangle's box is the
-  // box of its corners, made as the query needs it rather than read from memory.
+  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), spheres around the
+  // triangles (rows centre x, y, z, radius) and corners in tree space (rows p0.x, p0.y, p0.z,
+  // p1.x, ... p2.z). A triangle's box is the box of its corners, made as the query needs it.
   struct SlotGroup {
     alignas(16) float plane[4][4];
     alignas(16) float sphere[4][4];
     alignas(16) float corner[9][4];
   };
-  // A leaf's triangles are slots[first .. first + count), four at a time in groups[group ..].
-  struct WideLeaf {
-    int first = 0, count = 0, group = 0;
+  // Slot s is lane s % 4 of group s / 4; a leaf's slots start a group. A slot names its
+  // triangle (-1 for the unused lanes of a leaf's last group) and the hit's names for it, read
+  // once, for the winner.
+  struct Slot {
+    int surface = 0, index = 0;  // as in the TreeTriangle
+    int triangle = -1;
   };
-  std::vector<WideNode> wide;
-  std::vector<WideLeaf> wide_leaves;
+  std::vector<WideNode> wide;  // wide[0] is the root
   std::vector<SlotGroup> groups;
-  int wide_root = 0;  // the root's lane: wide node 0, or ~0 when the root is itself a leaf
+  std::vector<Slot> slots;
+  std::vector<std::int32_t> triangle_slot;  // by triangle number; -1 when not in the tree
   std::uint64_t serial = 0;  // distinct for every tree built, so a ColTreeHint can name it
 
   // Set for a terrain: the triangles are those of this height field (none are listed above),
@@ -238,8 +251,21 @@ struct TriangleTree {
   const HeightField* height_field = nullptr;
   bool height_field_both_sides = false;
 
-  const TriangleTreeNode& Root() const { return nodes[0]; }
+  // Made on first need and kept with the tree (any thread may ask; see TreeMedian).
+  struct Ties {
+    std::mutex mutex;
+    std::unique_ptr<MedianTree> median;
+    std::atomic<const std::int32_t*> ranks{nullptr};  // by slot, into rank_storage
+    std::vector<std::int32_t> rank_storage;
+  };
+  mutable Ties ties;
 };
+
+// The median tree of a tree's triangles, built by the first call and kept with the tree.
+const MedianTree& TreeMedian(const TriangleTree* tree);
+// Each slot's place in the median tree's leaf order (-1 for unused lanes), made by the first
+// call. A query asks only when two of the tree's triangles are met at exactly the same time.
+const std::int32_t* TreeSlotRanks(const TriangleTree* tree);
 
 TreeBuilder* NewTreeBuilder();
 void FreeTreeBuilder(TreeBuilder* builder);
@@ -264,7 +290,7 @@ void FreeTree(TriangleTree* tree);
 
 // Sweeps a sphere of radius r along line (caller space) against the tree's triangles, which
 // transform maps from tree space into caller space. True when a triangle improved or matched
-// hit; hit.surface and hit.triangle then name it, and hint (when given) its leaf. A transform
+// hit; hit.surface and hit.triangle then name it, and hint (when given) the triangle. A transform
 // that cannot be inverted meets nothing.
 bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
                  const ColTransform& transform, ColHit& hit, ColTreeHint* hint = nullptr);

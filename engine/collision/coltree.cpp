@@ -1,603 +1,39 @@
-// The triangle tree: a bounding-box hierarchy over a mesh's triangles in mesh-local space, with
-// at most kTreeLeafSize triangles per leaf, and its swept-sphere query.
+// The query of a triangle tree: a sphere of radius r (0 for a ray) swept along a line against
+// the tree's triangles, with the earliest contact as the answer.
 //
-// The build splits a node's triangle list at its median on the box's longest axis (ties prefer
-// y, then z, then x), ordering by triangle centre as a stable sort at every node would, so the
-// same mesh always builds the same tree. No list is sorted: a selection finds each node's lower
-// half (see ListOrder for why that gives the same tree), working on one array of centre keys
-// that lives from one build to the next; a rebuild reuses the old tree's arrays.
-//
-// The query first does what the tree promises: the sweep's box is moved into tree space once,
+// It first does what a tree of boxes promises: the sweep's box is moved into tree space once,
 // nodes and triangles whose boxes miss it are skipped, and each remaining triangle is moved into
 // caller space and tested there (so the transform may scale and shear). On top of that it runs
 // conservative culls that cannot change the answer: in tree space, a node or triangle the
 // padded sweep cannot reach before the current best time is skipped; in caller space, the
 // triangle test's own first steps (face plane, facing, time) run once and a triangle that no
 // point of the sweep's contact stretch comes near is skipped. Nearer subtrees go first so the
-// best time drops early, and before them the leaf a ColTreeHint names; ties keep the rule that
-// the triangle later in leaf order wins, whatever the order of the visits.
+// best time drops early, and before them the triangle a ColTreeHint names.
 //
-// The walk reads a second layout made at build time: the binary tree two levels at a time, so a
-// node holds four child boxes side by side, and each leaf's triangles in groups of four with
-// their planes, bounding spheres and corners side by side. The tree-space culls then run on four
-// boxes or triangles at once, computing the very values the one-at-a-time tests would.
-// tests/collision_core compares the query with a plain walk of the tree, bit for bit.
+// The answer is the one a plain walk of the median tree gives (docs/collision_trees.md). Of two
+// triangles met at exactly the same time the one later in that tree's leaf order answers: a
+// query compares places in that order (TreeSlotRanks) only when it meets such a tie, so most
+// queries never need them. And a sphere's contact with an edge or corner can come out of the
+// rounding a hair before the time at which the triangle test looks first (its face plane's, its
+// edge cylinder's), so that a plain walk takes or skips it by the best time it holds then, that
+// is, by the order of its visits. A query that meets such a contact within reach answers by a
+// plain walk of the triangles in the sweep's box instead (PlainWalk); one sweep in some hundreds
+// of a sphere sliding over a mesh does. tests/collision_core compares the query with a plain
+// walk of the median tree, bit for bit.
+//
+// The culls run on four boxes or triangles at once, computing the very values the
+// one-at-a-time tests would.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-#include "engine/collision/colcore.h"
 #include "engine/collision/col_local.h"
-
-TreeBuilder* NewTreeBuilder() { return new TreeBuilder; }
-
-void FreeTreeBuilder(TreeBuilder* builder) { delete builder; }
-
-void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::uint32_t* corners,
-                    const float* coords, int surface) {
-  if (n_tris < 0) n_tris = 0;
-  if (n_verts < 0) n_verts = 0;
-  builder->triangles.reserve(builder->triangles.size() + n_tris);
-  builder->vertices.reserve(builder->vertices.size() + n_verts);
-  auto base = static_cast<std::uint32_t>(builder->vertices.size());
-  for (int t = 0; t < n_tris; ++t) {
-    const std::uint32_t* c = corners + 3 * t;
-    const auto limit = static_cast<std::uint32_t>(n_verts);
-    if (c[0] >= limit || c[1] >= limit || c[2] >= limit) {
-      continue;  // names a vertex the surface does not have
-    }
-    TreeTriangle tri;
-    tri.surface = surface;
-    tri.p0 = static_cast<std::int32_t>(base + c[0]);
-    tri.p1 = static_cast<std::int32_t>(base + c[1]);
-    tri.p2 = static_cast<std::int32_t>(base + c[2]);
-    tri.index = t;
-    builder->triangles.push_back(tri);
-  }
-  for (int v = 0; v < n_verts; ++v) {
-    builder->vertices.push_back({coords[3 * v], coords[3 * v + 1], coords[3 * v + 2]});
-  }
-}
-
-void AddRenderSurface(TreeBuilder* builder, int n_tris, int n_verts, const std::uint16_t* tris,
-                      const float* coords, int surface) {
-  if (n_tris < 0) n_tris = 0;
-  if (n_verts < 0) n_verts = 0;
-  builder->triangles.reserve(builder->triangles.size() + n_tris);
-  auto base = static_cast<std::uint32_t>(builder->vertices.size());
-  const auto limit = static_cast<std::uint32_t>(n_verts);
-  for (int t = 0; t < n_tris; ++t) {
-    const std::uint16_t* c = tris + 3 * t;
-    if (c[0] >= limit || c[1] >= limit || c[2] >= limit) continue;
-    TreeTriangle tri;
-    tri.surface = surface;
-    tri.p0 = static_cast<std::int32_t>(base + c[2]);
-    tri.p1 = static_cast<std::int32_t>(base + c[1]);
-    tri.p2 = static_cast<std::int32_t>(base + c[0]);
-    tri.index = t;
-    builder->triangles.push_back(tri);
-  }
-  builder->vertices.resize(builder->vertices.size() + n_verts);
-  ColVec* out = builder->vertices.data() + base;
-  for (int v = 0; v < n_verts; ++v) {
-    out[v] = {coords[3 * v], coords[3 * v + 1], -coords[3 * v + 2]};
-  }
-}
+#include "engine/collision/colcore.h"
+#include "engine/collision/colsimd.h"
 
 namespace {
 
-// Four floats side by side, with the few operations the box tests need. min and max keep the
-// scalar rule: Max(a, b) is a > b ? a : b, Min(a, b) is a < b ? a : b. Comparisons give a bit
-// per lane.
-#if defined(__SSE2__)
-struct F4 {
-  __m128 v;
-};
-inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
-inline F4 LoadUnaligned(const float* p) { return {_mm_loadu_ps(p)}; }
-inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
-inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
-inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
-inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
-inline F4 operator-(F4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
-inline F4 Sqrt(F4 a) { return {_mm_sqrt_ps(a.v)}; }
-inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
-inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
-inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)); }
-inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
-#else
-struct F4 {
-  float v[4];
-};
-template <typename Op>
-inline F4 Each(F4 a, F4 b, Op op) {
-  return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
-}
-template <typename Op>
-inline int Bits(F4 a, F4 b, Op op) {
-  return op(a.v[0], b.v[0]) | op(a.v[1], b.v[1]) << 1 | op(a.v[2], b.v[2]) << 2 |
-         op(a.v[3], b.v[3]) << 3;
-}
-inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline F4 LoadUnaligned(const float* p) { return Load(p); }
-inline F4 Splat(float f) { return {{f, f, f, f}}; }
-inline void Store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
-inline F4 operator+(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x + y; }); }
-inline F4 operator-(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x - y; }); }
-inline F4 operator*(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x * y; }); }
-inline F4 operator/(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x / y; }); }
-inline F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
-inline F4 Sqrt(F4 a) {
-  return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}};
-}
-inline F4 Max(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x > y ? x : y; }); }
-inline F4 Min(F4 a, F4 b) { return Each(a, b, [](float x, float y) { return x < y ? x : y; }); }
-inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x <= y; }); }
-inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
-#endif
-
-// A triangle as the build sees it: its centre's coordinates as keys that order as the floats
-// do (NaN as +infinity, -0 as +0), and its number.
-struct BuildItem {
-  std::uint32_t key[3];
-  int tri;
-};
-
-std::uint32_t CentreKey(float coordinate) {
-  float key = std::isnan(coordinate) ? INFINITY : coordinate + 0.0f;
-  std::uint32_t bits;
-  std::memcpy(&bits, &key, sizeof bits);
-  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-}
-
-// The order a node's triangles come in when every node stable-sorts its list on its split
-// axis: a stable sort on a list already in order T orders by (key, T). So a node's order is by
-// the key of the axis its parent split on, ties by the axis split on before that (the same axis
-// again adds nothing), and so on, and last by triangle number, the order the root starts from.
-// The build compares by that order instead of keeping lists sorted, and gets the same tree.
-struct ListOrder {
-  int axes[3] = {0, 0, 0};
-  int count = 0;
-
-  // The order of a list this order's list is stable-sorted into on `axis`.
-  ListOrder Then(int axis) const {
-    ListOrder next;
-    next.axes[next.count++] = axis;
-    for (int k = 0; k < count; ++k) {
-      if (axes[k] != axis) next.axes[next.count++] = axes[k];
-    }
-    return next;
-  }
-  bool Less(const BuildItem& a, const BuildItem& b) const {
-    for (int k = 0; k < count; ++k) {
-      const std::uint32_t ka = a.key[axes[k]], kb = b.key[axes[k]];
-      if (ka != kb) return ka < kb;
-    }
-    return a.tri < b.tri;
-  }
-};
-
-float& Component(ColBox& box, int c) {
-  ColVec& v = c < 3 ? box.a : box.b;
-  return c % 3 == 0 ? v.x : c % 3 == 1 ? v.y : v.z;
-}
-
-// Scratch of a build, kept from one build to the next on the same thread, so that building
-// tree after tree does not take fresh memory from the system (and fault it in) every time.
-struct BuildScratch {
-  std::vector<ColBox> boxes;       // by triangle number
-  std::vector<BuildItem> items;    // the triangles in the tree
-  std::vector<BuildItem> spare;    // room for RadixSplit
-};
-
-// Larger scratch (in triangles) is let go after the build.
-constexpr std::size_t kKeptScratch = 1 << 20;
-
-// Splits a node's triangle list at its median on the box's longest axis (ties prefer y, then
-// z, then x): the lower half of the list in the node's sorting order goes left. A selection
-// finds that half, so no list is ever sorted, but every node gets the same triangles, and every
-// leaf the same order, as when each node stable-sorts its list (see ListOrder).
-class Builder {
- public:
-  Builder(TriangleTree& tree, BuildScratch& scratch) : tree_(tree), scratch_(scratch) {}
-
-  int MakeNode(std::size_t lo, std::size_t hi, const ListOrder& order) {
-    int index = static_cast<int>(tree_.nodes.size());
-    tree_.nodes.emplace_back();
-    const ColBox box = NodeBox(lo, hi, order);
-    tree_.nodes[index].box = box;
-    std::size_t count = hi - lo;
-    BuildItem* items = scratch_.items.data();
-    if (count <= static_cast<std::size_t>(kTreeLeafSize)) {
-      // A leaf keeps its list in the order its parent's sort leaves it in.
-      for (std::size_t k = lo + 1; k < hi; ++k) {
-        const BuildItem item = items[k];
-        std::size_t j = k;
-        for (; j > lo && order.Less(item, items[j - 1]); --j) items[j] = items[j - 1];
-        items[j] = item;
-      }
-      tree_.nodes[index].first = static_cast<int>(tree_.leaf_triangles.size());
-      tree_.nodes[index].count = static_cast<int>(count);
-      for (std::size_t k = lo; k < hi; ++k) tree_.leaf_triangles.push_back(items[k].tri);
-      return index;
-    }
-    const int axis = SplitAxis(box);
-    const ListOrder sorted = order.Then(axis);
-    const std::size_t mid = lo + count / 2;
-    // The list in three, keys below the median's, equal to it and above it; of the equal
-    // ones, those first in the order then go left with the ones below.
-    std::size_t below, above;
-    if (count >= kRadixNode) {
-      RadixSplit(lo, hi, axis, below, above);
-    } else {
-      // The lower half by key alone, then the keys equal to the median's gathered around the
-      // middle.
-      std::nth_element(
-          items + lo, items + mid, items + hi,
-          [axis](const BuildItem& a, const BuildItem& b) { return a.key[axis] < b.key[axis]; });
-      const std::uint32_t median = items[mid].key[axis];
-      below = mid;
-      above = mid + 1;
-      for (std::size_t k = mid; k-- > lo;) {
-        if (items[k].key[axis] == median) std::swap(items[k], items[--below]);
-      }
-      for (std::size_t k = mid + 1; k < hi; ++k) {
-        if (items[k].key[axis] == median) std::swap(items[k], items[above++]);
-      }
-    }
-    if (mid > below) {
-      std::nth_element(
-          items + below, items + mid, items + above,
-          [&sorted](const BuildItem& a, const BuildItem& b) { return sorted.Less(a, b); });
-    }
-    int left = MakeNode(lo, mid, sorted);
-    int right = MakeNode(mid, hi, sorted);
-    tree_.nodes[index].left = left;
-    tree_.nodes[index].right = right;
-    return index;
-  }
-
- private:
-  // Lists at least this long are split by RadixSplit.
-  static constexpr std::size_t kRadixNode = 128;
-
-  // Finds the median key of items[lo, hi) on axis a byte at a time from the top (counting, at
-  // each step, the keys that share the bytes found so far), then moves the keys below it to
-  // the front and those above it to the back, the equal ones between: items[below, above).
-  void RadixSplit(std::size_t lo, std::size_t hi, int axis, std::size_t& below,
-                  std::size_t& above) {
-    BuildItem* items = scratch_.items.data();
-    const std::size_t rank = (hi - lo) / 2;
-    std::uint32_t prefix = 0, mask = 0;
-    std::size_t less = 0, equal = 0;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      std::uint32_t count[256] = {};
-      for (std::size_t k = lo; k < hi; ++k) {
-        const std::uint32_t key = items[k].key[axis];
-        count[(key >> shift) & 255u] += (key & mask) == prefix;
-      }
-      std::uint32_t digit = 0;
-      while (less + count[digit] <= rank) less += count[digit++];
-      prefix |= digit << shift;
-      mask |= 255u << shift;
-      equal = count[digit];
-    }
-    std::size_t cursor[3] = {0, less, less + equal};
-    BuildItem* spare = scratch_.spare.data();
-    for (std::size_t k = lo; k < hi; ++k) {
-      const std::uint32_t key = items[k].key[axis];
-      spare[cursor[(key >= prefix) + (key > prefix)]++] = items[k];
-    }
-    std::memcpy(items + lo, spare, (hi - lo) * sizeof(BuildItem));
-    below = lo + less;
-    above = below + equal;
-  }
-
-  // The longest extent; ties prefer y, then z, then x.
-  static int SplitAxis(const ColBox& box) {
-    float ex = box.b.x - box.a.x, ey = box.b.y - box.a.y, ez = box.b.z - box.a.z;
-    float g = ex;
-    if (ey > g) g = ey;
-    if (ez > g) g = ez;
-    if (ey == g) return 1;
-    if (ez == g) return 2;
-    return 0;
-  }
-
-  // The box of the triangles' boxes, as growing an empty box by each in the list's order makes
-  // it: values do not depend on the order, except that a bound of 0 takes its sign from the
-  // first triangle in order that has a 0 there (triangle boxes never hold NaN).
-  ColBox NodeBox(std::size_t lo, std::size_t hi, const ListOrder& order) const {
-    const BuildItem* items = scratch_.items.data();
-    const ColBox* boxes = scratch_.boxes.data();
-    // Four lanes at a time: the minimum of (a.x, a.y, a.z, b.x) and the maximum of (a.z, b.x,
-    // b.y, b.z), each as the comparisons t < box ? t : box and box < t ? t : box.
-    F4 low = Splat(INFINITY), high = Splat(-INFINITY);
-    static_assert(sizeof(ColBox) == 6 * sizeof(float), "a box is six floats");
-    for (std::size_t k = lo; k < hi; ++k) {
-      const float* t = reinterpret_cast<const float*>(boxes + items[k].tri);
-      low = Min(LoadUnaligned(t), low);
-      high = Max(LoadUnaligned(t + 2), high);
-    }
-    alignas(16) float lows[4], highs[4];
-    Store(lows, low);
-    Store(highs, high);
-    ColBox box{{lows[0], lows[1], lows[2]}, {highs[1], highs[2], highs[3]}};
-    for (int c = 0; c < 6; ++c) {
-      if (Component(box, c) != 0) continue;
-      // Only zeros of both signs leave the order to decide.
-      const bool negative = std::signbit(Component(box, c));
-      bool mixed = false;
-      for (std::size_t k = lo; k < hi && !mixed; ++k) {
-        ColBox t = boxes[items[k].tri];
-        mixed = Component(t, c) == 0 && std::signbit(Component(t, c)) != negative;
-      }
-      if (!mixed) continue;
-      const BuildItem* first = nullptr;
-      for (std::size_t k = lo; k < hi; ++k) {
-        ColBox t = boxes[items[k].tri];
-        if (Component(t, c) == 0 && (first == nullptr || order.Less(items[k], *first))) {
-          first = &items[k];
-        }
-      }
-      ColBox t = boxes[first->tri];
-      Component(box, c) = Component(t, c);
-    }
-    return box;
-  }
-
-  TriangleTree& tree_;
-  BuildScratch& scratch_;
-};
-
-using Boxes4 = TriangleTree::Boxes4;
-
-void SetLane(Boxes4& boxes, int lane, const ColBox& box) {
-  const float values[6] = {box.a.x, box.a.y, box.a.z, box.b.x, box.b.y, box.b.z};
-  for (int row = 0; row < 6; ++row) boxes.rows[row][lane] = values[row];
-}
-
-Boxes4 EmptyBoxes() {
-  Boxes4 boxes;
-  for (int lane = 0; lane < 4; ++lane) SetLane(boxes, lane, ColBox::Empty());
-  return boxes;
-}
-
-bool IsLeaf(const TriangleTreeNode& node) {
-  return node.count > 0 || (node.left < 0 && node.right < 0);
-}
-
-// The groups of the leaf whose triangles are leaf_triangles[first .. first + count): corners,
-// face planes as ColPlane::FromPoints makes them, and spheres around the triangles, four lanes
-// at a time with the very operations, in the same order, of one triangle at a time.
-void AddLeafGroups(TriangleTree& tree, int first, int count) {
-  const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
-  for (int k = 0; k < count; k += 4) {
-    tree.groups.emplace_back();
-    TriangleTree::SlotGroup& group = tree.groups.back();
-    const int used = std::min(4, count - k);
-    for (int lane = 0; lane < 4; ++lane) {
-      // Unused lanes get zero corners here and a zero plane and sphere below; the query never
-      // lets them through.
-      ColVec corners[3];
-      if (lane < used) {
-        const TreeTriangle& t = tree.triangles[tree.leaf_triangles[first + k + lane]];
-        corners[0] = tree.vertices[t.p0];
-        corners[1] = tree.vertices[t.p1];
-        corners[2] = tree.vertices[t.p2];
-      }
-      for (int c = 0; c < 3; ++c) {
-        group.corner[3 * c][lane] = corners[c].x;
-        group.corner[3 * c + 1][lane] = corners[c].y;
-        group.corner[3 * c + 2][lane] = corners[c].z;
-      }
-    }
-    F4 p[3][3];
-    for (int c = 0; c < 3; ++c) {
-      for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
-    }
-    // ColPlane::FromPoints.
-    const F4 e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const F4 e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-    F4 nx = e1[1] * e2[2] - e1[2] * e2[1];
-    F4 ny = e1[2] * e2[0] - e1[0] * e2[2];
-    F4 nz = e1[0] * e2[1] - e1[1] * e2[0];
-    const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
-    nx = nx / length;
-    ny = ny / length;
-    nz = nz / length;
-    const F4 d = -(nx * p[0][0] + ny * p[0][1] + nz * p[0][2]);
-    // The sphere: the centre, and the farthest corner's distance (the first of equals, as
-    // std::max keeps it) grown a little.
-    F4 centre[3];
-    for (int axis = 0; axis < 3; ++axis) {
-      centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
-    }
-    F4 r2;
-    for (int c = 0; c < 3; ++c) {
-      const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
-      const F4 dist2 = dx * dx + dy * dy + dz * dz;
-      r2 = c == 0 ? dist2 : Max(dist2, r2);
-    }
-    const F4 radius = Sqrt(r2) * grow;
-    const F4 plane[4] = {nx, ny, nz, d};
-    const F4 sphere[4] = {centre[0], centre[1], centre[2], radius};
-    for (int row = 0; row < 4; ++row) {
-      Store(group.plane[row], plane[row]);
-      Store(group.sphere[row], sphere[row]);
-      for (int lane = used; lane < 4; ++lane) group.plane[row][lane] = group.sphere[row][lane] = 0;
-    }
-  }
-}
-
-// The wide layout below binary node n; returns n's lane (a wide node, or ~ a leaf).
-int AddWide(TriangleTree& tree, int n) {
-  const TriangleTreeNode& node = tree.nodes[n];
-  if (IsLeaf(node)) {
-    TriangleTree::WideLeaf leaf;
-    leaf.first = node.first;
-    leaf.count = node.count;
-    leaf.group = static_cast<int>(tree.groups.size());
-    AddLeafGroups(tree, node.first, node.count);
-    tree.wide_leaves.push_back(leaf);
-    return ~static_cast<int>(tree.wide_leaves.size() - 1);
-  }
-  int members[4];
-  int lanes = 0;
-  for (int c : {node.left, node.right}) {
-    if (c < 0) continue;
-    const TriangleTreeNode& child = tree.nodes[c];
-    if (IsLeaf(child)) {
-      members[lanes++] = c;
-      continue;
-    }
-    for (int g : {child.left, child.right}) {
-      if (g >= 0) members[lanes++] = g;
-    }
-  }
-  const int index = static_cast<int>(tree.wide.size());
-  tree.wide.emplace_back();
-  tree.wide[index].boxes = EmptyBoxes();
-  tree.wide[index].lanes = lanes;
-  for (int lane = 0; lane < lanes; ++lane) {
-    const int ref = AddWide(tree, members[lane]);  // may move tree.wide
-    tree.wide[index].lane[lane] = ref;
-    SetLane(tree.wide[index].boxes, lane, tree.nodes[members[lane]].box);
-  }
-  return index;
-}
-
-// The groups are most of a tree's memory, written once at build time. Where the system backs
-// memory with 2 MB pages only when asked, asking spares the build a page fault every 4 KB.
-void AskForLargePages(void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kLarge - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
-// Builds the tree over tree->vertices and tree->triangles.
-void BuildInPlace(TriangleTree* tree) {
-  static std::atomic<std::uint64_t> last_serial{0};
-  tree->serial = ++last_serial;
-  const auto& verts = tree->vertices;
-  const auto n_verts = static_cast<std::int64_t>(verts.size());
-  std::size_t n = tree->triangles.size();
-
-  thread_local BuildScratch scratch;
-  if (scratch.boxes.size() < n) {
-    scratch.boxes.resize(n);
-    scratch.items.resize(n);
-    scratch.spare.resize(n);
-  }
-  ColBox* boxes = scratch.boxes.data();
-  BuildItem* items = scratch.items.data();
-  std::size_t count = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const TreeTriangle& t = tree->triangles[k];
-    if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
-        t.p2 >= n_verts) {
-      continue;  // a corner outside the vertex list: not part of the tree
-    }
-    const ColVec& p0 = verts[t.p0];
-    const ColVec& p1 = verts[t.p1];
-    const ColVec& p2 = verts[t.p2];
-    ColBox box = ColBox::Empty();
-    box.Add(p0);
-    box.Add(p1);
-    box.Add(p2);
-    boxes[k] = box;
-    const ColVec centre = ((p0 + p1) + p2) * 0.33333334f;
-    items[count++] = {{CentreKey(centre.x), CentreKey(centre.y), CentreKey(centre.z)},
-                      static_cast<int>(k)};
-  }
-
-  // Median splits leave at least half a leaf's worth in every leaf of a split node.
-  const std::size_t leaves = count / (kTreeLeafSize / 2) + 1;
-  tree->nodes.reserve(2 * leaves);
-  tree->leaf_triangles.reserve(count);
-  Builder(*tree, scratch).MakeNode(0, count, ListOrder{});
-  if (scratch.boxes.size() > kKeptScratch) scratch = BuildScratch();
-
-  tree->slots.resize(tree->leaf_triangles.size());
-  for (std::size_t k = 0; k < tree->slots.size(); ++k) {
-    int tri_no = tree->leaf_triangles[k];
-    const TreeTriangle& t = tree->triangles[tri_no];
-    TriangleTree::Slot& slot = tree->slots[k];
-    slot.surface = t.surface;
-    slot.index = t.index;
-  }
-  std::size_t leaf_count = 0, group_count = 0;
-  for (const TriangleTreeNode& node : tree->nodes) {
-    if (IsLeaf(node)) {
-      ++leaf_count;
-      group_count += static_cast<std::size_t>(node.count + 3) / 4;
-    }
-  }
-  tree->wide.reserve(tree->nodes.size() - leaf_count);  // at most one per inner node
-  tree->wide_leaves.reserve(leaf_count);
-  tree->groups.reserve(group_count);
-  AskForLargePages(tree->groups.data(), group_count * sizeof(TriangleTree::SlotGroup));
-  tree->wide_root = AddWide(*tree, 0);
-}
-
-}  // namespace
-
-TriangleTree* BuildTree(const TreeBuilder* builder) {
-  auto* tree = new TriangleTree;
-  tree->vertices = builder->vertices;
-  tree->triangles = builder->triangles;
-  BuildInPlace(tree);
-  return tree;
-}
-
-TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
-  TriangleTree* tree = old;
-  if (tree == nullptr) {
-    tree = new TriangleTree;
-  } else {
-    // Emptied, keeping the memory of its arrays: the new tree fills them again.
-    tree->nodes.clear();
-    tree->leaf_triangles.clear();
-    tree->slots.clear();
-    tree->wide.clear();
-    tree->wide_leaves.clear();
-    tree->groups.clear();
-  }
-  tree->vertices.swap(builder->vertices);
-  tree->triangles.swap(builder->triangles);
-  builder->vertices.clear();
-  builder->triangles.clear();
-  BuildInPlace(tree);
-  return tree;
-}
-
-void ReuseTreeArrays(TriangleTree* old, TreeBuilder* builder) {
-  builder->vertices.swap(old->vertices);
-  builder->triangles.swap(old->triangles);
-  builder->vertices.clear();
-  builder->triangles.clear();
-}
-
-void FreeTree(TriangleTree* tree) { delete tree; }
-
-namespace {
+using namespace colsimd;
 
 // The sweep as the culls see it, in tree space. pad is the sphere's radius in tree space plus a
 // tolerance for the rounding of the exact test, so a cull never removes a triangle that test
@@ -868,9 +304,6 @@ float MaxAbs(const ColVec& v) {
   return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
-// The largest float below t.
-inline float NextBelow(float t) { return std::nextafter(t, -INFINITY); }
-
 // Squared distance from p to the triangle a, b, c (closest point by Voronoi regions, after
 // Ericson, Real-Time Collision Detection, 5.1.5). In double: in float, the products lose the
 // distance to a triangle hundreds of times longer than wide by more than the caller's tolerance.
@@ -910,7 +343,8 @@ double PointTriangleDistanceSq(const ColVec& pf, const ColVec& af, const ColVec&
 // given that it reaches the face plane at time t (nd = n . d < 0). Any contact happens while
 // the centre is within r of the plane, that is between t and t + 2r / |nd|, and within r of the
 // triangle; the test asks whether the triangle comes within reach of the middle of that stretch
-// of the line. tolerance covers the rounding of the exact test.
+// of the line. tolerance covers the rounding of the exact test, which can also put a contact a
+// little before t.
 bool ContactPossible(const ColLine& line, float line_length, float r, const ColVec& p0,
                      const ColVec& p1, const ColVec& p2, float nd, float t, float limit,
                      float magnitude) {
@@ -918,6 +352,7 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
   float tolerance = 1e-4f * (1 + std::max(magnitude, tri_magnitude));
   float rate = -nd;
   float begin = t - tolerance / rate;
+  if (begin > limit) return false;
   // A negative radius puts the contact behind the plane: the reach is its size either way.
   float reach_r = std::fabs(r);
   float end = std::min(limit, t + (2 * reach_r + 2 * tolerance) / rate);
@@ -944,10 +379,59 @@ TriangleTree::Boxes4 CornerBoxes(const TriangleTree::SlotGroup& group) {
 }
 
 // Asks for the memory a leaf's visit reads, so its loads overlap rather than wait in turn.
-void PrefetchLeaf(const TriangleTree& tree, const TriangleTree::WideLeaf& leaf) {
-  const char* begin = reinterpret_cast<const char*>(&tree.groups[leaf.group]);
-  const std::size_t bytes = sizeof(TriangleTree::SlotGroup) * ((leaf.count + 3) / 4);
+void PrefetchGroups(const TriangleTree& tree, int first_group, int count) {
+  const char* begin = reinterpret_cast<const char*>(&tree.groups[first_group]);
+  const std::size_t bytes = sizeof(TriangleTree::SlotGroup) * ((count + 3) / 4);
   for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(begin + k);
+}
+
+// The answer as the plain walk of the median tree finds it: every triangle whose box overlaps
+// the sweep's box (box, tree space), in the median tree's leaf order, through SweepTriangle.
+// For the rare sweep whose answer depends on the order of the visits (see CollideTree).
+bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
+               const ColTransform& transform, const ColBox& box, ColHit& hit, ColTreeHint* hint) {
+  thread_local std::vector<int> found;
+  found.clear();
+  int stack[256];
+  int depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const TriangleTree::WideNode& node = tree.wide[stack[--depth]];
+    for (int lane = 0; lane < node.lanes; ++lane) {
+      const auto& rows = node.boxes.rows;
+      const ColBox lane_box{{rows[0][lane], rows[1][lane], rows[2][lane]},
+                            {rows[3][lane], rows[4][lane], rows[5][lane]}};
+      if (!lane_box.Overlaps(box)) continue;
+      if (node.lane[lane] >= 0) {
+        stack[depth++] = node.lane[lane];
+        continue;
+      }
+      const int first = 4 * ~node.lane[lane];
+      for (int k = first; k < first + node.count[lane]; ++k) {
+        const TreeTriangle& t = tree.triangles[tree.slots[k].triangle];
+        ColBox tri_box = ColBox::Empty();
+        tri_box.Add(tree.vertices[t.p0]);
+        tri_box.Add(tree.vertices[t.p1]);
+        tri_box.Add(tree.vertices[t.p2]);
+        if (tri_box.Overlaps(box)) found.push_back(k);
+      }
+    }
+  }
+  const std::int32_t* ranks = TreeSlotRanks(&tree);
+  std::sort(found.begin(), found.end(), [ranks](int a, int b) { return ranks[a] < ranks[b]; });
+  int best = -1;
+  for (int k : found) {
+    const TreeTriangle& t = tree.triangles[tree.slots[k].triangle];
+    if (SweepTriangle(hit, line, r, transform * tree.vertices[t.p0],
+                      transform * tree.vertices[t.p1], transform * tree.vertices[t.p2])) {
+      best = k;
+    }
+  }
+  if (best < 0) return false;
+  hit.surface = tree.slots[best].surface;
+  hit.triangle = tree.slots[best].index;
+  if (hint != nullptr) *hint = {tree.serial, tree.slots[best].triangle};
+  return true;
 }
 
 }  // namespace
@@ -958,7 +442,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     return CollideHeightField(*tree->height_field, tree->height_field_both_sides, tree->serial,
                               line, r, transform, hit, hint);
   }
-  if (tree == nullptr || tree->nodes.empty()) return false;
+  if (tree == nullptr || tree->wide.empty()) return false;
   if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
 
   // The sweep's box in caller space, then its eight corners in tree space.
@@ -1019,7 +503,8 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   // inside: the box lies within the sweep's box, and so does everything below it, so the
   // overlap tests can be skipped there.
   struct Pending {
-    int lane;  // a wide node, or ~ a leaf
+    int lane;   // a node, or ~ a leaf's first group
+    int count;  // a leaf's triangles
     float enter;
     bool inside;
   };
@@ -1027,22 +512,24 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     return box.a.x >= q.box.a.x && box.a.y >= q.box.a.y && box.a.z >= q.box.a.z &&
            box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
   };
-  // A visit pops one entry and pushes at most four, and the wide tree is half as deep as the
-  // binary one; the hinted leaf adds one.
-  Pending stack[128];
+  // A visit pops one entry and pushes at most four; the build bounds the depth (kMaxDepth in
+  // coltree_build.cpp) so that this is enough. The hinted group adds one.
+  Pending stack[256];
   int depth = 0;
   float t0, t1;
-  const TriangleTreeNode& root = tree->nodes[0];
-  if (!root.box.Overlaps(q.box) || !LineInBox(q, root.box, t0, t1)) return false;
-  stack[depth++] = {tree->wide_root, t0, within(root.box)};
-  // The hinted leaf goes on top, to be visited first, and is passed over when the walk reaches
-  // it again. A leaf's lane is negative, so 0 never matches one.
-  int hint_lane = 0;
+  if (!tree->box.Overlaps(q.box) || !LineInBox(q, tree->box, t0, t1)) return false;
+  stack[depth++] = {0, 0, t0, within(tree->box)};
+  // The hinted triangle's group goes on top, to be visited first, and is passed over when the
+  // walk reaches it again.
+  int hint_group = -1;
   bool hint_visited = false;
-  if (hint != nullptr && hint->tree == tree->serial && hint->leaf >= 0 &&
-      hint->leaf < static_cast<int>(tree->wide_leaves.size())) {
-    hint_lane = ~hint->leaf;
-    stack[depth++] = {hint_lane, -INFINITY, false};
+  if (hint != nullptr && hint->tree == tree->serial && hint->triangle >= 0 &&
+      hint->triangle < static_cast<int>(tree->triangle_slot.size()) &&
+      tree->triangle_slot[hint->triangle] >= 0) {
+    hint_group = tree->triangle_slot[hint->triangle] / 4;
+    int count = 1;
+    while (count < 4 && tree->slots[4 * hint_group + count].triangle >= 0) ++count;
+    stack[depth++] = {~hint_group, count, -INFINITY, false};
   }
 
   QueryLanes lanes(q);
@@ -1055,10 +542,12 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         3e-5f * conditioning * (magnitude * m_norm + caller_magnitude + 1);
     lanes.Transformed(m, inv_m, line.d, m_norm, std::fabs(r) + caller_tolerance, r, tolerance);
   }
+  const ColHit incoming = hit;
   LaneTimes times;
   bool any = false;
-  int best_slot = -1;  // leaf position of this query's best triangle so far
-  int best_leaf = -1;  // and its leaf
+  bool irregular = false;
+  int best_slot = -1;  // slot of this query's best triangle so far
+  const std::int32_t* ranks = nullptr;  // asked for at the first tie
   while (depth > 0) {
     Pending p = stack[--depth];
     if (p.enter > hit.time) continue;
@@ -1070,10 +559,13 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       int n = 0;
       for (; pass != 0; pass &= pass - 1) {
         const int lane = __builtin_ctz(pass);
-        Pending e{node.lane[lane], times.t0[lane], p.inside || (times.inside >> lane & 1)};
+        Pending e{node.lane[lane], node.count[lane], times.t0[lane],
+                  p.inside || (times.inside >> lane & 1)};
         if (e.lane >= 0) {
           __builtin_prefetch(&tree->wide[e.lane]);
           __builtin_prefetch(reinterpret_cast<const char*>(&tree->wide[e.lane]) + 64);
+        } else {
+          PrefetchGroups(*tree, ~e.lane, e.count);
         }
         int j = n++;
         for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
@@ -1082,23 +574,21 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       for (int k = 0; k < n; ++k) stack[depth++] = next[k];
       continue;
     }
-    if (p.lane == hint_lane) {
-      if (hint_visited) continue;
-      hint_visited = true;
-    }
-    const TriangleTree::WideLeaf& leaf = tree->wide_leaves[~p.lane];
-    PrefetchLeaf(*tree, leaf);
-    for (int base = 0; base < leaf.count; base += 4) {
-      const int valid = leaf.count - base >= 4 ? 15 : (1 << (leaf.count - base)) - 1;
-      const TriangleTree::SlotGroup& group = tree->groups[leaf.group + base / 4];
+    const int first_group = ~p.lane;
+    for (int base = 0; base < p.count; base += 4) {
+      const int group_no = first_group + base / 4;
+      if (group_no == hint_group) {
+        if (hint_visited) continue;
+        hint_visited = true;
+      }
+      const int valid = p.count - base >= 4 ? 15 : (1 << (p.count - base)) - 1;
+      const TriangleTree::SlotGroup& group = tree->groups[group_no];
       int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
       if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
       for (; pass != 0; pass &= pass - 1) {
         const int lane = __builtin_ctz(pass);
-        const int k = leaf.first + base + lane;
-        // A triangle earlier in leaf order than the best so far must beat it, not tie.
-        float best_time = hit.time;
-        float limit = k < best_slot ? NextBelow(best_time) : best_time;
+        const int k = 4 * group_no + lane;
+        const float best_time = hit.time;
         // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
         // transform the corners and so the face plane are the tree's own.
         const float(&c)[9][4] = group.corner;
@@ -1126,26 +616,48 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
         float nd = Dot(face.n, line.d);
         if (!(nd < 0)) continue;
         float t = FacePlaneTime(face, line, r, nd);
-        if (t > limit) continue;
-        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, limit, caller_magnitude)) {
+        // A ray meets a face at its plane time or not at all. A sphere's edge and corner
+        // contacts come later, but their rounding can put them a hair before it:
+        // ContactPossible keeps a margin for them.
+        if (!sphere && t > best_time) continue;
+        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time,
+                             caller_magnitude)) {
           continue;
         }
-        hit.time = limit;
-        if (SweepTriangleFace(hit, line, r, p0, p1, p2, face, t)) {
-          best_slot = k;
-          best_leaf = ~p.lane;
-          any = true;
-        } else {
-          hit.time = best_time;
+        const ColVec best_normal = hit.normal;
+        bool early = false;
+        const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
+        irregular = irregular || early;
+        if (!met) continue;
+        if (hit.time < t) {
+          // Such a contact, before its own face's plane time, is one that a plain walk skips
+          // when it comes to the triangle with a best time already below that plane time: it
+          // depends on the order of the visits.
+          irregular = true;
         }
+        if (best_slot >= 0 && hit.time == best_time) {
+          // Met at the very time of this tree's best so far: the later in leaf order answers.
+          if (ranks == nullptr) ranks = TreeSlotRanks(tree);
+          if (ranks[k] < ranks[best_slot]) {
+            hit.time = best_time;
+            hit.normal = best_normal;
+            continue;
+          }
+        }
+        best_slot = k;
+        any = true;
       }
     }
+  }
+  if (irregular) {
+    hit = incoming;
+    return PlainWalk(*tree, line, r, transform, q.box, hit, hint);
   }
   if (!any) return false;
   // The names are read once, for the winner only.
   const TriangleTree::Slot& slot = tree->slots[best_slot];
   hit.surface = slot.surface;
   hit.triangle = slot.index;
-  if (hint != nullptr) *hint = {tree->serial, best_leaf};
+  if (hint != nullptr) *hint = {tree->serial, slot.triangle};
   return true;
 }

@@ -32,8 +32,15 @@ bool SmallerRoot(float qa, float qb, float qc, float& t) {
 
 }  // namespace
 
-bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
-               const ColVec& n, const ColVec& e) {
+namespace {
+
+// SweepEdge. With early given, it also says when its answer hangs on hit.time beyond the
+// order of the times themselves: the corner's contact, computed after the cylinder's, can come
+// out a hair before it, and the test passes over the corner whenever the cylinder's time is
+// after hit.time. *early is set when a corner contact no later than hit.time is taken or
+// passed over while the cylinder's time is after it.
+bool EdgeContact(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
+                 const ColVec& n, const ColVec& e, bool* early) {
   // Edge frame: x along e, y along the edge, z along the face normal; origin at a. The
   // cylinder needs only x and z, so the edge's own axis is computed once it is needed.
   ColVec lo = line.o - a;
@@ -49,7 +56,8 @@ bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const
   float qc = o.x * o.x + o.z * o.z - r * r;
   float t;
   if (!SmallerRoot(qa, qb, qc, t)) return false;
-  if (t > hit.time) return false;
+  const float cylinder_time = t;
+  if (t > hit.time && early == nullptr) return false;
 
   ColVec ab = b - a;
   float len = Length(ab);
@@ -61,6 +69,7 @@ bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const
   if (y > len) return false;  // beyond b: b is the start corner of the next edge
   ColVec fn;
   if (y >= 0) {
+    if (t > hit.time) return false;
     fn = {o.x + d.x * t, 0, o.z + d.z * t};
   } else {
     // Before a: the sphere around corner a.
@@ -71,9 +80,22 @@ bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const
     if (!SmallerRoot(qa, qb, qc, t)) return false;
     if (t > hit.time) return false;
     fn = o + d * t;
+    if (early != nullptr && t < cylinder_time) {
+      ColHit passed = hit;
+      ColVec world = Normalize(e * fn.x + u * fn.y + n * fn.z);
+      if (AcceptHit(passed, line, t, world)) *early = true;
+      if (cylinder_time > hit.time) return false;
+    }
   }
   ColVec world = Normalize(e * fn.x + u * fn.y + n * fn.z);
   return AcceptHit(hit, line, t, world);
+}
+
+}  // namespace
+
+bool SweepEdge(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
+               const ColVec& n, const ColVec& e) {
+  return EdgeContact(hit, line, r, a, b, n, e, nullptr);
 }
 
 bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, const ColVec& p1,
@@ -87,7 +109,8 @@ bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, 
 }
 
 bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
-                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t) {
+                       const ColVec& p1, const ColVec& p2, const ColPlane& face, float t,
+                       bool* early) {
   const ColVec& n = face.n;
   // Edge planes contain the edge and the normal; their normals point into the triangle.
   ColPlane e0 = ColPlane::FromPoints(p0 + n, p1, p0);
@@ -104,8 +127,8 @@ bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& 
   }
   if (!(r > 0)) return false;
   // All three run: a later edge may match or beat an earlier one.
-  bool hit0 = SweepEdge(hit, line, r, p0, p1, n, e0.n);
-  bool hit1 = SweepEdge(hit, line, r, p1, p2, n, e1.n);
-  bool hit2 = SweepEdge(hit, line, r, p2, p0, n, e2.n);
+  bool hit0 = EdgeContact(hit, line, r, p0, p1, n, e0.n, early);
+  bool hit1 = EdgeContact(hit, line, r, p1, p2, n, e1.n, early);
+  bool hit2 = EdgeContact(hit, line, r, p2, p0, n, e2.n, early);
   return hit0 || hit1 || hit2;
 }

@@ -51,21 +51,22 @@ inline TreePtr BuildFrom(const std::vector<RawSurface>& surfaces) {
 
 inline ColTransform Identity() { return {}; }
 
-// The query as a plain walk: every node in left-right order, every triangle in list order,
-// only the box tests for culling.
-inline bool ReferenceCollideNode(const TriangleTree& tree, int node_no, const ColLine& line,
-                                 float r, const ColTransform& t, const ColBox& box,
-                                 ColHit& hit) {
-  const TriangleTreeNode& node = tree.nodes[node_no];
+// The query as a plain walk of the median tree: every node in left-right order, every triangle
+// in list order, only the box tests for culling.
+inline bool ReferenceCollideNode(const TriangleTree& tree, const MedianTree& median, int node_no,
+                                 const ColLine& line, float r, const ColTransform& t,
+                                 const ColBox& box, ColHit& hit) {
+  const TriangleTreeNode& node = median.nodes[node_no];
   if (!node.box.Overlaps(box)) return false;
   bool any = false;
   if (node.count == 0) {
-    if (node.left >= 0) any = ReferenceCollideNode(tree, node.left, line, r, t, box, hit) || any;
-    if (node.right >= 0) any = ReferenceCollideNode(tree, node.right, line, r, t, box, hit) || any;
+    for (int child : {node.left, node.right}) {
+      if (child >= 0) any = ReferenceCollideNode(tree, median, child, line, r, t, box, hit) || any;
+    }
     return any;
   }
   for (int k = node.first; k < node.first + node.count; ++k) {
-    const TreeTriangle& tri = tree.triangles[tree.leaf_triangles[k]];
+    const TreeTriangle& tri = tree.triangles[median.leaf_triangles[k]];
     const ColVec& p0 = tree.vertices[tri.p0];
     const ColVec& p1 = tree.vertices[tri.p1];
     const ColVec& p2 = tree.vertices[tri.p2];
@@ -93,7 +94,7 @@ inline bool ReferenceCollideTree(const TriangleTree& tree, const ColLine& line, 
   ColTransform inv = t.Inverse();
   ColBox box = ColBox::Empty();
   for (int k = 0; k < 8; ++k) box.Add(inv * sweep.Corner(k));
-  return ReferenceCollideNode(tree, 0, line, r, t, box, hit);
+  return ReferenceCollideNode(tree, TreeMedian(&tree), 0, line, r, t, box, hit);
 }
 
 inline void ExpectVec(const ColVec& v, float x, float y, float z, float tol = 1e-5f) {

@@ -1,8 +1,9 @@
-// The tree build against the build written as plainly as it can be: every node grows its box
+// The median tree against the build written as plainly as it can be: every node grows its box
 // triangle by triangle in its list's order and stable-sorts the list on its split axis. The
 // real build must give the very same tree, bit for bit (node boxes, with the sign of a zero
-// bound; splits; leaf order; the query's layout), since picks and collisions break ties by leaf
-// order.
+// bound; splits; leaf order), since picks and collisions break ties by its leaf order. And the
+// tree the queries walk: every triangle in it once, boxes that hold what is below them, and
+// each group's values as the one-at-a-time computations make them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,7 @@ void ExpectSameBox(const ColBox& got, const ColBox& want, int node) {
 }
 
 void ExpectPlainBuild(const TriangleTree& tree) {
+  const MedianTree& median = TreeMedian(&tree);
   std::vector<int> all;
   const auto n_verts = static_cast<std::int32_t>(tree.vertices.size());
   for (std::size_t k = 0; k < tree.triangles.size(); ++k) {
@@ -77,57 +79,110 @@ void ExpectPlainBuild(const TriangleTree& tree) {
   std::vector<TriangleTreeNode> nodes;
   std::vector<int> leaf_order;
   PlainBuild(tree, all, nodes, leaf_order);
-  EXPECT_EQ(tree.leaf_triangles, leaf_order);
-  ASSERT_EQ(tree.nodes.size(), nodes.size());
+  EXPECT_EQ(median.leaf_triangles, leaf_order);
+  ASSERT_EQ(median.nodes.size(), nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const int node = static_cast<int>(k);
-    ExpectSameBox(tree.nodes[k].box, nodes[k].box, node);
-    EXPECT_EQ(tree.nodes[k].left, nodes[k].left) << "node " << node;
-    EXPECT_EQ(tree.nodes[k].right, nodes[k].right) << "node " << node;
-    EXPECT_EQ(tree.nodes[k].first, nodes[k].first) << "node " << node;
-    EXPECT_EQ(tree.nodes[k].count, nodes[k].count) << "node " << node;
+    ExpectSameBox(median.nodes[k].box, nodes[k].box, node);
+    EXPECT_EQ(median.nodes[k].left, nodes[k].left) << "node " << node;
+    EXPECT_EQ(median.nodes[k].right, nodes[k].right) << "node " << node;
+    EXPECT_EQ(median.nodes[k].first, nodes[k].first) << "node " << node;
+    EXPECT_EQ(median.nodes[k].count, nodes[k].count) << "node " << node;
     if (::testing::Test::HasFailure()) return;
   }
 }
 
-// The query's layout of every leaf: corners, and the plane and sphere each triangle gets one at
-// a time, bit for bit; unused lanes all zero.
-void ExpectLeafGroups(const TriangleTree& tree) {
-  for (const TriangleTree::WideLeaf& leaf : tree.wide_leaves) {
-    for (int k = 0; k < (leaf.count + 3) / 4 * 4; ++k) {
-      const TriangleTree::SlotGroup& group = tree.groups[leaf.group + k / 4];
-      const int lane = k % 4;
-      ColVec p[3];
-      ColPlane plane;
-      ColVec centre;
-      float radius = 0;
-      if (k < leaf.count) {
-        const int tri = tree.leaf_triangles[leaf.first + k];
-        for (int c = 0; c < 3; ++c) p[c] = Corner(tree, tri, c);
-        plane = ColPlane::FromPoints(p[0], p[1], p[2]);
-        centre = ((p[0] + p[1]) + p[2]) * 0.33333334f;
-        const float r2 = std::max({Dot(p[0] - centre, p[0] - centre),
-                                   Dot(p[1] - centre, p[1] - centre),
-                                   Dot(p[2] - centre, p[2] - centre)});
-        radius = std::sqrt(r2) * 1.0001f;
-      }
-      const float want[17] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x,
-                              p[2].y, p[2].z, plane.n.x, plane.n.y, plane.n.z, plane.d,
-                              centre.x, centre.y, centre.z, radius};
-      float got[17];
-      for (int row = 0; row < 9; ++row) got[row] = group.corner[row][lane];
-      for (int row = 0; row < 4; ++row) {
-        got[9 + row] = group.plane[row][lane];
-        got[13 + row] = group.sphere[row][lane];
-      }
-      for (int v = 0; v < 17; ++v) {
-        // NaN planes (degenerate triangles) stay NaN; any NaN will do.
-        const bool same = SameBits(got[v], want[v]) || (std::isnan(got[v]) && std::isnan(want[v]));
-        EXPECT_TRUE(same) << "slot " << leaf.first + k << " value " << v << ": " << got[v]
-                          << " against " << want[v];
-      }
-      if (::testing::Test::HasFailure()) return;
+bool Within(const ColBox& inner, const ColBox& outer) {
+  return outer.a.x <= inner.a.x && outer.a.y <= inner.a.y && outer.a.z <= inner.a.z &&
+         inner.b.x <= outer.b.x && inner.b.y <= outer.b.y && inner.b.z <= outer.b.z;
+}
+
+ColBox LaneBox(const TriangleTree::WideNode& node, int lane) {
+  const auto& r = node.boxes.rows;
+  return {{r[0][lane], r[1][lane], r[2][lane]}, {r[3][lane], r[4][lane], r[5][lane]}};
+}
+
+// Below wide node `index` (whose box is box): every lane's box within box, every leaf's
+// triangles within its lane's box; counts how often each slot is reached.
+void WalkLayout(const TriangleTree& tree, int index, const ColBox& box, std::vector<int>& seen) {
+  const TriangleTree::WideNode& node = tree.wide[index];
+  for (int lane = 0; lane < node.lanes; ++lane) {
+    const ColBox lane_box = LaneBox(node, lane);
+    EXPECT_TRUE(Within(lane_box, box)) << "node " << index << " lane " << lane;
+    if (node.lane[lane] >= 0) {
+      ASSERT_LT(node.lane[lane], static_cast<int>(tree.wide.size()));
+      WalkLayout(tree, node.lane[lane], lane_box, seen);
+      continue;
     }
+    const int count = node.count[lane];
+    ASSERT_GT(count, 0);
+    for (int k = 0; k < (count + 3) / 4 * 4; ++k) {
+      const std::size_t slot = 4 * static_cast<std::size_t>(~node.lane[lane]) + k;
+      ASSERT_LT(slot, tree.slots.size());
+      const int tri = tree.slots[slot].triangle;
+      EXPECT_EQ(tri >= 0, k < count) << "slot " << slot;
+      if (tri < 0) continue;
+      ++seen[slot];
+      ColBox t = ColBox::Empty();
+      for (int c = 0; c < 3; ++c) t.Add(Corner(tree, tri, c));
+      EXPECT_TRUE(Within(t, lane_box) || std::isnan(t.a.x + t.b.x + t.a.y + t.b.y + t.a.z + t.b.z))
+          << "slot " << slot;
+    }
+  }
+}
+
+// The layout the query walks: each triangle of the tree (and only those) in one slot, named
+// right, and each group's corners, and the plane and sphere each triangle gets one at a time,
+// bit for bit; unused lanes all zero.
+void ExpectQueryLayout(const TriangleTree& tree) {
+  std::vector<int> seen(tree.slots.size(), 0);
+  WalkLayout(tree, 0, tree.box, seen);
+  const auto n_verts = static_cast<std::int32_t>(tree.vertices.size());
+  ASSERT_EQ(tree.triangle_slot.size(), tree.triangles.size());
+  for (std::size_t k = 0; k < tree.triangles.size(); ++k) {
+    const TreeTriangle& t = tree.triangles[k];
+    const bool valid = std::max({t.p0, t.p1, t.p2}) < n_verts && std::min({t.p0, t.p1, t.p2}) >= 0;
+    const int slot = tree.triangle_slot[k];
+    EXPECT_EQ(slot >= 0, valid) << "triangle " << k;
+    if (slot < 0) continue;
+    EXPECT_EQ(seen[slot], 1) << "triangle " << k;
+    EXPECT_EQ(tree.slots[slot].triangle, static_cast<int>(k));
+    EXPECT_EQ(tree.slots[slot].surface, t.surface);
+    EXPECT_EQ(tree.slots[slot].index, t.index);
+  }
+  for (std::size_t s = 0; s < tree.slots.size(); ++s) {
+    const TriangleTree::SlotGroup& group = tree.groups[s / 4];
+    const int lane = static_cast<int>(s % 4);
+    ColVec p[3];
+    ColPlane plane;
+    ColVec centre;
+    float radius = 0;
+    const int tri = tree.slots[s].triangle;
+    if (tri >= 0) {
+      for (int c = 0; c < 3; ++c) p[c] = Corner(tree, tri, c);
+      plane = ColPlane::FromPoints(p[0], p[1], p[2]);
+      centre = ((p[0] + p[1]) + p[2]) * 0.33333334f;
+      const float r2 = std::max({Dot(p[0] - centre, p[0] - centre),
+                                 Dot(p[1] - centre, p[1] - centre),
+                                 Dot(p[2] - centre, p[2] - centre)});
+      radius = std::sqrt(r2) * 1.0001f;
+    }
+    const float want[17] = {p[0].x, p[0].y, p[0].z, p[1].x, p[1].y, p[1].z, p[2].x,
+                            p[2].y, p[2].z, plane.n.x, plane.n.y, plane.n.z, plane.d,
+                            centre.x, centre.y, centre.z, radius};
+    float got[17];
+    for (int row = 0; row < 9; ++row) got[row] = group.corner[row][lane];
+    for (int row = 0; row < 4; ++row) {
+      got[9 + row] = group.plane[row][lane];
+      got[13 + row] = group.sphere[row][lane];
+    }
+    for (int v = 0; v < 17; ++v) {
+      // NaN planes (degenerate triangles) stay NaN; any NaN will do.
+      const bool same = SameBits(got[v], want[v]) || (std::isnan(got[v]) && std::isnan(want[v]));
+      EXPECT_TRUE(same) << "slot " << s << " value " << v << ": " << got[v] << " against "
+                        << want[v];
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
@@ -229,7 +284,7 @@ TEST(BuildTree, EveryNodeAndLeafMatchesAPlainStableSortBuild) {
     SCOPED_TRACE(c.name);
     TreePtr tree = BuildFrom(c.surfaces);
     ExpectPlainBuild(*tree);
-    ExpectLeafGroups(*tree);
+    ExpectQueryLayout(*tree);
   }
 }
 
@@ -253,13 +308,9 @@ TEST(BuildTree, RebuildInTheOldTreesMemoryMatchesAFreshBuild) {
     TreePtr fresh = BuildFrom(c.surfaces);
     EXPECT_NE(tree->serial, old_serial);
     EXPECT_NE(tree->serial, fresh->serial);
-    EXPECT_EQ(tree->leaf_triangles, fresh->leaf_triangles);
-    ASSERT_EQ(tree->nodes.size(), fresh->nodes.size());
-    for (std::size_t k = 0; k < fresh->nodes.size(); ++k) {
-      ExpectSameBox(tree->nodes[k].box, fresh->nodes[k].box, static_cast<int>(k));
-      EXPECT_EQ(tree->nodes[k].left, fresh->nodes[k].left);
-      EXPECT_EQ(tree->nodes[k].count, fresh->nodes[k].count);
-    }
+    EXPECT_EQ(TreeMedian(tree).leaf_triangles, TreeMedian(fresh.get()).leaf_triangles);
+    ExpectSameBox(tree->box, fresh->box, 0);
+    EXPECT_EQ(tree->triangle_slot, fresh->triangle_slot);
     ASSERT_EQ(tree->groups.size(), fresh->groups.size());
     EXPECT_EQ(std::memcmp(tree->groups.data(), fresh->groups.data(),
                           fresh->groups.size() * sizeof(TriangleTree::SlotGroup)),
@@ -270,14 +321,16 @@ TEST(BuildTree, RebuildInTheOldTreesMemoryMatchesAFreshBuild) {
                             sizeof(TriangleTree::Boxes4)),
                 0);
       EXPECT_EQ(tree->wide[k].lanes, fresh->wide[k].lanes);
-      for (int lane = 0; lane < 4; ++lane)
+      for (int lane = 0; lane < 4; ++lane) {
         EXPECT_EQ(tree->wide[k].lane[lane], fresh->wide[k].lane[lane]);
+        EXPECT_EQ(tree->wide[k].count[lane], fresh->wide[k].count[lane]);
+      }
     }
-    EXPECT_EQ(tree->wide_root, fresh->wide_root);
     ASSERT_EQ(tree->slots.size(), fresh->slots.size());
     for (std::size_t k = 0; k < fresh->slots.size(); ++k) {
       EXPECT_EQ(tree->slots[k].surface, fresh->slots[k].surface);
       EXPECT_EQ(tree->slots[k].index, fresh->slots[k].index);
+      EXPECT_EQ(tree->slots[k].triangle, fresh->slots[k].triangle);
     }
   }
   FreeTree(tree);

@@ -17,29 +17,31 @@ RawSurface Row(int n, float spacing) {
   return s;
 }
 
-std::vector<int> LeafList(const TriangleTree& tree, const TriangleTreeNode& node) {
+std::vector<int> LeafList(const MedianTree& tree, const TriangleTreeNode& node) {
   return {tree.leaf_triangles.begin() + node.first,
           tree.leaf_triangles.begin() + node.first + node.count};
 }
 
 TEST(BuildTree, SixteenTrianglesMakeOneLeafSeventeenSplitEightNine) {
-  TreePtr sixteen = BuildFrom({Row(16, 1)});
-  EXPECT_EQ(sixteen->nodes.size(), 1u);
-  EXPECT_EQ(sixteen->Root().count, 16);
-  EXPECT_EQ(sixteen->Root().left, -1);
+  TreePtr sixteen_tree = BuildFrom({Row(16, 1)});
+  const MedianTree& sixteen = TreeMedian(sixteen_tree.get());
+  EXPECT_EQ(sixteen.nodes.size(), 1u);
+  EXPECT_EQ(sixteen.Root().count, 16);
+  EXPECT_EQ(sixteen.Root().left, -1);
 
-  TreePtr seventeen = BuildFrom({Row(17, 1)});
-  const TriangleTreeNode& root = seventeen->Root();
+  TreePtr seventeen_tree = BuildFrom({Row(17, 1)});
+  const MedianTree& seventeen = TreeMedian(seventeen_tree.get());
+  const TriangleTreeNode& root = seventeen.Root();
   EXPECT_EQ(root.count, 0);
   ASSERT_GE(root.left, 0);
   ASSERT_GE(root.right, 0);
-  const TriangleTreeNode& left = seventeen->nodes[root.left];
-  const TriangleTreeNode& right = seventeen->nodes[root.right];
+  const TriangleTreeNode& left = seventeen.nodes[root.left];
+  const TriangleTreeNode& right = seventeen.nodes[root.right];
   EXPECT_EQ(left.count, 8);
   EXPECT_EQ(right.count, 9);
   // The row runs along x: the left half holds the lower centres, in order.
-  EXPECT_EQ(LeafList(*seventeen, left), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(LeafList(*seventeen, right), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(LeafList(seventeen, left), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(LeafList(seventeen, right), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
   // Boxes enclose every corner below them.
   ExpectVec(root.box.a, 0, 0, 0);
   ExpectVec(root.box.b, 16.1f, 0, 0.1f);
@@ -58,7 +60,8 @@ int SplitAxisOf(float ex, float ey, float ez) {
   point({ex, ey, ez});
   for (int k = 0; k < 13; ++k) point({ex / 2, ey / 2, ez / 2});
   TreePtr tree = BuildFrom({s});
-  return tree->leaf_triangles[tree->nodes[tree->Root().left].first];
+  const MedianTree& median = TreeMedian(tree.get());
+  return median.leaf_triangles[median.nodes[median.Root().left].first];
 }
 
 TEST(BuildTree, SplitAxisIsTheLongestPreferringYThenZThenX) {
@@ -85,7 +88,7 @@ TEST(BuildTree, EqualCentresKeepTheirOrder) {
   TreePtr tree = BuildFrom({s});
   std::vector<int> expected(200);
   for (int k = 0; k < 200; ++k) expected[k] = k;
-  EXPECT_EQ(tree->leaf_triangles, expected);
+  EXPECT_EQ(TreeMedian(tree.get()).leaf_triangles, expected);
   // A ray meets them all at the same time: the last in leaf order wins, across leaves.
   ColHit hit;
   ASSERT_TRUE(CollideTree(tree.get(), {{0.2f, 1, 0.2f}, {0, -2, 0}}, 0, Identity(), hit));
@@ -137,13 +140,14 @@ TEST(BuildTree, LeafOrderMatchesAPlainStableSortBuild) {
   std::vector<int> all(tree->triangles.size()), expected;
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
   ReferenceLeafOrder(*tree, all, expected);
-  EXPECT_EQ(tree->leaf_triangles, expected);
+  EXPECT_EQ(TreeMedian(tree.get()).leaf_triangles, expected);
 }
 
 TEST(BuildTree, EmptyAndInvalidInput) {
   TreePtr empty = BuildFrom({});
-  EXPECT_EQ(empty->Root().count, 0);
-  EXPECT_EQ(empty->Root().left, -1);
+  EXPECT_EQ(TreeMedian(empty.get()).Root().count, 0);
+  EXPECT_EQ(TreeMedian(empty.get()).Root().left, -1);
+  EXPECT_EQ(empty->wide[0].lanes, 0);
   ColHit hit;
   EXPECT_FALSE(CollideTree(empty.get(), {{0, 1, 0}, {0, -2, 0}}, 1, Identity(), hit));
 
@@ -152,7 +156,8 @@ TEST(BuildTree, EmptyAndInvalidInput) {
   s.FloorQuad(-1, 1, -1, 1, 0);
   s.corners[5] = 99;
   TreePtr tree = BuildFrom({s});
-  EXPECT_EQ(tree->leaf_triangles, std::vector<int>{0});
+  EXPECT_EQ(TreeMedian(tree.get()).leaf_triangles, std::vector<int>{0});
+  EXPECT_EQ(tree->triangle_slot, std::vector<std::int32_t>{0});
   EXPECT_TRUE(CollideTree(tree.get(), {{-0.5f, 1, -0.5f}, {0, -2, 0}}, 0, Identity(), hit));
   ColHit other_half;
   EXPECT_FALSE(CollideTree(tree.get(), {{0.5f, 1, 0.5f}, {0, -2, 0}}, 0, Identity(), other_half));
@@ -260,24 +265,25 @@ TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
   }
 }
 
-// Whether leaf `leaf` of tree holds the triangle hit names.
-bool LeafHoldsHit(const TriangleTree& tree, int leaf, const ColHit& hit) {
-  const TriangleTree::WideLeaf& l = tree.wide_leaves[leaf];
-  for (int k = l.first; k < l.first + l.count; ++k) {
-    if (tree.slots[k].surface == hit.surface && tree.slots[k].index == hit.triangle) return true;
+// The tree's number of the triangle hit names.
+int TriangleOf(const TriangleTree& tree, const ColHit& hit) {
+  for (std::size_t k = 0; k < tree.triangles.size(); ++k) {
+    if (tree.triangles[k].surface == hit.surface && tree.triangles[k].index == hit.triangle) {
+      return static_cast<int>(k);
+    }
   }
-  return false;
+  return -1;
 }
 
 // Runs `queries` random sweeps against a soup of `triangles` and compares the query with the
-// plain walk, bit for bit; returns how many hit. Each query also runs with a hint: the leaf of
-// the answer itself (so the winner comes first and ties must still go by leaf order), a random
-// leaf, one past the last leaf, or another tree's.
+// plain walk, bit for bit; returns how many hit. Each query also runs with a hint: the answer
+// itself (so the winner comes first and ties must still go by leaf order), a random triangle,
+// one past the last, or another tree's.
 int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> u(-1, 1);
   TreePtr tree = RandomSoup(rng, triangles);
-  const int leaves = static_cast<int>(tree->wide_leaves.size());
+  const int count = static_cast<int>(tree->triangles.size());
   int hits = 0;
   for (int q = 0; q < queries; ++q) {
     ColTransform t = RandomTransform(rng, q % 5);
@@ -295,13 +301,9 @@ int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
     bool g = CollideTree(tree.get(), line, radius, t, got);
     ColTreeHint hint;
     switch (q % 4) {
-      case 0:
-        for (int leaf = 0; e && leaf < leaves; ++leaf) {
-          if (LeafHoldsHit(*tree, leaf, expected)) hint = {tree->serial, leaf};
-        }
-        break;
-      case 1: hint = {tree->serial, std::uniform_int_distribution<int>(0, leaves - 1)(rng)}; break;
-      case 2: hint = {tree->serial, leaves}; break;
+      case 0: hint = {tree->serial, e ? TriangleOf(*tree, expected) : 0}; break;
+      case 1: hint = {tree->serial, std::uniform_int_distribution<int>(0, count - 1)(rng)}; break;
+      case 2: hint = {tree->serial, count}; break;
       case 3: hint = {tree->serial + 1, 0}; break;
     }
     const ColTreeHint hint_before = hint;
@@ -315,14 +317,13 @@ int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
       EXPECT_EQ(result->normal.y, expected.normal.y) << "query " << q;
       EXPECT_EQ(result->normal.z, expected.normal.z) << "query " << q;
     }
-    // A hit leaves the hint naming the winner's leaf; a miss leaves it as it was.
+    // A hit leaves the hint naming the winner; a miss leaves it as it was.
     if (h) {
       EXPECT_EQ(hint.tree, tree->serial) << "query " << q;
-      EXPECT_TRUE(hint.leaf >= 0 && hint.leaf < leaves && LeafHoldsHit(*tree, hint.leaf, hinted))
-          << "query " << q;
+      EXPECT_EQ(hint.triangle, TriangleOf(*tree, hinted)) << "query " << q;
     } else {
       EXPECT_EQ(hint.tree, hint_before.tree) << "query " << q;
-      EXPECT_EQ(hint.leaf, hint_before.leaf) << "query " << q;
+      EXPECT_EQ(hint.triangle, hint_before.triangle) << "query " << q;
     }
     if (::testing::Test::HasFailure()) break;
     hits += g;

@@ -1,0 +1,561 @@
+// Building a mesh's triangle tree: the triangles collected from the surfaces, a binary tree of
+// boxes over them cut by surface-area cost, and the four-wide layout the query walks.
+//
+// The binary tree is a binned surface-area build (after Wald, "On fast construction of SAH-based
+// bounding volume hierarchies", 2007): each node bins its triangles' box centres on all three
+// axes and cuts where the expected cost of a line's visit is lowest, the cost of a leaf counted
+// in groups of four triangles, the way the query tests them. The four-wide layout then takes
+// the binary tree two levels at a time, opening the child of largest area first, and packs each
+// leaf's triangles in groups of four with their planes, bounding spheres and corners side by
+// side.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "engine/collision/colcore.h"
+#include "engine/collision/colsimd.h"
+
+namespace {
+
+// Triangle `index` of a surface whose n_verts vertices start at base, unless a corner names a
+// vertex the surface does not have.
+void AddTriangle(TreeBuilder* builder, int n_verts, std::uint32_t base, std::uint32_t c0,
+                 std::uint32_t c1, std::uint32_t c2, int surface, int index) {
+  const auto limit = static_cast<std::uint32_t>(n_verts);
+  if (c0 >= limit || c1 >= limit || c2 >= limit) return;
+  TreeTriangle tri;
+  tri.surface = surface;
+  tri.p0 = static_cast<std::int32_t>(base + c0);
+  tri.p1 = static_cast<std::int32_t>(base + c1);
+  tri.p2 = static_cast<std::int32_t>(base + c2);
+  tri.index = index;
+  builder->triangles.push_back(tri);
+}
+
+}  // namespace
+
+TreeBuilder* NewTreeBuilder() { return new TreeBuilder; }
+
+void FreeTreeBuilder(TreeBuilder* builder) { delete builder; }
+
+void AddSurfaceData(TreeBuilder* builder, int n_tris, int n_verts, const std::uint32_t* corners,
+                    const float* coords, int surface) {
+  if (n_tris < 0) n_tris = 0;
+  if (n_verts < 0) n_verts = 0;
+  builder->triangles.reserve(builder->triangles.size() + n_tris);
+  builder->vertices.reserve(builder->vertices.size() + n_verts);
+  auto base = static_cast<std::uint32_t>(builder->vertices.size());
+  for (int t = 0; t < n_tris; ++t) {
+    const std::uint32_t* c = corners + 3 * t;
+    AddTriangle(builder, n_verts, base, c[0], c[1], c[2], surface, t);
+  }
+  for (int v = 0; v < n_verts; ++v) {
+    builder->vertices.push_back({coords[3 * v], coords[3 * v + 1], coords[3 * v + 2]});
+  }
+}
+
+void AddRenderSurface(TreeBuilder* builder, int n_tris, int n_verts, const std::uint16_t* tris,
+                      const float* coords, int surface) {
+  if (n_tris < 0) n_tris = 0;
+  if (n_verts < 0) n_verts = 0;
+  builder->triangles.reserve(builder->triangles.size() + n_tris);
+  auto base = static_cast<std::uint32_t>(builder->vertices.size());
+  for (int t = 0; t < n_tris; ++t) {
+    const std::uint16_t* c = tris + 3 * t;
+    AddTriangle(builder, n_verts, base, c[2], c[1], c[0], surface, t);
+  }
+  builder->vertices.resize(builder->vertices.size() + n_verts);
+  ColVec* out = builder->vertices.data() + base;
+  for (int v = 0; v < n_verts; ++v) {
+    out[v] = {coords[3 * v], coords[3 * v + 1], -coords[3 * v + 2]};
+  }
+}
+
+namespace {
+
+using namespace colsimd;
+
+// A triangle as the surface-area build sees it: its box (lanes x, y, z; lo[3] is 0) and number.
+struct alignas(16) SahItem {
+  float lo[4];
+  float hi[3];
+  int tri;
+};
+
+// A box as two lanes of four (the fourth lane unused).
+struct Box4 {
+  F4 lo = Splat(INFINITY), hi = Splat(-INFINITY);
+  void Grow(F4 a, F4 b) {
+    lo = Min(a, lo);
+    hi = Max(b, hi);
+  }
+  void Grow(const Box4& o) { Grow(o.lo, o.hi); }
+  ColBox ToBox() const {
+    alignas(16) float a[4], b[4];
+    Store(a, lo);
+    Store(b, hi);
+    return {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}};
+  }
+  // Half the surface area; 0 for an empty or flat box, NaN never.
+  float HalfArea() const {
+    alignas(16) float d[4];
+    Store(d, hi - lo);
+    const float dx = d[0], dy = d[1], dz = d[2];
+    const float area = dx * dy + dy * dz + dz * dx;
+    return area > 0 ? area : 0;
+  }
+};
+
+inline F4 ItemLo(const SahItem& item) { return Load(item.lo); }
+inline F4 ItemHi(const SahItem& item) { return LoadUnaligned(item.hi); }
+
+// Groups of four a leaf of n triangles takes.
+inline int Groups(int n) { return (n + 3) / 4; }
+
+// A node of the binary tree: a leaf holds items [first, first + count).
+struct BinaryNode {
+  ColBox box;
+  int left = -1, right = -1;
+  int first = 0, count = 0;
+};
+
+// Costs in units of one test of a group of four triangles: visiting a binary node costs about
+// half a four-wide node's box test.
+constexpr float kNodeCost = 0.5f;
+// Leaves hold at most this many triangles.
+constexpr int kMaxLeaf = 16;
+// Centre bins per axis.
+constexpr int kBins = 16;
+// Below this depth a node is cut at its middle item instead, which bounds the depth (and the
+// query's stack) whatever the triangles.
+constexpr int kMaxCostDepth = 40;
+
+class SahBuilder {
+ public:
+  SahBuilder(std::vector<SahItem>& items, std::vector<BinaryNode>& nodes)
+      : items_(items), nodes_(nodes) {}
+
+  void Build() {
+    nodes_.clear();
+    nodes_.emplace_back();
+    Box4 all;
+    for (const SahItem& item : items_) all.Grow(ItemLo(item), ItemHi(item));
+    nodes_[0].box = all.ToBox();
+    struct Task {
+      int node, first, count, depth;
+      Box4 box;
+    };
+    std::vector<Task> tasks;
+    tasks.push_back({0, 0, static_cast<int>(items_.size()), 0, all});
+    while (!tasks.empty()) {
+      const Task task = tasks.back();
+      tasks.pop_back();
+      Box4 left_box, right_box;
+      const int left_count = Split(task.first, task.count, task.depth, task.box, left_box,
+                                   right_box);
+      if (left_count == 0) {
+        nodes_[task.node].first = task.first;
+        nodes_[task.node].count = task.count;
+        continue;
+      }
+      const int left = static_cast<int>(nodes_.size());
+      nodes_.emplace_back();
+      nodes_.emplace_back();
+      nodes_[left].box = left_box.ToBox();
+      nodes_[left + 1].box = right_box.ToBox();
+      nodes_[task.node].left = left;
+      nodes_[task.node].right = left + 1;
+      tasks.push_back({left + 1, task.first + left_count, task.count - left_count,
+                       task.depth + 1, right_box});
+      tasks.push_back({left, task.first, left_count, task.depth + 1, left_box});
+    }
+  }
+
+ private:
+  // Cuts items [first, first + count) in two; returns the left part's size (its items first)
+  // with both parts' boxes, or 0 when the node is to be a leaf.
+  int Split(int first, int count, int depth, const Box4& box, Box4& left_box, Box4& right_box) {
+    if (count <= 4) return 0;
+    SahItem* items = items_.data() + first;
+    // The bounds of the centres (doubled: lo + hi).
+    Box4 centres;
+    for (int k = 0; k < count; ++k) {
+      const F4 c = ItemLo(items[k]) + ItemHi(items[k]);
+      centres.Grow(c, c);
+    }
+    alignas(16) float c_lo[4], c_hi[4];
+    Store(c_lo, centres.lo);
+    Store(c_hi, centres.hi);
+    int axis = -1, cut = 0;
+    if (depth < kMaxCostDepth) {
+      const float node_area = box.HalfArea();
+      float best = count <= kMaxLeaf ? node_area * static_cast<float>(Groups(count)) : INFINITY;
+      BestCut(items, count, c_lo, c_hi, node_area, best, axis, cut);
+    }
+    int left_count;
+    if (axis >= 0) {
+      const float lo = c_lo[axis];
+      const float scale = static_cast<float>(kBins) / (c_hi[axis] - c_lo[axis]);
+      SahItem* mid = std::partition(items, items + count, [&](const SahItem& item) {
+        return Bin((item.lo[axis] + item.hi[axis] - lo) * scale) < cut;
+      });
+      left_count = static_cast<int>(mid - items);
+    } else if (count <= kMaxLeaf) {
+      return 0;
+    } else {
+      // No cut pays, or the tree is deep: the middle item on the widest axis of the centres
+      // (NaN centres last).
+      int wide = 0;
+      for (int a = 1; a < 3; ++a) {
+        if (c_hi[a] - c_lo[a] > c_hi[wide] - c_lo[wide]) wide = a;
+      }
+      auto key = [wide](const SahItem& item) {
+        const float c = item.lo[wide] + item.hi[wide];
+        return std::isnan(c) ? INFINITY : c;
+      };
+      left_count = count / 2;
+      std::nth_element(items, items + left_count, items + count,
+                       [&key](const SahItem& a, const SahItem& b) { return key(a) < key(b); });
+    }
+    left_box = Box4();
+    right_box = Box4();
+    for (int k = 0; k < left_count; ++k) left_box.Grow(ItemLo(items[k]), ItemHi(items[k]));
+    for (int k = left_count; k < count; ++k) right_box.Grow(ItemLo(items[k]), ItemHi(items[k]));
+    return left_count;
+  }
+
+  // The bin of a centre's scaled offset; NaN and anything below 0 go to the first bin.
+  static int Bin(float f) {
+    if (!(f > 0)) return 0;
+    return f < kBins - 1 ? static_cast<int>(f) : kBins - 1;
+  }
+
+  // The cheapest cut of all three axes that costs less than best: axis and the first bin of
+  // the right side (items whose bin is below cut go left).
+  void BestCut(const SahItem* items, int count, const float* c_lo, const float* c_hi,
+               float node_area, float& best, int& axis, int& cut) {
+    Box4 bins[3][kBins];
+    int counts[3][kBins] = {};
+    float scale[3];
+    for (int a = 0; a < 3; ++a) {
+      const float extent = c_hi[a] - c_lo[a];
+      scale[a] = extent > 0 ? static_cast<float>(kBins) / extent : 0;
+    }
+    for (int k = 0; k < count; ++k) {
+      const F4 lo = ItemLo(items[k]), hi = ItemHi(items[k]);
+      for (int a = 0; a < 3; ++a) {
+        if (scale[a] == 0) continue;
+        const int b = Bin((items[k].lo[a] + items[k].hi[a] - c_lo[a]) * scale[a]);
+        bins[a][b].Grow(lo, hi);
+        ++counts[a][b];
+      }
+    }
+    for (int a = 0; a < 3; ++a) {
+      if (!(scale[a] > 0) || !std::isfinite(scale[a])) continue;
+      float right_area[kBins];
+      int right_count[kBins];
+      Box4 acc;
+      int n = 0;
+      for (int b = kBins - 1; b > 0; --b) {
+        acc.Grow(bins[a][b]);
+        n += counts[a][b];
+        right_area[b] = acc.HalfArea();
+        right_count[b] = n;
+      }
+      acc = Box4();
+      n = 0;
+      for (int b = 1; b < kBins; ++b) {
+        acc.Grow(bins[a][b - 1]);
+        n += counts[a][b - 1];
+        if (n == 0 || right_count[b] == 0) continue;
+        const float cost = kNodeCost * node_area +
+                           acc.HalfArea() * static_cast<float>(Groups(n)) +
+                           right_area[b] * static_cast<float>(Groups(right_count[b]));
+        if (cost < best) {
+          best = cost;
+          axis = a;
+          cut = b;
+        }
+      }
+    }
+  }
+
+  std::vector<SahItem>& items_;
+  std::vector<BinaryNode>& nodes_;
+};
+
+using Boxes4 = TriangleTree::Boxes4;
+
+void SetLane(Boxes4& boxes, int lane, const ColBox& box) {
+  const float values[6] = {box.a.x, box.a.y, box.a.z, box.b.x, box.b.y, box.b.z};
+  for (int row = 0; row < 6; ++row) boxes.rows[row][lane] = values[row];
+}
+
+Boxes4 EmptyBoxes() {
+  Boxes4 boxes;
+  for (int lane = 0; lane < 4; ++lane) SetLane(boxes, lane, ColBox::Empty());
+  return boxes;
+}
+
+// The groups of a leaf of triangles tris[0 .. count): corners, face planes as
+// ColPlane::FromPoints makes them, and spheres around the triangles, four lanes at a time with
+// the very operations, in the same order, of one triangle at a time. Fills the leaf's slots.
+void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
+  const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
+  for (int k = 0; k < count; k += 4) {
+    const int group_no = static_cast<int>(tree.groups.size());
+    tree.groups.emplace_back();
+    TriangleTree::SlotGroup& group = tree.groups.back();
+    const int used = std::min(4, count - k);
+    for (int lane = 0; lane < 4; ++lane) {
+      // Unused lanes get zero corners here and a zero plane and sphere below; the query never
+      // lets them through.
+      ColVec corners[3];
+      TriangleTree::Slot& slot = tree.slots[4 * static_cast<std::size_t>(group_no) + lane];
+      if (lane < used) {
+        const int tri_no = tris[k + lane];
+        const TreeTriangle& t = tree.triangles[tri_no];
+        corners[0] = tree.vertices[t.p0];
+        corners[1] = tree.vertices[t.p1];
+        corners[2] = tree.vertices[t.p2];
+        slot = {t.surface, t.index, tri_no};
+        tree.triangle_slot[tri_no] = 4 * group_no + lane;
+      } else {
+        slot = TriangleTree::Slot();
+      }
+      for (int c = 0; c < 3; ++c) {
+        group.corner[3 * c][lane] = corners[c].x;
+        group.corner[3 * c + 1][lane] = corners[c].y;
+        group.corner[3 * c + 2][lane] = corners[c].z;
+      }
+    }
+    F4 p[3][3];
+    for (int c = 0; c < 3; ++c) {
+      for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
+    }
+    // ColPlane::FromPoints.
+    const F4 e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const F4 e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    F4 nx = e1[1] * e2[2] - e1[2] * e2[1];
+    F4 ny = e1[2] * e2[0] - e1[0] * e2[2];
+    F4 nz = e1[0] * e2[1] - e1[1] * e2[0];
+    const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
+    nx = nx / length;
+    ny = ny / length;
+    nz = nz / length;
+    const F4 d = -(nx * p[0][0] + ny * p[0][1] + nz * p[0][2]);
+    // The sphere: the centre, and the farthest corner's distance (the first of equals, as
+    // std::max keeps it) grown a little.
+    F4 centre[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
+    }
+    F4 r2;
+    for (int c = 0; c < 3; ++c) {
+      const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
+      const F4 dist2 = dx * dx + dy * dy + dz * dz;
+      r2 = c == 0 ? dist2 : Max(dist2, r2);
+    }
+    const F4 radius = Sqrt(r2) * grow;
+    const F4 plane[4] = {nx, ny, nz, d};
+    const F4 sphere[4] = {centre[0], centre[1], centre[2], radius};
+    for (int row = 0; row < 4; ++row) {
+      Store(group.plane[row], plane[row]);
+      Store(group.sphere[row], sphere[row]);
+      for (int lane = used; lane < 4; ++lane) group.plane[row][lane] = group.sphere[row][lane] = 0;
+    }
+  }
+}
+
+bool IsLeaf(const BinaryNode& node) { return node.left < 0; }
+
+// Writes the four-wide layout of binary nodes[n] (an inner node) into tree.wide[index]; the
+// children are taken two levels at a time, opening the inner child of largest area first.
+void FillWide(TriangleTree& tree, const std::vector<BinaryNode>& nodes,
+              const std::vector<SahItem>& items, std::vector<int>& leaf_tris, int n, int index) {
+  int members[4] = {nodes[n].left, nodes[n].right, -1, -1};
+  int lanes = 2;
+  while (lanes < 4) {
+    int open = -1;
+    float largest = -1;
+    for (int k = 0; k < lanes; ++k) {
+      const BinaryNode& child = nodes[members[k]];
+      if (IsLeaf(child)) continue;
+      const ColBox& cb = child.box;
+      const float dx = cb.b.x - cb.a.x, dy = cb.b.y - cb.a.y, dz = cb.b.z - cb.a.z;
+      const float area = dx * dy + dy * dz + dz * dx;
+      if (area > largest || open < 0) {
+        largest = area;
+        open = k;
+      }
+    }
+    if (open < 0) break;
+    const BinaryNode& opened = nodes[members[open]];
+    members[open] = opened.left;
+    members[lanes++] = opened.right;
+  }
+  tree.wide[index].boxes = EmptyBoxes();
+  tree.wide[index].lanes = lanes;
+  for (int lane = 0; lane < lanes; ++lane) {
+    const BinaryNode& child = nodes[members[lane]];
+    SetLane(tree.wide[index].boxes, lane, child.box);
+    if (IsLeaf(child)) {
+      leaf_tris.clear();
+      for (int k = 0; k < child.count; ++k) leaf_tris.push_back(items[child.first + k].tri);
+      tree.wide[index].lane[lane] = ~static_cast<int>(tree.groups.size());
+      tree.wide[index].count[lane] = static_cast<std::uint8_t>(child.count);
+      AddLeafGroups(tree, leaf_tris.data(), child.count);
+    } else {
+      const int next = static_cast<int>(tree.wide.size());
+      tree.wide.emplace_back();
+      tree.wide[index].lane[lane] = next;
+      FillWide(tree, nodes, items, leaf_tris, members[lane], next);
+    }
+  }
+}
+
+// The groups are most of a tree's memory, written once at build time. Where the system backs
+// memory with 2 MB pages only when asked, asking spares the build a page fault every 4 KB.
+void AskForLargePages(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kLarge - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+// Scratch of a build, kept from one build to the next on the same thread, so that building
+// tree after tree does not take fresh memory from the system (and fault it in) every time.
+struct LayoutScratch {
+  std::vector<SahItem> items;
+  std::vector<BinaryNode> nodes;
+  std::vector<int> leaf_tris;
+};
+
+// Larger scratch (in triangles) is let go after the build.
+constexpr std::size_t kKeptScratch = 1 << 20;
+
+// Builds the tree over tree->vertices and tree->triangles.
+void BuildInPlace(TriangleTree* tree) {
+  static std::atomic<std::uint64_t> last_serial{0};
+  tree->serial = ++last_serial;
+  const auto& verts = tree->vertices;
+  const auto n_verts = static_cast<std::int64_t>(verts.size());
+  const std::size_t n = tree->triangles.size();
+
+  thread_local LayoutScratch scratch;
+  std::vector<SahItem>& items = scratch.items;
+  items.clear();
+  items.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const TreeTriangle& t = tree->triangles[k];
+    if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
+        t.p2 >= n_verts) {
+      continue;  // a corner outside the vertex list: not part of the tree
+    }
+    ColBox box = ColBox::Empty();
+    box.Add(verts[t.p0]);
+    box.Add(verts[t.p1]);
+    box.Add(verts[t.p2]);
+    SahItem item;
+    item.lo[0] = box.a.x;
+    item.lo[1] = box.a.y;
+    item.lo[2] = box.a.z;
+    item.lo[3] = 0;
+    item.hi[0] = box.b.x;
+    item.hi[1] = box.b.y;
+    item.hi[2] = box.b.z;
+    item.tri = static_cast<int>(k);
+    items.push_back(item);
+  }
+  SahBuilder(items, scratch.nodes).Build();
+  tree->box = scratch.nodes[0].box;
+
+  std::size_t group_count = 0, inner = 0;
+  for (const BinaryNode& node : scratch.nodes) {
+    if (IsLeaf(node)) {
+      group_count += static_cast<std::size_t>(Groups(node.count));
+    } else {
+      ++inner;
+    }
+  }
+  tree->triangle_slot.assign(n, -1);
+  tree->slots.resize(4 * group_count);
+  tree->groups.reserve(group_count);
+  AskForLargePages(tree->groups.data(), group_count * sizeof(TriangleTree::SlotGroup));
+  tree->wide.reserve(inner + 1);
+  tree->wide.emplace_back();
+  const BinaryNode& root = scratch.nodes[0];
+  if (IsLeaf(root)) {
+    // One lane: the root leaf (none for an empty tree).
+    TriangleTree::WideNode& top = tree->wide[0];
+    top.boxes = EmptyBoxes();
+    if (root.count > 0) {
+      SetLane(top.boxes, 0, root.box);
+      top.lanes = 1;
+      top.lane[0] = ~0;
+      top.count[0] = static_cast<std::uint8_t>(root.count);
+      scratch.leaf_tris.clear();
+      for (int k = 0; k < root.count; ++k) scratch.leaf_tris.push_back(items[root.first + k].tri);
+      AddLeafGroups(*tree, scratch.leaf_tris.data(), root.count);
+    }
+  } else {
+    FillWide(*tree, scratch.nodes, items, scratch.leaf_tris, 0, 0);
+  }
+  if (items.capacity() > kKeptScratch) scratch = LayoutScratch();
+}
+
+// Forgets what was made of the tree's triangles before, keeping the memory of its arrays.
+void ClearLayout(TriangleTree* tree) {
+  tree->wide.clear();
+  tree->groups.clear();
+  tree->slots.clear();
+  tree->triangle_slot.clear();
+  tree->ties.median.reset();
+  tree->ties.ranks.store(nullptr, std::memory_order_relaxed);
+  tree->ties.rank_storage.clear();
+}
+
+}  // namespace
+
+TriangleTree* BuildTree(const TreeBuilder* builder) {
+  auto* tree = new TriangleTree;
+  tree->vertices = builder->vertices;
+  tree->triangles = builder->triangles;
+  BuildInPlace(tree);
+  return tree;
+}
+
+TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
+  TriangleTree* tree = old;
+  if (tree == nullptr) {
+    tree = new TriangleTree;
+  } else {
+    ClearLayout(tree);
+  }
+  tree->vertices.swap(builder->vertices);
+  tree->triangles.swap(builder->triangles);
+  builder->vertices.clear();
+  builder->triangles.clear();
+  BuildInPlace(tree);
+  return tree;
+}
+
+void ReuseTreeArrays(TriangleTree* old, TreeBuilder* builder) {
+  builder->vertices.swap(old->vertices);
+  builder->triangles.swap(old->triangles);
+  builder->vertices.clear();
+  builder->triangles.clear();
+}
+
+void FreeTree(TriangleTree* tree) { delete tree; }
