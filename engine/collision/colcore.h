@@ -225,13 +225,16 @@ struct TriangleTree {
     std::uint8_t count[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), spheres around the
-  // triangles (rows centre x, y, z, radius) and corners in tree space (rows p0.x, p0.y, p0.z,
-  // p1.x, ... p2.z). A triangle's box is the box of its corners, made as the query needs it.
+  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), the planes of their
+  // edges p0 p1, p1 p2, p2 p0 as the triangle test makes them (each rows n.x, n.y, n.z, d),
+  // corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z) and spheres around the
+  // triangles (rows centre x, y, z, radius). A triangle's box is the box of its corners, made as
+  // the query needs it. A ray's test reads the first three, in that order.
   struct SlotGroup {
     alignas(16) float plane[4][4];
-    alignas(16) float sphere[4][4];
+    alignas(16) float edge[3][4][4];
     alignas(16) float corner[9][4];
+    alignas(16) float sphere[4][4];
   };
   // Slot s is lane s % 4 of group s / 4; a leaf's slots start a group. A slot names its
   // triangle (-1 for the unused lanes of a leaf's last group) and the hit's names for it, read

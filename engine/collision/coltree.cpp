@@ -378,11 +378,175 @@ TriangleTree::Boxes4 CornerBoxes(const TriangleTree::SlotGroup& group) {
   return boxes;
 }
 
-// Asks for the memory a leaf's visit reads, so its loads overlap rather than wait in turn.
-void PrefetchGroups(const TriangleTree& tree, int first_group, int count) {
-  const char* begin = reinterpret_cast<const char*>(&tree.groups[first_group]);
-  const std::size_t bytes = sizeof(TriangleTree::SlotGroup) * ((count + 3) / 4);
-  for (std::size_t k = 0; k < bytes; k += 64) __builtin_prefetch(begin + k);
+// What is left to visit, nearer subtrees on top; each entry keeps the time the sweep reaches
+// its box. inside: the box lies within the sweep's box, and so does everything below it, so
+// the overlap tests can be skipped there.
+struct Pending {
+  int lane;   // a node, or ~ a leaf's first group
+  int count;  // a leaf's triangles
+  float enter;
+  bool inside;
+};
+
+// Visits the groups of four slots the sweep may reach, nearer subtrees first, and before all
+// the group of the triangle hint names (passed over when the walk comes to it again):
+// visit(group number, lanes in use, inside). time is the best time so far, read afresh at each
+// step, as the visits lower it.
+template <typename Visit>
+void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
+          const ColTreeHint* hint, const float& time, Visit&& visit) {
+  float t0, t1;
+  if (!tree.box.Overlaps(q.box) || !LineInBox(q, tree.box, t0, t1)) return;
+  const ColBox& b = tree.box;
+  const bool root_inside = b.a.x >= q.box.a.x && b.a.y >= q.box.a.y && b.a.z >= q.box.a.z &&
+                           b.b.x <= q.box.b.x && b.b.y <= q.box.b.y && b.b.z <= q.box.b.z;
+  // A visit that goes on to the nearest of several lanes pushes the other three at most; the
+  // build bounds the depth (kMaxCostDepth in coltree_build.cpp and the halving below it) so
+  // that this is enough. The hinted group adds one.
+  Pending stack[256];
+  int depth = 0;
+  Pending cur{0, 0, t0, root_inside};
+  int hint_group = -1;
+  bool hint_visited = false;
+  if (hint != nullptr && hint->tree == tree.serial && hint->triangle >= 0 &&
+      hint->triangle < static_cast<int>(tree.triangle_slot.size()) &&
+      tree.triangle_slot[hint->triangle] >= 0) {
+    hint_group = tree.triangle_slot[hint->triangle] / 4;
+    int count = 1;
+    while (count < 4 && tree.slots[4 * hint_group + count].triangle >= 0) ++count;
+    stack[depth++] = cur;
+    cur = {~hint_group, count, -INFINITY, false};
+  }
+  LaneTimes times;
+  for (;;) {
+    if (cur.lane >= 0) {
+      const TriangleTree::WideNode& node = tree.wide[cur.lane];
+      int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, cur.inside, time, times);
+      if (pass != 0) {
+        const bool inside = cur.inside;
+        auto entry = [&](int lane) {
+          const int target = node.lane[lane];
+          if (target >= 0) {
+            __builtin_prefetch(&tree.wide[target]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&tree.wide[target]) + 64);
+          } else {
+            __builtin_prefetch(&tree.groups[~target]);
+          }
+          return Pending{target, node.count[lane], times.t0[lane],
+                         inside || (times.inside >> lane & 1)};
+        };
+        const int first = __builtin_ctz(pass);
+        pass &= pass - 1;
+        if (pass == 0) {
+          cur = entry(first);
+          continue;
+        }
+        // Several: the nearest next, the others pushed farthest first.
+        Pending next[4];
+        int n = 0;
+        next[n++] = entry(first);
+        for (; pass != 0; pass &= pass - 1) {
+          const Pending e = entry(__builtin_ctz(pass));
+          int j = n++;
+          for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
+          next[j] = e;
+        }
+        for (int k = 0; k < n - 1; ++k) stack[depth++] = next[k];
+        cur = next[n - 1];
+        continue;
+      }
+    } else {
+      const int first_group = ~cur.lane;
+      for (int base = 0; base < cur.count; base += 4) {
+        const int group_no = first_group + base / 4;
+        if (group_no == hint_group) {
+          if (hint_visited) continue;
+          hint_visited = true;
+        }
+        visit(group_no, cur.count - base >= 4 ? 15 : (1 << (cur.count - base)) - 1, cur.inside);
+      }
+    }
+    do {
+      if (depth == 0) return;
+      cur = stack[--depth];
+    } while (cur.enter > time);
+  }
+}
+
+// SweepTriangle for a ray (radius 0, no transform) on the lanes of `lanes` of a group at once,
+// with the very values of one at a time: face plane, facing, plane time no later than `time`,
+// the triangle's box against the sweep's (unless inside), the point on the plane within the
+// edge planes (with SweepTriangleFace's tolerance), and AcceptHit's start test. Returns the
+// lanes whose triangle is met, with their times.
+int RayGroup(const QueryLanes& ql, const TriangleTree::SlotGroup& g, int lanes, bool inside,
+             float time, float* times) {
+  const F4 nx = Load(g.plane[0]), ny = Load(g.plane[1]), nz = Load(g.plane[2]);
+  const F4 zero = Splat(0);
+  const F4 nd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
+  lanes &= Less(nd, zero);
+  if (lanes == 0) return 0;
+  const F4 no = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2];
+  const F4 t = -(no + Load(g.plane[3]) - zero) / nd;
+  lanes &= LessEqual(t, Splat(time));
+  if (lanes == 0) return 0;
+  if (!inside) {
+    int overlap = lanes;
+    for (int axis = 0; axis < 3; ++axis) {
+      const F4 p0 = Load(g.corner[axis]), p1 = Load(g.corner[3 + axis]),
+               p2 = Load(g.corner[6 + axis]);
+      const F4 lo = Min(p2, Min(p1, Min(p0, Splat(INFINITY))));
+      const F4 hi = Max(p2, Max(p1, Max(p0, Splat(-INFINITY))));
+      overlap &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
+    }
+    lanes = overlap;
+    if (lanes == 0) return 0;
+  }
+  const F4 c[3] = {ql.o[0] + ql.d[0] * t, ql.o[1] + ql.d[1] * t, ql.o[2] + ql.d[2] * t};
+  const F4 most = Max(Max(Abs(c[0]), Abs(c[1])), Abs(c[2]));
+  const F4 tolerance = Splat(-4e-6f) * (Splat(1.0f) + most);
+  for (int edge = 0; edge < 3; ++edge) {
+    const float(&e)[4][4] = g.edge[edge];
+    const F4 distance =
+        Load(e[0]) * c[0] + Load(e[1]) * c[1] + Load(e[2]) * c[2] + Load(e[3]);
+    lanes &= GreaterEqual(distance, tolerance);
+  }
+  const F4 nc = nx * c[0] + ny * c[1] + nz * c[2];
+  lanes &= GreaterEqual(no - nc, Splat(-kColBehindTolerance));
+  Store(times, t);
+  return lanes;
+}
+
+// CollideTree for a ray (radius 0) on a tree without a transform, whose triangle tests run four
+// at a time on the planes the build made.
+bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTreeHint* hint) {
+  const QueryLanes lanes(q);
+  int best_slot = -1;
+  const std::int32_t* ranks = nullptr;  // asked for at the first tie
+  Walk(tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
+    const TriangleTree::SlotGroup& group = tree.groups[group_no];
+    alignas(16) float met_times[4];
+    int met = RayGroup(lanes, group, valid, inside, hit.time, met_times);
+    for (; met != 0; met &= met - 1) {
+      const int lane = __builtin_ctz(met);
+      const float t = met_times[lane];
+      if (!(t <= hit.time)) continue;  // a lane before this one in the group came first
+      const int k = 4 * group_no + lane;
+      if (best_slot >= 0 && t == hit.time) {
+        // Met at the very time of this tree's best so far: the later in leaf order answers.
+        if (ranks == nullptr) ranks = TreeSlotRanks(&tree);
+        if (ranks[k] < ranks[best_slot]) continue;
+      }
+      hit.time = t;
+      hit.normal = {group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]};
+      best_slot = k;
+    }
+  });
+  if (best_slot < 0) return false;
+  const TriangleTree::Slot& slot = tree.slots[best_slot];
+  hit.surface = slot.surface;
+  hit.triangle = slot.index;
+  if (hint != nullptr) *hint = {tree.serial, slot.triangle};
+  return true;
 }
 
 // The answer as the plain walk of the median tree finds it: every triangle whose box overlaps
@@ -495,42 +659,11 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   q.facing_tolerance = 1e-4f * conditioning * Length(q.d);
   q.Prepare();
+  if (identity && r == 0) return CollideRay(*tree, q, hit, hint);
   const bool sphere = r > 0;
   const float caller_magnitude = std::max(MaxAbs(sweep.a), MaxAbs(sweep.b));
   const float line_length = Length(line.d);
 
-  // Nearer subtrees first; each entry keeps the time the sweep reaches its box.
-  // inside: the box lies within the sweep's box, and so does everything below it, so the
-  // overlap tests can be skipped there.
-  struct Pending {
-    int lane;   // a node, or ~ a leaf's first group
-    int count;  // a leaf's triangles
-    float enter;
-    bool inside;
-  };
-  auto within = [&q](const ColBox& box) {
-    return box.a.x >= q.box.a.x && box.a.y >= q.box.a.y && box.a.z >= q.box.a.z &&
-           box.b.x <= q.box.b.x && box.b.y <= q.box.b.y && box.b.z <= q.box.b.z;
-  };
-  // A visit pops one entry and pushes at most four; the build bounds the depth (kMaxDepth in
-  // coltree_build.cpp) so that this is enough. The hinted group adds one.
-  Pending stack[256];
-  int depth = 0;
-  float t0, t1;
-  if (!tree->box.Overlaps(q.box) || !LineInBox(q, tree->box, t0, t1)) return false;
-  stack[depth++] = {0, 0, t0, within(tree->box)};
-  // The hinted triangle's group goes on top, to be visited first, and is passed over when the
-  // walk reaches it again.
-  int hint_group = -1;
-  bool hint_visited = false;
-  if (hint != nullptr && hint->tree == tree->serial && hint->triangle >= 0 &&
-      hint->triangle < static_cast<int>(tree->triangle_slot.size()) &&
-      tree->triangle_slot[hint->triangle] >= 0) {
-    hint_group = tree->triangle_slot[hint->triangle] / 4;
-    int count = 1;
-    while (count < 4 && tree->slots[4 * hint_group + count].triangle >= 0) ++count;
-    stack[depth++] = {~hint_group, count, -INFINITY, false};
-  }
 
   QueryLanes lanes(q);
   if (!identity) {
@@ -548,107 +681,73 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   bool irregular = false;
   int best_slot = -1;  // slot of this query's best triangle so far
   const std::int32_t* ranks = nullptr;  // asked for at the first tie
-  while (depth > 0) {
-    Pending p = stack[--depth];
-    if (p.enter > hit.time) continue;
-    if (p.lane >= 0) {
-      const TriangleTree::WideNode& node = tree->wide[p.lane];
-      int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, p.inside, hit.time, times);
-      // Push the farthest first so the nearest is visited next.
-      Pending next[4];
-      int n = 0;
-      for (; pass != 0; pass &= pass - 1) {
-        const int lane = __builtin_ctz(pass);
-        Pending e{node.lane[lane], node.count[lane], times.t0[lane],
-                  p.inside || (times.inside >> lane & 1)};
-        if (e.lane >= 0) {
-          __builtin_prefetch(&tree->wide[e.lane]);
-          __builtin_prefetch(reinterpret_cast<const char*>(&tree->wide[e.lane]) + 64);
-        } else {
-          PrefetchGroups(*tree, ~e.lane, e.count);
-        }
-        int j = n++;
-        for (; j > 0 && next[j - 1].enter < e.enter; --j) next[j] = next[j - 1];
-        next[j] = e;
+  Walk(*tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
+    const TriangleTree::SlotGroup& group = tree->groups[group_no];
+    int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
+    if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
+    for (; pass != 0; pass &= pass - 1) {
+      const int lane = __builtin_ctz(pass);
+      const int k = 4 * group_no + lane;
+      const float best_time = hit.time;
+      // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
+      // transform the corners and so the face plane are the tree's own.
+      const float(&c)[9][4] = group.corner;
+      ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
+          p2{c[6][lane], c[7][lane], c[8][lane]};
+      ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
+                    group.plane[3][lane]};
+      if (diagonal) {
+        // The same values the full product gives when the off-diagonal entries are 0.
+        const ColVec scale{m.i.x, m.j.y, m.k.z};
+        auto apply = [&scale, &transform](const ColVec& p) {
+          return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
+                        scale.z * p.z + transform.t.z};
+        };
+        p0 = apply(p0);
+        p1 = apply(p1);
+        p2 = apply(p2);
+        face = ColPlane::FromPoints(p0, p1, p2);
+      } else if (!identity) {
+        p0 = transform * p0;
+        p1 = transform * p1;
+        p2 = transform * p2;
+        face = ColPlane::FromPoints(p0, p1, p2);
       }
-      for (int k = 0; k < n; ++k) stack[depth++] = next[k];
-      continue;
-    }
-    const int first_group = ~p.lane;
-    for (int base = 0; base < p.count; base += 4) {
-      const int group_no = first_group + base / 4;
-      if (group_no == hint_group) {
-        if (hint_visited) continue;
-        hint_visited = true;
+      float nd = Dot(face.n, line.d);
+      if (!(nd < 0)) continue;
+      float t = FacePlaneTime(face, line, r, nd);
+      // A ray meets a face at its plane time or not at all. A sphere's edge and corner
+      // contacts come later, but their rounding can put them a hair before it:
+      // ContactPossible keeps a margin for them.
+      if (!sphere && t > best_time) continue;
+      if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time,
+                           caller_magnitude)) {
+        continue;
       }
-      const int valid = p.count - base >= 4 ? 15 : (1 << (p.count - base)) - 1;
-      const TriangleTree::SlotGroup& group = tree->groups[group_no];
-      int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, p.inside, hit.time, times);
-      if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
-      for (; pass != 0; pass &= pass - 1) {
-        const int lane = __builtin_ctz(pass);
-        const int k = 4 * group_no + lane;
-        const float best_time = hit.time;
-        // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
-        // transform the corners and so the face plane are the tree's own.
-        const float(&c)[9][4] = group.corner;
-        ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
-            p2{c[6][lane], c[7][lane], c[8][lane]};
-        ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
-                      group.plane[3][lane]};
-        if (diagonal) {
-          // The same values the full product gives when the off-diagonal entries are 0.
-          const ColVec scale{m.i.x, m.j.y, m.k.z};
-          auto apply = [&scale, &transform](const ColVec& p) {
-            return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
-                          scale.z * p.z + transform.t.z};
-          };
-          p0 = apply(p0);
-          p1 = apply(p1);
-          p2 = apply(p2);
-          face = ColPlane::FromPoints(p0, p1, p2);
-        } else if (!identity) {
-          p0 = transform * p0;
-          p1 = transform * p1;
-          p2 = transform * p2;
-          face = ColPlane::FromPoints(p0, p1, p2);
-        }
-        float nd = Dot(face.n, line.d);
-        if (!(nd < 0)) continue;
-        float t = FacePlaneTime(face, line, r, nd);
-        // A ray meets a face at its plane time or not at all. A sphere's edge and corner
-        // contacts come later, but their rounding can put them a hair before it:
-        // ContactPossible keeps a margin for them.
-        if (!sphere && t > best_time) continue;
-        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time,
-                             caller_magnitude)) {
+      const ColVec best_normal = hit.normal;
+      bool early = false;
+      const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
+      irregular = irregular || early;
+      if (!met) continue;
+      if (hit.time < t) {
+        // Such a contact, before its own face's plane time, is one that a plain walk skips
+        // when it comes to the triangle with a best time already below that plane time: it
+        // depends on the order of the visits.
+        irregular = true;
+      }
+      if (best_slot >= 0 && hit.time == best_time) {
+        // Met at the very time of this tree's best so far: the later in leaf order answers.
+        if (ranks == nullptr) ranks = TreeSlotRanks(tree);
+        if (ranks[k] < ranks[best_slot]) {
+          hit.time = best_time;
+          hit.normal = best_normal;
           continue;
         }
-        const ColVec best_normal = hit.normal;
-        bool early = false;
-        const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
-        irregular = irregular || early;
-        if (!met) continue;
-        if (hit.time < t) {
-          // Such a contact, before its own face's plane time, is one that a plain walk skips
-          // when it comes to the triangle with a best time already below that plane time: it
-          // depends on the order of the visits.
-          irregular = true;
-        }
-        if (best_slot >= 0 && hit.time == best_time) {
-          // Met at the very time of this tree's best so far: the later in leaf order answers.
-          if (ranks == nullptr) ranks = TreeSlotRanks(tree);
-          if (ranks[k] < ranks[best_slot]) {
-            hit.time = best_time;
-            hit.normal = best_normal;
-            continue;
-          }
-        }
-        best_slot = k;
-        any = true;
       }
+      best_slot = k;
+      any = true;
     }
-  }
+  });
   if (irregular) {
     hit = incoming;
     return PlainWalk(*tree, line, r, transform, q.box, hit, hint);

@@ -291,6 +291,23 @@ class SahBuilder {
 
 using Boxes4 = TriangleTree::Boxes4;
 
+// ColPlane::FromPoints(a, b, c) on four lanes: rows n.x, n.y, n.z, d.
+void PlaneThrough(const F4* a, const F4* b, const F4* c, F4* plane) {
+  const F4 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const F4 v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  F4 nx = u[1] * v[2] - u[2] * v[1];
+  F4 ny = u[2] * v[0] - u[0] * v[2];
+  F4 nz = u[0] * v[1] - u[1] * v[0];
+  const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
+  nx = nx / length;
+  ny = ny / length;
+  nz = nz / length;
+  plane[0] = nx;
+  plane[1] = ny;
+  plane[2] = nz;
+  plane[3] = -(nx * a[0] + ny * a[1] + nz * a[2]);
+}
+
 void SetLane(Boxes4& boxes, int lane, const ColBox& box) {
   const float values[6] = {box.a.x, box.a.y, box.a.z, box.b.x, box.b.y, box.b.z};
   for (int row = 0; row < 6; ++row) boxes.rows[row][lane] = values[row];
@@ -302,7 +319,7 @@ Boxes4 EmptyBoxes() {
   return boxes;
 }
 
-// The groups of a leaf of triangles tris[0 .. count): corners, face planes as
+// The groups of a leaf of triangles tris[0 .. count): corners, face and edge planes as
 // ColPlane::FromPoints makes them, and spheres around the triangles, four lanes at a time with
 // the very operations, in the same order, of one triangle at a time. Fills the leaf's slots.
 void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
@@ -338,17 +355,19 @@ void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
     for (int c = 0; c < 3; ++c) {
       for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
     }
-    // ColPlane::FromPoints.
-    const F4 e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const F4 e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-    F4 nx = e1[1] * e2[2] - e1[2] * e2[1];
-    F4 ny = e1[2] * e2[0] - e1[0] * e2[2];
-    F4 nz = e1[0] * e2[1] - e1[1] * e2[0];
-    const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
-    nx = nx / length;
-    ny = ny / length;
-    nz = nz / length;
-    const F4 d = -(nx * p[0][0] + ny * p[0][1] + nz * p[0][2]);
+    F4 face[4];
+    PlaneThrough(p[0], p[1], p[2], face);
+    // The edge planes of SweepTriangleFace: ColPlane::FromPoints(pA + n, pB, pA).
+    for (int edge = 0; edge < 3; ++edge) {
+      const F4* pa = p[edge];
+      const F4 a[3] = {pa[0] + face[0], pa[1] + face[1], pa[2] + face[2]};
+      F4 plane[4];
+      PlaneThrough(a, p[(edge + 1) % 3], pa, plane);
+      for (int row = 0; row < 4; ++row) {
+        Store(group.edge[edge][row], plane[row]);
+        for (int lane = used; lane < 4; ++lane) group.edge[edge][row][lane] = 0;
+      }
+    }
     // The sphere: the centre, and the farthest corner's distance (the first of equals, as
     // std::max keeps it) grown a little.
     F4 centre[3];
@@ -362,10 +381,9 @@ void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
       r2 = c == 0 ? dist2 : Max(dist2, r2);
     }
     const F4 radius = Sqrt(r2) * grow;
-    const F4 plane[4] = {nx, ny, nz, d};
     const F4 sphere[4] = {centre[0], centre[1], centre[2], radius};
     for (int row = 0; row < 4; ++row) {
-      Store(group.plane[row], plane[row]);
+      Store(group.plane[row], face[row]);
       Store(group.sphere[row], sphere[row]);
       for (int lane = used; lane < 4; ++lane) group.plane[row][lane] = group.sphere[row][lane] = 0;
     }
