@@ -423,7 +423,7 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
       const TriangleTree::WideNode& node = tree.wide[cur.lane];
       int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, cur.inside, time, times);
       if (pass != 0) {
-        const bool inside = cur.inside;
+        const int inside = cur.inside ? 15 : times.inside;
         auto entry = [&](int lane) {
           const int target = node.lane[lane];
           if (target >= 0) {
@@ -432,19 +432,27 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
           } else {
             __builtin_prefetch(&tree.groups[~target]);
           }
-          return Pending{target, node.count[lane], times.t0[lane],
-                         inside || (times.inside >> lane & 1)};
+          return Pending{target, node.count[lane], times.t0[lane], (inside >> lane & 1) != 0};
         };
-        const int first = __builtin_ctz(pass);
+        const int a = __builtin_ctz(pass);
         pass &= pass - 1;
         if (pass == 0) {
-          cur = entry(first);
+          cur = entry(a);
           continue;
         }
-        // Several: the nearest next, the others pushed farthest first.
-        Pending next[4];
-        int n = 0;
-        next[n++] = entry(first);
+        const int b = __builtin_ctz(pass);
+        pass &= pass - 1;
+        if (pass == 0) {
+          // Two: the nearer next, the other pushed.
+          const bool a_first = !(times.t0[b] < times.t0[a]);
+          stack[depth++] = entry(a_first ? b : a);
+          cur = entry(a_first ? a : b);
+          continue;
+        }
+        // More: the nearest next, the others pushed farthest first.
+        Pending next[4] = {entry(a), entry(b)};
+        if (next[0].enter < next[1].enter) std::swap(next[0], next[1]);
+        int n = 2;
         for (; pass != 0; pass &= pass - 1) {
           const Pending e = entry(__builtin_ctz(pass));
           int j = n++;
@@ -630,7 +638,8 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     q.box = sweep;
     q.o = line.o;
     q.d = line.d;
-    inv_norm = NormBound(m);
+    static const float identity_norm = NormBound(ColMatrix());
+    inv_norm = identity_norm;
     conditioning = inv_norm * inv_norm;
     q.facing = 1;
   } else {

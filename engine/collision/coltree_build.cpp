@@ -117,7 +117,8 @@ inline F4 ItemHi(const SahItem& item) { return LoadUnaligned(item.hi); }
 // Groups of four a leaf of n triangles takes.
 inline int Groups(int n) { return (n + 3) / 4; }
 
-// A node of the binary tree: a leaf holds items [first, first + count).
+// A node of the binary tree, over items [first, first + count); children come after their
+// parent.
 struct BinaryNode {
   ColBox box;
   int left = -1, right = -1;
@@ -170,6 +171,8 @@ class SahBuilder {
       nodes_[left + 1].box = right_box.ToBox();
       nodes_[task.node].left = left;
       nodes_[task.node].right = left + 1;
+      nodes_[task.node].first = task.first;
+      nodes_[task.node].count = task.count;
       tasks.push_back({left + 1, task.first + left_count, task.count - left_count,
                        task.depth + 1, right_box});
       tasks.push_back({left, task.first, left_count, task.depth + 1, left_box});
@@ -392,50 +395,166 @@ void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
 
 bool IsLeaf(const BinaryNode& node) { return node.left < 0; }
 
-// Writes the four-wide layout of binary nodes[n] (an inner node) into tree.wide[index]; the
-// children are taken two levels at a time, opening the inner child of largest area first.
-void FillWide(TriangleTree& tree, const std::vector<BinaryNode>& nodes,
-              const std::vector<SahItem>& items, std::vector<int>& leaf_tris, int n, int index) {
-  int members[4] = {nodes[n].left, nodes[n].right, -1, -1};
-  int lanes = 2;
-  while (lanes < 4) {
-    int open = -1;
-    float largest = -1;
-    for (int k = 0; k < lanes; ++k) {
-      const BinaryNode& child = nodes[members[k]];
-      if (IsLeaf(child)) continue;
-      const ColBox& cb = child.box;
-      const float dx = cb.b.x - cb.a.x, dy = cb.b.y - cb.a.y, dz = cb.b.z - cb.a.z;
-      const float area = dx * dy + dy * dz + dz * dx;
-      if (area > largest || open < 0) {
-        largest = area;
-        open = k;
+// A four-wide node's visit costs about as much as one group test (measured in instructions on
+// the pick benchmarks: 1 did better than 1.5, 2 and 3).
+constexpr float kWideCost = 1.0f;
+
+// Takes the binary tree into the four-wide layout at the least expected cost (after Ylitie et
+// al., "Efficient incoherent ray traversal on GPUs through compressed wide BVHs", 2017): each
+// binary subtree becomes one lane (a leaf of all its triangles, if it has few enough, or a
+// four-wide node) or is spread over up to four lanes of its parent, whichever costs least, the
+// cost of a lane counted as its box's area times its tests. So a wide node fills its four lanes
+// from as deep in the binary tree as pays, and a subtree of few triangles may become one leaf.
+class Collapse {
+ public:
+  Collapse(const std::vector<BinaryNode>& nodes, const std::vector<SahItem>& items)
+      : nodes_(nodes), items_(items), choice_(nodes.size()) {
+    for (std::size_t k = nodes.size(); k-- > 0;) Choose(static_cast<int>(k));
+  }
+
+  // Groups of four the layout takes.
+  std::size_t GroupCount() const { return CountGroups(0); }
+
+  // Fills tree.wide (wide[0] the root), its groups and slots.
+  void Write(TriangleTree& tree) {
+    tree.wide.emplace_back();
+    if (choice_[0].leaf) {
+      // The whole tree is one leaf, the root's one lane (none when empty).
+      const int root = 0;
+      Lanes(tree, 0, &root, nodes_[0].count > 0 ? 1 : 0);
+      return;
+    }
+    WriteNode(tree, 0, 0);
+  }
+
+ private:
+  struct Choice {
+    float single = 0;  // cost as one lane
+    bool leaf = false;  // that lane is a leaf of the whole subtree
+    float spread[5] = {0, 0, 0, 0, 0};  // least cost as at most j lanes, j = 1 .. 4
+    std::uint8_t left_lanes[5] = {0, 0, 0, 0, 0};  // for spread[j]: the left child's share, or 0
+  };
+
+  static float Area(const ColBox& b) {
+    const float dx = b.b.x - b.a.x, dy = b.b.y - b.a.y, dz = b.b.z - b.a.z;
+    const float area = dx * dy + dy * dz + dz * dx;
+    return area > 0 ? area : 0;
+  }
+
+  void Choose(int n) {
+    const BinaryNode& node = nodes_[n];
+    Choice& c = choice_[n];
+    const float area = Area(node.box);
+    const float leaf_cost =
+        node.count <= kMaxLeaf ? area * static_cast<float>(Groups(node.count)) : INFINITY;
+    if (IsLeaf(node)) {
+      c.single = leaf_cost;
+      c.leaf = true;
+      for (int j = 1; j <= 4; ++j) c.spread[j] = leaf_cost;
+      return;
+    }
+    const Choice& l = choice_[node.left];
+    const Choice& r = choice_[node.right];
+    float combined[5] = {INFINITY, INFINITY, INFINITY, INFINITY, INFINITY};
+    std::uint8_t share[5] = {0, 0, 0, 0, 0};
+    for (int a = 1; a <= 3; ++a) {
+      for (int b = 1; a + b <= 4; ++b) {
+        const float cost = l.spread[a] + r.spread[b];
+        for (int j = a + b; j <= 4; ++j) {
+          if (cost < combined[j]) {
+            combined[j] = cost;
+            share[j] = static_cast<std::uint8_t>(a);
+          }
+        }
       }
     }
-    if (open < 0) break;
-    const BinaryNode& opened = nodes[members[open]];
-    members[open] = opened.left;
-    members[lanes++] = opened.right;
-  }
-  tree.wide[index].boxes = EmptyBoxes();
-  tree.wide[index].lanes = lanes;
-  for (int lane = 0; lane < lanes; ++lane) {
-    const BinaryNode& child = nodes[members[lane]];
-    SetLane(tree.wide[index].boxes, lane, child.box);
-    if (IsLeaf(child)) {
-      leaf_tris.clear();
-      for (int k = 0; k < child.count; ++k) leaf_tris.push_back(items[child.first + k].tri);
-      tree.wide[index].lane[lane] = ~static_cast<int>(tree.groups.size());
-      tree.wide[index].count[lane] = static_cast<std::uint8_t>(child.count);
-      AddLeafGroups(tree, leaf_tris.data(), child.count);
-    } else {
-      const int next = static_cast<int>(tree.wide.size());
-      tree.wide.emplace_back();
-      tree.wide[index].lane[lane] = next;
-      FillWide(tree, nodes, items, leaf_tris, members[lane], next);
+    const float wide_cost = area * kWideCost + combined[4];
+    // (Boxes of infinite area make both costs infinite.)
+    c.leaf = node.count <= kMaxLeaf && leaf_cost <= wide_cost;
+    c.single = c.leaf ? leaf_cost : wide_cost;
+    c.spread[1] = c.single;
+    for (int j = 2; j <= 4; ++j) {
+      c.spread[j] = c.single;
+      if (combined[j] < c.single) {
+        c.spread[j] = combined[j];
+        c.left_lanes[j] = share[j];
+      }
     }
   }
-}
+
+  // The nodes that stand for subtree n as at most j lanes.
+  void Spread(int n, int j, int* out, int& count) const {
+    const Choice& c = choice_[n];
+    if (c.left_lanes[j] == 0) {
+      out[count++] = n;
+      return;
+    }
+    Spread(nodes_[n].left, c.left_lanes[j], out, count);
+    Spread(nodes_[n].right, j - c.left_lanes[j], out, count);
+  }
+
+  std::size_t CountGroups(int n) const {
+    if (choice_[n].leaf) return static_cast<std::size_t>(Groups(nodes_[n].count));
+    int lanes[4], count = 0;
+    SpreadChildren(n, lanes, count);
+    std::size_t groups = 0;
+    for (int k = 0; k < count; ++k) groups += CountGroups(lanes[k]);
+    return groups;
+  }
+
+  // The lanes of wide node n: its children spread over four lanes.
+  void SpreadChildren(int n, int* out, int& count) const {
+    const BinaryNode& node = nodes_[n];
+    // choice_[n].spread[4] may be n itself as one lane; a wide node's lanes come from its
+    // children, so take their best split over four lanes.
+    const Choice& l = choice_[node.left];
+    const Choice& r = choice_[node.right];
+    float best = INFINITY;
+    int best_a = 1;
+    for (int a = 1; a <= 3; ++a) {
+      const float cost = l.spread[a] + r.spread[4 - a];
+      if (cost < best) {
+        best = cost;
+        best_a = a;
+      }
+    }
+    Spread(node.left, best_a, out, count);
+    Spread(node.right, 4 - best_a, out, count);
+  }
+
+  void WriteNode(TriangleTree& tree, int n, int index) {
+    int members[4], count = 0;
+    SpreadChildren(n, members, count);
+    Lanes(tree, index, members, count);
+  }
+
+  void Lanes(TriangleTree& tree, int index, const int* members, int count) {
+    tree.wide[index].boxes = EmptyBoxes();
+    tree.wide[index].lanes = count;
+    for (int lane = 0; lane < count; ++lane) {
+      const int m = members[lane];
+      const BinaryNode& child = nodes_[m];
+      SetLane(tree.wide[index].boxes, lane, child.box);
+      if (choice_[m].leaf) {
+        leaf_tris_.clear();
+        for (int k = 0; k < child.count; ++k) leaf_tris_.push_back(items_[child.first + k].tri);
+        tree.wide[index].lane[lane] = ~static_cast<int>(tree.groups.size());
+        tree.wide[index].count[lane] = static_cast<std::uint8_t>(child.count);
+        AddLeafGroups(tree, leaf_tris_.data(), child.count);
+      } else {
+        const int next = static_cast<int>(tree.wide.size());
+        tree.wide.emplace_back();
+        tree.wide[index].lane[lane] = next;
+        WriteNode(tree, m, next);
+      }
+    }
+  }
+
+  const std::vector<BinaryNode>& nodes_;
+  const std::vector<SahItem>& items_;
+  std::vector<Choice> choice_;
+  std::vector<int> leaf_tris_;
+};
 
 // The groups are most of a tree's memory, written once at build time. Where the system backs
 // memory with 2 MB pages only when asked, asking spares the build a page fault every 4 KB.
@@ -457,7 +576,6 @@ void AskForLargePages(void* data, std::size_t bytes) {
 struct LayoutScratch {
   std::vector<SahItem> items;
   std::vector<BinaryNode> nodes;
-  std::vector<int> leaf_tris;
 };
 
 // Larger scratch (in triangles) is let go after the build.
@@ -499,37 +617,14 @@ void BuildInPlace(TriangleTree* tree) {
   SahBuilder(items, scratch.nodes).Build();
   tree->box = scratch.nodes[0].box;
 
-  std::size_t group_count = 0, inner = 0;
-  for (const BinaryNode& node : scratch.nodes) {
-    if (IsLeaf(node)) {
-      group_count += static_cast<std::size_t>(Groups(node.count));
-    } else {
-      ++inner;
-    }
-  }
+  Collapse collapse(scratch.nodes, items);
+  const std::size_t group_count = collapse.GroupCount();
   tree->triangle_slot.assign(n, -1);
   tree->slots.resize(4 * group_count);
   tree->groups.reserve(group_count);
   AskForLargePages(tree->groups.data(), group_count * sizeof(TriangleTree::SlotGroup));
-  tree->wide.reserve(inner + 1);
-  tree->wide.emplace_back();
-  const BinaryNode& root = scratch.nodes[0];
-  if (IsLeaf(root)) {
-    // One lane: the root leaf (none for an empty tree).
-    TriangleTree::WideNode& top = tree->wide[0];
-    top.boxes = EmptyBoxes();
-    if (root.count > 0) {
-      SetLane(top.boxes, 0, root.box);
-      top.lanes = 1;
-      top.lane[0] = ~0;
-      top.count[0] = static_cast<std::uint8_t>(root.count);
-      scratch.leaf_tris.clear();
-      for (int k = 0; k < root.count; ++k) scratch.leaf_tris.push_back(items[root.first + k].tri);
-      AddLeafGroups(*tree, scratch.leaf_tris.data(), root.count);
-    }
-  } else {
-    FillWide(*tree, scratch.nodes, items, scratch.leaf_tris, 0, 0);
-  }
+  tree->wide.reserve(scratch.nodes.size() / 2 + 1);
+  collapse.Write(*tree);
   if (items.capacity() > kKeptScratch) scratch = LayoutScratch();
 }
 
