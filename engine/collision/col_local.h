@@ -18,3 +18,6 @@ inline float FacePlaneTime(const ColPlane& face, const ColLine& line, float r, f
 bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
                        const ColVec& p1, const ColVec& p2, const ColPlane& face, float t,
                        bool* early = nullptr);
+
+// Counts a query of the tree towards its refinement (TreeRefineStep).
+void CountTreeQuery(const TriangleTree* tree);

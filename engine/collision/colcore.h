@@ -203,14 +203,10 @@ struct MedianTree {
   const TriangleTreeNode& Root() const { return nodes[0]; }
 };
 
-// A mesh's triangles with the tree of boxes the queries walk. The tree is four-wide: a node
-// holds up to four child boxes side by side, and each leaf's triangles come in groups of four
-// with what the tests read of them side by side, so one test covers four boxes or triangles.
-// The tree's shape is its own (cut by surface-area cost, or by the Morton order of the triangle
-// centres for a quick first build); exact ties go by the median tree's leaf order all the same.
-struct TriangleTree {
-  std::vector<ColVec> vertices;
-  std::vector<TreeTriangle> triangles;
+// The tree of boxes the queries walk over a mesh's triangles. It is four-wide: a node holds up
+// to four child boxes side by side, and each leaf's triangles come in groups of four with what
+// the tests read of them side by side, so one test covers four boxes or triangles.
+struct TreeLayout {
   ColBox box;  // every corner of every triangle in the tree
 
   // Boxes four side by side: rows 0..2 hold the minimum x, y, z and rows 3..5 the maximum;
@@ -225,16 +221,21 @@ struct TriangleTree {
     std::uint8_t count[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), the planes of their
-  // edges p0 p1, p1 p2, p2 p0 as the triangle test makes them (each rows n.x, n.y, n.z, d),
-  // corners in tree space (rows p0.x, p0.y, p0.z, p1.x, ... p2.z) and spheres around the
-  // triangles (rows centre x, y, z, radius). A triangle's box is the box of its corners, made as
-  // the query needs it. A ray's test reads the first three, in that order.
+  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), corners in tree space
+  // (rows p0.x, p0.y, p0.z, p1.x, ... p2.z) and spheres around the triangles (rows centre x,
+  // y, z, radius). A triangle's box is the box of its corners, made as the query needs it.
+  // Unused lanes are all zero.
   struct SlotGroup {
+    SlotGroup() {}  // left unset: the build writes every value
     alignas(16) float plane[4][4];
-    alignas(16) float edge[3][4][4];
     alignas(16) float corner[9][4];
     alignas(16) float sphere[4][4];
+  };
+  // The planes of a group's edges p0 p1, p1 p2, p2 p0 as the triangle test makes them (each
+  // rows n.x, n.y, n.z, d).
+  struct EdgeGroup {
+    EdgeGroup() {}  // left unset: the build writes every value
+    alignas(16) float edge[3][4][4];
   };
   // Slot s is lane s % 4 of group s / 4; a leaf's slots start a group. A slot names its
   // triangle (-1 for the unused lanes of a leaf's last group) and the hit's names for it, read
@@ -245,9 +246,30 @@ struct TriangleTree {
   };
   std::vector<WideNode> wide;  // wide[0] is the root
   std::vector<SlotGroup> groups;
+  std::vector<EdgeGroup> edges;  // by group; made by the refined build only
   std::vector<Slot> slots;
   std::vector<std::int32_t> triangle_slot;  // by triangle number; -1 when not in the tree
-  std::uint64_t serial = 0;  // distinct for every tree built, so a ColTreeHint can name it
+  // Cut by surface-area cost, with the edge planes; else the quick build's, cut along the
+  // Morton order of the triangle centres.
+  bool refined = false;
+};
+
+struct TreeRefiner;
+
+// A mesh's triangles with the tree of boxes the queries walk. A first build is quick; a tree
+// that goes on being asked is refined later (see TreeRefineStep). Exact ties go by the median
+// tree's leaf order whatever the tree's shape.
+struct TriangleTree : TreeLayout {
+  TriangleTree();
+  ~TriangleTree();  // waits for a refinement under way
+  TriangleTree(const TriangleTree&) = delete;
+  TriangleTree& operator=(const TriangleTree&) = delete;
+
+  std::vector<ColVec> vertices;
+  std::vector<TreeTriangle> triangles;
+  // Distinct for every tree built, so a ColTreeHint can name it; a refinement keeps it (the
+  // triangles stay the same).
+  std::uint64_t serial = 0;
 
   // Set for a terrain: the triangles are those of this height field (none are listed above),
   // and CollideTree walks the field instead (CollideHeightField); both_sides as EntityTwoSided.
@@ -262,7 +284,18 @@ struct TriangleTree {
     std::vector<std::int32_t> rank_storage;
   };
   mutable Ties ties;
+  // Queries answered, counted up to the number that asks for a refinement.
+  mutable std::atomic<std::uint32_t> queries{0};
+  std::unique_ptr<TreeRefiner> refiner;  // a refinement under way
 };
+
+// Lays the tree out again now, refined or quick, in place of the layout it has (for tests and
+// benchmarks; a mesh's tree is refined by TreeRefineStep).
+void LayOutTree(TriangleTree* tree, bool refined);
+// For the tree's owner, before it hands the tree to queries, at a time when none runs: puts in
+// place a refinement that has finished, or starts one in the background (on the calling thread
+// in builds without threads) once the tree has answered enough queries.
+void TreeRefineStep(TriangleTree* tree);
 
 // The median tree of a tree's triangles, built by the first call and kept with the tree.
 const MedianTree& TreeMedian(const TriangleTree* tree);

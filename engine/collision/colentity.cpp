@@ -40,7 +40,10 @@ void TColTree::Update(TMesh* mesh, TriangleTree** tree, bool both_sides) {
     other = nullptr;
     reset_col_tree = 0;
   }
-  if (*tree != nullptr) return;
+  if (*tree != nullptr) {
+    TreeRefineStep(*tree);
+    return;
+  }
 
   TreeBuilder* builder = NewTreeBuilder();
   if (old != nullptr) ReuseTreeArrays(old, builder);

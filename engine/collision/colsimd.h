@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -36,6 +37,13 @@ inline int LessEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmple_ps(a.v, b.v)
 inline int Less(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmplt_ps(a.v, b.v)); }
 inline int Greater(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpgt_ps(a.v, b.v)); }
 inline int GreaterEqual(F4 a, F4 b) { return _mm_movemask_ps(_mm_cmpge_ps(a.v, b.v)); }
+// a where mask's lane is all ones, 0 where it is 0.
+inline F4 And(F4 a, F4 mask) { return {_mm_and_ps(a.v, mask.v)}; }
+// All ones in the lanes below used, 0 above.
+inline F4 LanesBelow(int used) {
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  return {_mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(used)))};
+}
 #else
 struct F4 {
   float v[4];
@@ -70,6 +78,42 @@ inline int LessEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { retu
 inline int Less(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x < y; }); }
 inline int Greater(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x > y; }); }
 inline int GreaterEqual(F4 a, F4 b) { return Bits(a, b, [](float x, float y) { return x >= y; }); }
+inline F4 And(F4 a, F4 mask) {
+  F4 out;
+  for (int k = 0; k < 4; ++k) {
+    std::uint32_t x, m;
+    std::memcpy(&x, &a.v[k], sizeof x);
+    std::memcpy(&m, &mask.v[k], sizeof m);
+    x &= m;
+    std::memcpy(&out.v[k], &x, sizeof x);
+  }
+  return out;
+}
+inline F4 LanesBelow(int used) {
+  F4 out;
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t m = k < used ? 0xffffffffu : 0u;
+    std::memcpy(&out.v[k], &m, sizeof m);
+  }
+  return out;
+}
 #endif
+
+// ColPlane::FromPoints(a, b, c) on four lanes: rows n.x, n.y, n.z, d.
+__attribute__((always_inline)) inline void PlaneThrough(const F4* a, const F4* b, const F4* c, F4* plane) {
+  const F4 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const F4 v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  F4 nx = u[1] * v[2] - u[2] * v[1];
+  F4 ny = u[2] * v[0] - u[0] * v[2];
+  F4 nz = u[0] * v[1] - u[1] * v[0];
+  const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
+  nx = nx / length;
+  ny = ny / length;
+  nz = nz / length;
+  plane[0] = nx;
+  plane[1] = ny;
+  plane[2] = nz;
+  plane[3] = -(nx * a[0] + ny * a[1] + nz * a[2]);
+}
 
 }  // namespace colsimd

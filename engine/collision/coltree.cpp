@@ -186,7 +186,7 @@ struct LaneTimes {
 // `time`; with the times [t0, t1] the line is inside each. The same tests, value for value, as
 // Overlaps and LineInBox on one box.
 __attribute__((always_inline)) inline int TestBoxes(const TreeQuery& q, const QueryLanes& ql,
-                                                     const TriangleTree::Boxes4& boxes, int lanes,
+                                                     const TreeLayout::Boxes4& boxes, int lanes,
                                                      bool inside, float time, LaneTimes& out) {
   if (inside) {
     out.inside = 15;
@@ -236,7 +236,7 @@ __attribute__((always_inline)) inline int TestBoxes(const TreeQuery& q, const Qu
 // divisions give infinities that keep the box times when it runs within pad of the plane and
 // cull it otherwise. NaN never culls.
 __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
-                                                     const TriangleTree::SlotGroup& group,
+                                                     const TreeLayout::SlotGroup& group,
                                                      int lanes, bool sphere, float time,
                                                      const LaneTimes& times) {
   const F4 zero = Splat(0);
@@ -363,8 +363,8 @@ bool ContactPossible(const ColLine& line, float line_length, float r, const ColV
 }
 
 // The boxes of a group's triangles, made from their corners as ColBox::Add makes them.
-TriangleTree::Boxes4 CornerBoxes(const TriangleTree::SlotGroup& group) {
-  TriangleTree::Boxes4 boxes;
+TreeLayout::Boxes4 CornerBoxes(const TreeLayout::SlotGroup& group) {
+  TreeLayout::Boxes4 boxes;
   for (int axis = 0; axis < 3; ++axis) {
     F4 lo = Splat(INFINITY), hi = Splat(-INFINITY);
     for (int c = 0; c < 3; ++c) {
@@ -420,7 +420,7 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
   LaneTimes times;
   for (;;) {
     if (cur.lane >= 0) {
-      const TriangleTree::WideNode& node = tree.wide[cur.lane];
+      const TreeLayout::WideNode& node = tree.wide[cur.lane];
       int pass = TestBoxes(q, lanes, node.boxes, (1 << node.lanes) - 1, cur.inside, time, times);
       if (pass != 0) {
         const int inside = cur.inside ? 15 : times.inside;
@@ -484,10 +484,11 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
 // SweepTriangle for a ray (radius 0, no transform) on the lanes of `lanes` of a group at once,
 // with the very values of one at a time: face plane, facing, plane time no later than `time`,
 // the triangle's box against the sweep's (unless inside), the point on the plane within the
-// edge planes (with SweepTriangleFace's tolerance), and AcceptHit's start test. Returns the
-// lanes whose triangle is met, with their times.
-int RayGroup(const QueryLanes& ql, const TriangleTree::SlotGroup& g, int lanes, bool inside,
-             float time, float* times) {
+// edge planes (with SweepTriangleFace's tolerance; those of a refined tree, else made here),
+// and AcceptHit's start test. Returns the lanes whose triangle is met, with their times.
+int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
+             const TreeLayout::EdgeGroup* stored_edges, int lanes, bool inside, float time,
+             float* times) {
   const F4 nx = Load(g.plane[0]), ny = Load(g.plane[1]), nz = Load(g.plane[2]);
   const F4 zero = Splat(0);
   const F4 nd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
@@ -497,13 +498,15 @@ int RayGroup(const QueryLanes& ql, const TriangleTree::SlotGroup& g, int lanes, 
   const F4 t = -(no + Load(g.plane[3]) - zero) / nd;
   lanes &= LessEqual(t, Splat(time));
   if (lanes == 0) return 0;
+  F4 p[3][3];
+  for (int c = 0; c < 3; ++c) {
+    for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(g.corner[3 * c + axis]);
+  }
   if (!inside) {
     int overlap = lanes;
     for (int axis = 0; axis < 3; ++axis) {
-      const F4 p0 = Load(g.corner[axis]), p1 = Load(g.corner[3 + axis]),
-               p2 = Load(g.corner[6 + axis]);
-      const F4 lo = Min(p2, Min(p1, Min(p0, Splat(INFINITY))));
-      const F4 hi = Max(p2, Max(p1, Max(p0, Splat(-INFINITY))));
+      const F4 lo = Min(p[2][axis], Min(p[1][axis], Min(p[0][axis], Splat(INFINITY))));
+      const F4 hi = Max(p[2][axis], Max(p[1][axis], Max(p[0][axis], Splat(-INFINITY))));
       overlap &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
     }
     lanes = overlap;
@@ -512,10 +515,17 @@ int RayGroup(const QueryLanes& ql, const TriangleTree::SlotGroup& g, int lanes, 
   const F4 c[3] = {ql.o[0] + ql.d[0] * t, ql.o[1] + ql.d[1] * t, ql.o[2] + ql.d[2] * t};
   const F4 most = Max(Max(Abs(c[0]), Abs(c[1])), Abs(c[2]));
   const F4 tolerance = Splat(-4e-6f) * (Splat(1.0f) + most);
+  const F4 n[3] = {nx, ny, nz};
   for (int edge = 0; edge < 3; ++edge) {
-    const float(&e)[4][4] = g.edge[edge];
-    const F4 distance =
-        Load(e[0]) * c[0] + Load(e[1]) * c[1] + Load(e[2]) * c[2] + Load(e[3]);
+    F4 e[4];
+    if (stored_edges != nullptr) {
+      for (int row = 0; row < 4; ++row) e[row] = Load(stored_edges->edge[edge][row]);
+    } else {
+      const F4* pa = p[edge];
+      const F4 a[3] = {pa[0] + n[0], pa[1] + n[1], pa[2] + n[2]};
+      PlaneThrough(a, p[(edge + 1) % 3], pa, e);
+    }
+    const F4 distance = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3];
     lanes &= GreaterEqual(distance, tolerance);
   }
   const F4 nc = nx * c[0] + ny * c[1] + nz * c[2];
@@ -531,9 +541,10 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
   int best_slot = -1;
   const std::int32_t* ranks = nullptr;  // asked for at the first tie
   Walk(tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
-    const TriangleTree::SlotGroup& group = tree.groups[group_no];
+    const TreeLayout::SlotGroup& group = tree.groups[group_no];
     alignas(16) float met_times[4];
-    int met = RayGroup(lanes, group, valid, inside, hit.time, met_times);
+    const TreeLayout::EdgeGroup* edges = tree.edges.empty() ? nullptr : &tree.edges[group_no];
+    int met = RayGroup(lanes, group, edges, valid, inside, hit.time, met_times);
     for (; met != 0; met &= met - 1) {
       const int lane = __builtin_ctz(met);
       const float t = met_times[lane];
@@ -550,7 +561,7 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
     }
   });
   if (best_slot < 0) return false;
-  const TriangleTree::Slot& slot = tree.slots[best_slot];
+  const TreeLayout::Slot& slot = tree.slots[best_slot];
   hit.surface = slot.surface;
   hit.triangle = slot.index;
   if (hint != nullptr) *hint = {tree.serial, slot.triangle};
@@ -568,7 +579,7 @@ bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
   int depth = 0;
   stack[depth++] = 0;
   while (depth > 0) {
-    const TriangleTree::WideNode& node = tree.wide[stack[--depth]];
+    const TreeLayout::WideNode& node = tree.wide[stack[--depth]];
     for (int lane = 0; lane < node.lanes; ++lane) {
       const auto& rows = node.boxes.rows;
       const ColBox lane_box{{rows[0][lane], rows[1][lane], rows[2][lane]},
@@ -616,6 +627,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   if (tree == nullptr || tree->wide.empty()) return false;
   if (line.d.x == 0 && line.d.y == 0 && line.d.z == 0) return false;  // no motion, no contact
+  CountTreeQuery(tree);
 
   // The sweep's box in caller space, then its eight corners in tree space.
   ColBox sweep = ColBox::Empty();
@@ -691,7 +703,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   int best_slot = -1;  // slot of this query's best triangle so far
   const std::int32_t* ranks = nullptr;  // asked for at the first tie
   Walk(*tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
-    const TriangleTree::SlotGroup& group = tree->groups[group_no];
+    const TreeLayout::SlotGroup& group = tree->groups[group_no];
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
     if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
     for (; pass != 0; pass &= pass - 1) {
@@ -763,7 +775,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   if (!any) return false;
   // The names are read once, for the winner only.
-  const TriangleTree::Slot& slot = tree->slots[best_slot];
+  const TreeLayout::Slot& slot = tree->slots[best_slot];
   hit.surface = slot.surface;
   hit.triangle = slot.index;
   if (hint != nullptr) *hint = {tree->serial, slot.triangle};

@@ -19,6 +19,8 @@
 
 #include "engine/collision/colcore.h"
 #include "engine/collision/colsimd.h"
+#include "engine/core/worker_pool.h"
+
 
 namespace {
 
@@ -292,24 +294,158 @@ class SahBuilder {
   std::vector<BinaryNode>& nodes_;
 };
 
-using Boxes4 = TriangleTree::Boxes4;
+// The quick build: the triangles sorted by the Morton code of their box centres (10 bits an
+// axis, one scale on all three so that a flat mesh's cells stay square) with a radix sort, and
+// each node cut where its range's codes first differ, so its halves lie on either side of a
+// plane of the code's grid (after Lauterbach et al., "Fast BVH construction on GPUs", 2009).
+// Linear in the triangles, and about half the query speed of the surface-area build on cities.
+class MortonBuilder {
+ public:
+  MortonBuilder(std::vector<SahItem>& items, std::vector<BinaryNode>& nodes,
+                std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare,
+                std::vector<SahItem>& sorted)
+      : items_(items), nodes_(nodes), keys_(keys), spare_(spare), sorted_(sorted) {}
 
-// ColPlane::FromPoints(a, b, c) on four lanes: rows n.x, n.y, n.z, d.
-void PlaneThrough(const F4* a, const F4* b, const F4* c, F4* plane) {
-  const F4 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-  const F4 v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-  F4 nx = u[1] * v[2] - u[2] * v[1];
-  F4 ny = u[2] * v[0] - u[0] * v[2];
-  F4 nz = u[0] * v[1] - u[1] * v[0];
-  const F4 length = Sqrt(nx * nx + ny * ny + nz * nz);
-  nx = nx / length;
-  ny = ny / length;
-  nz = nz / length;
-  plane[0] = nx;
-  plane[1] = ny;
-  plane[2] = nz;
-  plane[3] = -(nx * a[0] + ny * a[1] + nz * a[2]);
-}
+  void Build() {
+    const int n = static_cast<int>(items_.size());
+    Sort();
+    Cuts(n);
+    Boxes();
+  }
+
+ private:
+  // The nodes: each range cut where its codes first differ, down to ranges of four.
+  void Cuts(int n) {
+    nodes_.clear();
+    nodes_.reserve(static_cast<std::size_t>(n) + 1);
+    nodes_.emplace_back();
+    struct Task {
+      int node, first, count;
+    };
+    Task tasks[64];
+    int depth = 0;
+    tasks[depth++] = {0, 0, n};
+    while (depth > 0) {
+      const Task task = tasks[--depth];
+      nodes_[task.node].first = task.first;
+      nodes_[task.node].count = task.count;
+      if (task.count <= 4) continue;
+      const int cut = Cut(task.first, task.count);
+      const int left = static_cast<int>(nodes_.size());
+      nodes_.resize(nodes_.size() + 2);
+      nodes_[task.node].left = left;
+      nodes_[task.node].right = left + 1;
+      tasks[depth++] = {left + 1, cut, task.first + task.count - cut};
+      tasks[depth++] = {left, task.first, cut - task.first};
+    }
+  }
+
+  void Boxes() {
+    // Boxes from the leaves up (children come after their parent).
+    for (std::size_t k = nodes_.size(); k-- > 0;) {
+      BinaryNode& node = nodes_[k];
+      Box4 box;
+      if (node.left < 0) {
+        for (int i = node.first; i < node.first + node.count; ++i) {
+          box.Grow(ItemLo(items_[i]), ItemHi(items_[i]));
+        }
+        node.box = box.ToBox();
+      } else {
+        const ColBox& l = nodes_[node.left].box;
+        const ColBox& r = nodes_[node.right].box;
+        node.box = {{std::min(l.a.x, r.a.x), std::min(l.a.y, r.a.y), std::min(l.a.z, r.a.z)},
+                    {std::max(l.b.x, r.b.x), std::max(l.b.y, r.b.y), std::max(l.b.z, r.b.z)}};
+      }
+    }
+  }
+
+  // Spreads the low 10 bits of v to every third bit.
+  static std::uint32_t Spread(std::uint32_t v) {
+    v &= 0x3ffu;
+    v = (v | (v << 16)) & 0x030000ffu;
+    v = (v | (v << 8)) & 0x0300f00fu;
+    v = (v | (v << 4)) & 0x030c30c3u;
+    v = (v | (v << 2)) & 0x09249249u;
+    return v;
+  }
+
+  // Grid cell of a (doubled) centre coordinate; NaN and anything outside clamp to the ends.
+  static std::uint32_t Cell(float f) {
+    if (!(f > 0)) return 0;
+    return f < 1023 ? static_cast<std::uint32_t>(f) : 1023u;
+  }
+
+  // Puts the items in the order of their codes (equal codes keep their order); keys_ then holds
+  // code << 32 | position before the sort, in the new order.
+  void Sort() {
+    const std::size_t n = items_.size();
+    Box4 centres;
+    for (const SahItem& item : items_) {
+      const F4 c = ItemLo(item) + ItemHi(item);
+      centres.Grow(c, c);
+    }
+    alignas(16) float lo[4], hi[4];
+    Store(lo, centres.lo);
+    Store(hi, centres.hi);
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const float scale = extent > 0 && std::isfinite(extent) ? 1024.0f / extent : 0;
+    keys_.resize(n);
+    spare_.resize(n);
+    std::uint32_t counts[3][1024] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+      const SahItem& item = items_[k];
+      std::uint32_t cell[3];
+      for (int a = 0; a < 3; ++a) cell[a] = Cell((item.lo[a] + item.hi[a] - lo[a]) * scale);
+      const std::uint32_t code = Spread(cell[0]) << 2 | Spread(cell[1]) << 1 | Spread(cell[2]);
+      keys_[k] = std::uint64_t{code} << 32 | k;
+      for (int pass = 0; pass < 3; ++pass) ++counts[pass][code >> (10 * pass) & 1023u];
+    }
+    // Three stable passes of 10 bits, lowest first.
+    for (int pass = 0; pass < 3; ++pass) {
+      std::uint32_t start = 0;
+      for (std::uint32_t& c : counts[pass]) {
+        const std::uint32_t size = c;
+        c = start;
+        start += size;
+      }
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t key = keys_[k];
+        spare_[counts[pass][key >> (32 + 10 * pass) & 1023u]++] = key;
+      }
+      keys_.swap(spare_);
+    }
+    sorted_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) sorted_[k] = items_[keys_[k] & 0xffffffffu];
+    items_.swap(sorted_);
+  }
+
+  // Where the range's codes first differ: the first item with the highest differing bit set,
+  // or the middle when they are all equal.
+  int Cut(int first, int count) const {
+    const std::uint32_t a = static_cast<std::uint32_t>(keys_[first] >> 32);
+    const std::uint32_t b = static_cast<std::uint32_t>(keys_[first + count - 1] >> 32);
+    if (a == b) return first + count / 2;
+    const std::uint32_t bit = 1u << (31 - __builtin_clz(a ^ b));
+    int lo = first + 1, hi = first + count - 1;  // the answer is in [lo, hi]
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (static_cast<std::uint32_t>(keys_[mid] >> 32) & bit) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
+  }
+
+  std::vector<SahItem>& items_;
+  std::vector<BinaryNode>& nodes_;
+  std::vector<std::uint64_t>& keys_;
+  std::vector<std::uint64_t>& spare_;
+  std::vector<SahItem>& sorted_;
+};
+
+using Boxes4 = TreeLayout::Boxes4;
 
 void SetLane(Boxes4& boxes, int lane, const ColBox& box) {
   const float values[6] = {box.a.x, box.a.y, box.a.z, box.b.x, box.b.y, box.b.z};
@@ -322,76 +458,82 @@ Boxes4 EmptyBoxes() {
   return boxes;
 }
 
-// The groups of a leaf of triangles tris[0 .. count): corners, face and edge planes as
-// ColPlane::FromPoints makes them, and spheres around the triangles, four lanes at a time with
-// the very operations, in the same order, of one triangle at a time. Fills the leaf's slots.
-void AddLeafGroups(TriangleTree& tree, const int* tris, int count) {
-  const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
-  for (int k = 0; k < count; k += 4) {
-    const int group_no = static_cast<int>(tree.groups.size());
-    tree.groups.emplace_back();
-    TriangleTree::SlotGroup& group = tree.groups.back();
-    const int used = std::min(4, count - k);
-    for (int lane = 0; lane < 4; ++lane) {
-      // Unused lanes get zero corners here and a zero plane and sphere below; the query never
-      // lets them through.
-      ColVec corners[3];
-      TriangleTree::Slot& slot = tree.slots[4 * static_cast<std::size_t>(group_no) + lane];
-      if (lane < used) {
-        const int tri_no = tris[k + lane];
-        const TreeTriangle& t = tree.triangles[tri_no];
-        corners[0] = tree.vertices[t.p0];
-        corners[1] = tree.vertices[t.p1];
-        corners[2] = tree.vertices[t.p2];
-        slot = {t.surface, t.index, tri_no};
-        tree.triangle_slot[tri_no] = 4 * group_no + lane;
-      } else {
-        slot = TriangleTree::Slot();
+// Writes the groups of the layout's leaves: corners, face planes (and for a refined layout,
+// edge planes) as ColPlane::FromPoints makes them, and spheres around the triangles, four lanes
+// at a time with the very operations, in the same order, of one triangle at a time. Unused
+// lanes are all zero.
+struct LeafWriter {
+  const std::vector<ColVec>& vertices;
+  const std::vector<TreeTriangle>& triangles;
+  TreeLayout& out;
+  bool with_edges;
+
+  // The leaf of triangles tris[0 .. count), from the next group on; fills its slots.
+  void Add(const int* tris, int count) {
+    const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
+    for (int k = 0; k < count; k += 4) {
+      const int group_no = static_cast<int>(out.groups.size());
+      out.groups.emplace_back();
+      out.slots.resize(out.slots.size() + 4);
+      TreeLayout::SlotGroup& group = out.groups.back();
+      const int used = std::min(4, count - k);
+      for (int lane = 0; lane < 4; ++lane) {
+        ColVec corners[3];
+        TreeLayout::Slot& slot = out.slots[4 * static_cast<std::size_t>(group_no) + lane];
+        if (lane < used) {
+          const int tri_no = tris[k + lane];
+          const TreeTriangle& t = triangles[tri_no];
+          corners[0] = vertices[t.p0];
+          corners[1] = vertices[t.p1];
+          corners[2] = vertices[t.p2];
+          slot = {t.surface, t.index, tri_no};
+          out.triangle_slot[tri_no] = 4 * group_no + lane;
+        }
+        for (int c = 0; c < 3; ++c) {
+          group.corner[3 * c][lane] = corners[c].x;
+          group.corner[3 * c + 1][lane] = corners[c].y;
+          group.corner[3 * c + 2][lane] = corners[c].z;
+        }
       }
+      // Lanes in use; the others (zero corners, so NaN planes) are cleared.
+      const F4 in_use = LanesBelow(used);
+      F4 p[3][3];
       for (int c = 0; c < 3; ++c) {
-        group.corner[3 * c][lane] = corners[c].x;
-        group.corner[3 * c + 1][lane] = corners[c].y;
-        group.corner[3 * c + 2][lane] = corners[c].z;
+        for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
       }
-    }
-    F4 p[3][3];
-    for (int c = 0; c < 3; ++c) {
-      for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(group.corner[3 * c + axis]);
-    }
-    F4 face[4];
-    PlaneThrough(p[0], p[1], p[2], face);
-    // The edge planes of SweepTriangleFace: ColPlane::FromPoints(pA + n, pB, pA).
-    for (int edge = 0; edge < 3; ++edge) {
-      const F4* pa = p[edge];
-      const F4 a[3] = {pa[0] + face[0], pa[1] + face[1], pa[2] + face[2]};
-      F4 plane[4];
-      PlaneThrough(a, p[(edge + 1) % 3], pa, plane);
+      F4 face[4];
+      PlaneThrough(p[0], p[1], p[2], face);
+      // The sphere: the centre, and the farthest corner's distance (the first of equals, as
+      // std::max keeps it) grown a little.
+      F4 centre[3];
+      for (int axis = 0; axis < 3; ++axis) {
+        centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
+      }
+      F4 r2;
+      for (int c = 0; c < 3; ++c) {
+        const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
+        const F4 dist2 = dx * dx + dy * dy + dz * dz;
+        r2 = c == 0 ? dist2 : Max(dist2, r2);
+      }
+      const F4 sphere[4] = {centre[0], centre[1], centre[2], Sqrt(r2) * grow};
       for (int row = 0; row < 4; ++row) {
-        Store(group.edge[edge][row], plane[row]);
-        for (int lane = used; lane < 4; ++lane) group.edge[edge][row][lane] = 0;
+        Store(group.plane[row], And(face[row], in_use));
+        Store(group.sphere[row], And(sphere[row], in_use));
       }
-    }
-    // The sphere: the centre, and the farthest corner's distance (the first of equals, as
-    // std::max keeps it) grown a little.
-    F4 centre[3];
-    for (int axis = 0; axis < 3; ++axis) {
-      centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
-    }
-    F4 r2;
-    for (int c = 0; c < 3; ++c) {
-      const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
-      const F4 dist2 = dx * dx + dy * dy + dz * dz;
-      r2 = c == 0 ? dist2 : Max(dist2, r2);
-    }
-    const F4 radius = Sqrt(r2) * grow;
-    const F4 sphere[4] = {centre[0], centre[1], centre[2], radius};
-    for (int row = 0; row < 4; ++row) {
-      Store(group.plane[row], face[row]);
-      Store(group.sphere[row], sphere[row]);
-      for (int lane = used; lane < 4; ++lane) group.plane[row][lane] = group.sphere[row][lane] = 0;
+      if (!with_edges) continue;
+      // The edge planes of SweepTriangleFace: ColPlane::FromPoints(pA + n, pB, pA).
+      out.edges.emplace_back();
+      TreeLayout::EdgeGroup& edges = out.edges.back();
+      for (int edge = 0; edge < 3; ++edge) {
+        const F4* pa = p[edge];
+        const F4 a[3] = {pa[0] + face[0], pa[1] + face[1], pa[2] + face[2]};
+        F4 plane[4];
+        PlaneThrough(a, p[(edge + 1) % 3], pa, plane);
+        for (int row = 0; row < 4; ++row) Store(edges.edge[edge][row], And(plane[row], in_use));
+      }
     }
   }
-}
+};
 
 bool IsLeaf(const BinaryNode& node) { return node.left < 0; }
 
@@ -412,19 +554,18 @@ class Collapse {
     for (std::size_t k = nodes.size(); k-- > 0;) Choose(static_cast<int>(k));
   }
 
-  // Groups of four the layout takes.
-  std::size_t GroupCount() const { return CountGroups(0); }
 
-  // Fills tree.wide (wide[0] the root), its groups and slots.
-  void Write(TriangleTree& tree) {
+  // Fills the layout's nodes (wide[0] the root), groups and slots.
+  void Write(LeafWriter& leaves) {
+    TreeLayout& tree = leaves.out;
     tree.wide.emplace_back();
     if (choice_[0].leaf) {
       // The whole tree is one leaf, the root's one lane (none when empty).
       const int root = 0;
-      Lanes(tree, 0, &root, nodes_[0].count > 0 ? 1 : 0);
+      Lanes(leaves, 0, &root, nodes_[0].count > 0 ? 1 : 0);
       return;
     }
-    WriteNode(tree, 0, 0);
+    WriteNode(leaves, 0, 0);
   }
 
  private:
@@ -493,15 +634,6 @@ class Collapse {
     Spread(nodes_[n].right, j - c.left_lanes[j], out, count);
   }
 
-  std::size_t CountGroups(int n) const {
-    if (choice_[n].leaf) return static_cast<std::size_t>(Groups(nodes_[n].count));
-    int lanes[4], count = 0;
-    SpreadChildren(n, lanes, count);
-    std::size_t groups = 0;
-    for (int k = 0; k < count; ++k) groups += CountGroups(lanes[k]);
-    return groups;
-  }
-
   // The lanes of wide node n: its children spread over four lanes.
   void SpreadChildren(int n, int* out, int& count) const {
     const BinaryNode& node = nodes_[n];
@@ -522,13 +654,14 @@ class Collapse {
     Spread(node.right, 4 - best_a, out, count);
   }
 
-  void WriteNode(TriangleTree& tree, int n, int index) {
+  void WriteNode(LeafWriter& leaves, int n, int index) {
     int members[4], count = 0;
     SpreadChildren(n, members, count);
-    Lanes(tree, index, members, count);
+    Lanes(leaves, index, members, count);
   }
 
-  void Lanes(TriangleTree& tree, int index, const int* members, int count) {
+  void Lanes(LeafWriter& leaves, int index, const int* members, int count) {
+    TreeLayout& tree = leaves.out;
     tree.wide[index].boxes = EmptyBoxes();
     tree.wide[index].lanes = count;
     for (int lane = 0; lane < count; ++lane) {
@@ -536,16 +669,16 @@ class Collapse {
       const BinaryNode& child = nodes_[m];
       SetLane(tree.wide[index].boxes, lane, child.box);
       if (choice_[m].leaf) {
-        leaf_tris_.clear();
-        for (int k = 0; k < child.count; ++k) leaf_tris_.push_back(items_[child.first + k].tri);
+        int tris[kMaxLeaf];
+        for (int k = 0; k < child.count; ++k) tris[k] = items_[child.first + k].tri;
         tree.wide[index].lane[lane] = ~static_cast<int>(tree.groups.size());
         tree.wide[index].count[lane] = static_cast<std::uint8_t>(child.count);
-        AddLeafGroups(tree, leaf_tris_.data(), child.count);
+        leaves.Add(tris, child.count);
       } else {
         const int next = static_cast<int>(tree.wide.size());
         tree.wide.emplace_back();
         tree.wide[index].lane[lane] = next;
-        WriteNode(tree, m, next);
+        WriteNode(leaves, m, next);
       }
     }
   }
@@ -553,7 +686,6 @@ class Collapse {
   const std::vector<BinaryNode>& nodes_;
   const std::vector<SahItem>& items_;
   std::vector<Choice> choice_;
-  std::vector<int> leaf_tris_;
 };
 
 // The groups are most of a tree's memory, written once at build time. Where the system backs
@@ -574,72 +706,159 @@ void AskForLargePages(void* data, std::size_t bytes) {
 // Scratch of a build, kept from one build to the next on the same thread, so that building
 // tree after tree does not take fresh memory from the system (and fault it in) every time.
 struct LayoutScratch {
-  std::vector<SahItem> items;
+  std::vector<SahItem> items, sorted;
   std::vector<BinaryNode> nodes;
+  std::vector<std::uint64_t> keys, spare;
 };
 
 // Larger scratch (in triangles) is let go after the build.
 constexpr std::size_t kKeptScratch = 1 << 20;
 
-// Builds the tree over tree->vertices and tree->triangles.
-void BuildInPlace(TriangleTree* tree) {
-  static std::atomic<std::uint64_t> last_serial{0};
-  tree->serial = ++last_serial;
-  const auto& verts = tree->vertices;
+// Trees of at most this many triangles are refined at once (a refined build of them takes
+// about a millisecond); larger ones get the quick build first.
+constexpr std::size_t kRefineAtOnce = 4096;
+// A quickly built tree is refined once it has answered this many queries.
+constexpr std::uint32_t kRefineAfter = 64;
+
+// Lays the tree out over the triangles: refined (surface-area cost, edge planes) or quick
+// (Morton order). out is emptied first, keeping the memory of its arrays.
+void BuildLayout(const std::vector<ColVec>& verts, const std::vector<TreeTriangle>& triangles,
+                 bool refined, TreeLayout& out) {
+  out.wide.clear();
+  out.groups.clear();
+  out.edges.clear();
+  out.slots.clear();
+  out.refined = refined;
   const auto n_verts = static_cast<std::int64_t>(verts.size());
-  const std::size_t n = tree->triangles.size();
+  const std::size_t n = triangles.size();
 
   thread_local LayoutScratch scratch;
   std::vector<SahItem>& items = scratch.items;
-  items.clear();
-  items.reserve(n);
+  items.resize(n);
+  std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    const TreeTriangle& t = tree->triangles[k];
+    const TreeTriangle& t = triangles[k];
     if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
         t.p2 >= n_verts) {
       continue;  // a corner outside the vertex list: not part of the tree
     }
-    ColBox box = ColBox::Empty();
-    box.Add(verts[t.p0]);
-    box.Add(verts[t.p1]);
-    box.Add(verts[t.p2]);
-    SahItem item;
-    item.lo[0] = box.a.x;
-    item.lo[1] = box.a.y;
-    item.lo[2] = box.a.z;
+    // The box ColBox::Add makes of the corners (a NaN never grows it).
+    const ColVec& p0 = verts[t.p0];
+    const ColVec& p1 = verts[t.p1];
+    const ColVec& p2 = verts[t.p2];
+    auto low = [](float p, float a) { return p < a ? p : a; };
+    auto high = [](float p, float b) { return p > b ? p : b; };
+    SahItem& item = items[count++];
+    item.lo[0] = low(p2.x, low(p1.x, low(p0.x, INFINITY)));
+    item.lo[1] = low(p2.y, low(p1.y, low(p0.y, INFINITY)));
+    item.lo[2] = low(p2.z, low(p1.z, low(p0.z, INFINITY)));
     item.lo[3] = 0;
-    item.hi[0] = box.b.x;
-    item.hi[1] = box.b.y;
-    item.hi[2] = box.b.z;
+    item.hi[0] = high(p2.x, high(p1.x, high(p0.x, -INFINITY)));
+    item.hi[1] = high(p2.y, high(p1.y, high(p0.y, -INFINITY)));
+    item.hi[2] = high(p2.z, high(p1.z, high(p0.z, -INFINITY)));
     item.tri = static_cast<int>(k);
-    items.push_back(item);
   }
-  SahBuilder(items, scratch.nodes).Build();
-  tree->box = scratch.nodes[0].box;
+  items.resize(count);
+  if (refined) {
+    SahBuilder(items, scratch.nodes).Build();
+  } else {
+    MortonBuilder(items, scratch.nodes, scratch.keys, scratch.spare, scratch.sorted).Build();
+  }
+  out.box = scratch.nodes[0].box;
 
   Collapse collapse(scratch.nodes, items);
-  const std::size_t group_count = collapse.GroupCount();
-  tree->triangle_slot.assign(n, -1);
-  tree->slots.resize(4 * group_count);
-  tree->groups.reserve(group_count);
-  AskForLargePages(tree->groups.data(), group_count * sizeof(TriangleTree::SlotGroup));
-  tree->wide.reserve(scratch.nodes.size() / 2 + 1);
-  collapse.Write(*tree);
+  // At most the groups of the binary leaves (the layout may merge some).
+  std::size_t group_count = 0;
+  for (const BinaryNode& node : scratch.nodes) {
+    if (IsLeaf(node)) group_count += static_cast<std::size_t>(Groups(node.count));
+  }
+  out.triangle_slot.assign(n, -1);
+  out.slots.reserve(4 * group_count);
+  out.groups.reserve(group_count);
+  AskForLargePages(out.groups.data(), group_count * sizeof(TreeLayout::SlotGroup));
+  if (refined) out.edges.reserve(group_count);
+  out.wide.reserve(scratch.nodes.size() / 2 + 1);
+  LeafWriter leaves{verts, triangles, out, refined};
+  collapse.Write(leaves);
   if (items.capacity() > kKeptScratch) scratch = LayoutScratch();
 }
 
-// Forgets what was made of the tree's triangles before, keeping the memory of its arrays.
-void ClearLayout(TriangleTree* tree) {
-  tree->wide.clear();
-  tree->groups.clear();
-  tree->slots.clear();
-  tree->triangle_slot.clear();
+void Swap(TreeLayout& a, TreeLayout& b) {
+  std::swap(a.box, b.box);
+  a.wide.swap(b.wide);
+  a.groups.swap(b.groups);
+  a.edges.swap(b.edges);
+  a.slots.swap(b.slots);
+  a.triangle_slot.swap(b.triangle_slot);
+  std::swap(a.refined, b.refined);
+}
+
+// Builds the tree over tree->vertices and tree->triangles, under a new serial.
+void BuildInPlace(TriangleTree* tree) {
+  static std::atomic<std::uint64_t> last_serial{0};
+  tree->serial = ++last_serial;
   tree->ties.median.reset();
+  tree->ties.ranks.store(nullptr, std::memory_order_relaxed);
+  tree->ties.rank_storage.clear();
+  tree->queries.store(0, std::memory_order_relaxed);
+  BuildLayout(tree->vertices, tree->triangles, tree->triangles.size() <= kRefineAtOnce, *tree);
+}
+
+// The new layout takes the place of the tree's: the slots move, so their places in the median
+// tree's order are found again when next needed.
+void PutInPlace(TriangleTree* tree, TreeLayout& layout) {
+  Swap(*tree, layout);
   tree->ties.ranks.store(nullptr, std::memory_order_relaxed);
   tree->ties.rank_storage.clear();
 }
 
 }  // namespace
+
+// A refinement under way: the refined layout, built on the task's thread from the tree's
+// triangles, which stay as they are until the task is done (the tree waits for it before a
+// rebuild or when it goes).
+struct TreeRefiner {
+  const TriangleTree* tree = nullptr;
+  TreeLayout layout;
+  BackgroundTask task;
+
+  static void Run(void* context) {
+    auto* refiner = static_cast<TreeRefiner*>(context);
+    BuildLayout(refiner->tree->vertices, refiner->tree->triangles, true, refiner->layout);
+  }
+};
+
+TriangleTree::TriangleTree() = default;
+
+TriangleTree::~TriangleTree() = default;
+
+void LayOutTree(TriangleTree* tree, bool refined) {
+  tree->refiner.reset();
+  TreeLayout layout;
+  BuildLayout(tree->vertices, tree->triangles, refined, layout);
+  PutInPlace(tree, layout);
+}
+
+void TreeRefineStep(TriangleTree* tree) {
+  if (tree->refined) return;
+  if (tree->refiner) {
+    if (!tree->refiner->task.Done()) return;
+    tree->refiner->task.Wait();
+    PutInPlace(tree, tree->refiner->layout);
+    tree->refiner.reset();
+    return;
+  }
+  if (tree->queries.load(std::memory_order_relaxed) < kRefineAfter) return;
+  tree->refiner = std::make_unique<TreeRefiner>();
+  tree->refiner->tree = tree;
+  tree->refiner->task.Start(&TreeRefiner::Run, tree->refiner.get());
+}
+
+void CountTreeQuery(const TriangleTree* tree) {
+  if (tree->queries.load(std::memory_order_relaxed) < kRefineAfter) {
+    tree->queries.fetch_add(1, std::memory_order_relaxed);
+  }
+}
 
 TriangleTree* BuildTree(const TreeBuilder* builder) {
   auto* tree = new TriangleTree;
@@ -651,11 +870,8 @@ TriangleTree* BuildTree(const TreeBuilder* builder) {
 
 TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
   TriangleTree* tree = old;
-  if (tree == nullptr) {
-    tree = new TriangleTree;
-  } else {
-    ClearLayout(tree);
-  }
+  if (tree == nullptr) tree = new TriangleTree;
+  tree->refiner.reset();
   tree->vertices.swap(builder->vertices);
   tree->triangles.swap(builder->triangles);
   builder->vertices.clear();
@@ -665,6 +881,7 @@ TriangleTree* BuildTreeTaking(TreeBuilder* builder, TriangleTree* old) {
 }
 
 void ReuseTreeArrays(TriangleTree* old, TreeBuilder* builder) {
+  old->refiner.reset();
   builder->vertices.swap(old->vertices);
   builder->triangles.swap(old->triangles);
   builder->vertices.clear();

@@ -41,3 +41,27 @@ class WorkerPool {
   int threads_ = 1;
   std::unique_ptr<Shared> shared_;
 };
+
+// BackgroundTask: one job at a time on a thread of its own while the caller goes on, for work
+// whose result can wait (the refining of a mesh's triangle tree). In the build without threads
+// Start runs the job on the calling thread before it returns.
+class BackgroundTask {
+ public:
+  using Job = void (*)(void* context);
+
+  BackgroundTask();
+  ~BackgroundTask();  // waits for the job
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+  // Starts job(context); the last one started must be Done.
+  void Start(Job job, void* context);
+  // The job started last has finished (true when none was started).
+  bool Done() const;
+  // Waits until it has.
+  void Wait();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};

@@ -1,7 +1,13 @@
 // Picks against entities: lines and swept spheres onto polygon, sphere and box entities, the
 // last-result rules, EntityPick, EntityVisible and CameraPick.
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
 
+#include "engine/collision/colcore.h"
+#include "engine/collision/coltree.h"
 #include "engine/core/world.h"
 #include "tests/collision/collision_fixture.h"
 
@@ -164,6 +170,65 @@ TEST_F(PickTest, EveryWholeMeshEditRebuildsTheTree) {
     EXPECT_EQ(LinePick(c.x, c.from_y, 0, 0, c.dy, 0, 0), ground) << c.edit;
     EXPECT_NEAR(PickedY(), c.hit_y, 1e-4f) << c.edit;
   }
+}
+
+// A mesh of many triangles gets its tree's quick layout first and the refined one, made in the
+// background, once the tree has answered enough picks: the picks answer alike on both. An edit
+// of the mesh while the refinement runs waits for it and rebuilds.
+TEST_F(PickTest, ALargeMeshsTreeIsRefinedAfterItsFirstPicksAndAnswersAlike) {
+  TMesh* mesh = CreateMesh(nullptr);
+  TSurface* s = CreateSurface(mesh, nullptr);
+  const int n = 60;  // 7 200 triangles, more than a first build refines at once
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const float x = -3 + 6.0f * i / n, z = -3 + 6.0f * j / n;
+      AddVertex(s, x, 0.2f * std::sin(3 * x) * std::cos(2 * z), z, 0, 0, 0);
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i, b = a + n + 1;
+      AddTriangle(s, a, b, b + 1);
+      AddTriangle(s, a, b + 1, a + 1);
+    }
+  }
+  EntityPickMode(mesh, 2, 1);
+  struct Answer {
+    TEntity* entity;
+    float values[7];
+    int triangle;
+    bool operator==(const Answer& o) const {
+      return entity == o.entity && std::memcmp(values, o.values, sizeof values) == 0 &&
+             triangle == o.triangle;
+    }
+  };
+  auto pick = [](int k, float radius) {
+    const float x = -2.5f + 0.05f * k, z = 2.5f - 0.045f * k;
+    Answer a{LinePick(x, 3, z, 0.4f, -6, 0.3f, radius), {}, 0};
+    const float v[7] = {PickedX(), PickedY(), PickedZ(), PickedNX(), PickedNY(), PickedNZ(),
+                        PickedTime()};
+    std::memcpy(a.values, v, sizeof v);
+    a.triangle = PickedTriangle();
+    return a;
+  };
+  std::vector<Answer> quick;
+  for (int k = 0; k < 100; ++k) quick.push_back(pick(k, k % 2 ? 0.0f : 0.1f));
+  const TriangleTree* tree = mesh->col_tree->c_col_tree;
+  ASSERT_NE(tree, nullptr);
+  for (int round = 0; round < 2000 && !tree->refined; ++round) {
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(pick(k, k % 2 ? 0.0f : 0.1f), quick[k]) << k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(tree->refined);
+  EXPECT_EQ(mesh->col_tree->c_col_tree, tree);  // refined in place
+  for (int k = 0; k < 100; ++k) EXPECT_EQ(pick(k, k % 2 ? 0.0f : 0.1f), quick[k]) << k;
+
+  // Asked for again, then the mesh is edited before the refinement can be put in place.
+  ScaleMesh(mesh, 1, 1, 1);
+  for (int k = 0; k < 100; ++k) pick(k, 0);
+  ScaleMesh(mesh, 2, 1, 2);
+  EXPECT_EQ(LinePick(5, 3, 5, 0, -6, 0, 0), mesh);
+  EXPECT_NEAR(PickedY(), 0.2f * std::sin(3 * 2.5f) * std::cos(2 * 2.5f), 1e-4f);
 }
 
 TEST_F(PickTest, SurfaceNumbersSkipEmptySurfacesAndWideMeshesWork) {

@@ -48,6 +48,7 @@ TEST(CollideTree, SlidingSweepsMatchAPlainWalk) {
   }
   int queries = 0, contacts = 0;
   for (int frame = 0; frame < 30; ++frame) {
+    if (frame == 15) LayOutTree(tree.get(), !tree->refined);  // the other layout for the rest
     for (Mover& m : movers) {
       ColSweep sweep = NewSweep(m.at + m.step, m.at, m.radii);
       ColTransform scaled;

@@ -97,7 +97,7 @@ bool Within(const ColBox& inner, const ColBox& outer) {
          inner.b.x <= outer.b.x && inner.b.y <= outer.b.y && inner.b.z <= outer.b.z;
 }
 
-ColBox LaneBox(const TriangleTree::WideNode& node, int lane) {
+ColBox LaneBox(const TreeLayout::WideNode& node, int lane) {
   const auto& r = node.boxes.rows;
   return {{r[0][lane], r[1][lane], r[2][lane]}, {r[3][lane], r[4][lane], r[5][lane]}};
 }
@@ -105,7 +105,7 @@ ColBox LaneBox(const TriangleTree::WideNode& node, int lane) {
 // Below wide node `index` (whose box is box): every lane's box within box, every leaf's
 // triangles within its lane's box; counts how often each slot is reached.
 void WalkLayout(const TriangleTree& tree, int index, const ColBox& box, std::vector<int>& seen) {
-  const TriangleTree::WideNode& node = tree.wide[index];
+  const TreeLayout::WideNode& node = tree.wide[index];
   for (int lane = 0; lane < node.lanes; ++lane) {
     const ColBox lane_box = LaneBox(node, lane);
     EXPECT_TRUE(Within(lane_box, box)) << "node " << index << " lane " << lane;
@@ -135,6 +135,7 @@ void WalkLayout(const TriangleTree& tree, int index, const ColBox& box, std::vec
 // right, and each group's corners, and the face plane, edge planes and sphere each triangle
 // gets one at a time, bit for bit; unused lanes all zero.
 void ExpectQueryLayout(const TriangleTree& tree) {
+  ASSERT_EQ(tree.edges.size(), tree.refined ? tree.groups.size() : 0u);
   std::vector<int> seen(tree.slots.size(), 0);
   WalkLayout(tree, 0, tree.box, seen);
   const auto n_verts = static_cast<std::int32_t>(tree.vertices.size());
@@ -151,7 +152,7 @@ void ExpectQueryLayout(const TriangleTree& tree) {
     EXPECT_EQ(tree.slots[slot].index, t.index);
   }
   for (std::size_t s = 0; s < tree.slots.size(); ++s) {
-    const TriangleTree::SlotGroup& group = tree.groups[s / 4];
+    const TreeLayout::SlotGroup& group = tree.groups[s / 4];
     const int lane = static_cast<int>(s % 4);
     ColVec p[3];
     ColPlane plane, edges[3];
@@ -170,7 +171,7 @@ void ExpectQueryLayout(const TriangleTree& tree) {
                                  Dot(p[2] - centre, p[2] - centre)});
       radius = std::sqrt(r2) * 1.0001f;
     }
-    const float want[29] = {p[0].x,     p[0].y,     p[0].z,     p[1].x,     p[1].y,     p[1].z,
+    float want[29] = {p[0].x,     p[0].y,     p[0].z,     p[1].x,     p[1].y,     p[1].z,
                             p[2].x,     p[2].y,     p[2].z,     plane.n.x,  plane.n.y,  plane.n.z,
                             plane.d,    centre.x,   centre.y,   centre.z,   radius,
                             edges[0].n.x, edges[0].n.y, edges[0].n.z, edges[0].d,
@@ -181,7 +182,10 @@ void ExpectQueryLayout(const TriangleTree& tree) {
     for (int row = 0; row < 4; ++row) {
       got[9 + row] = group.plane[row][lane];
       got[13 + row] = group.sphere[row][lane];
-      for (int e = 0; e < 3; ++e) got[17 + 4 * e + row] = group.edge[e][row][lane];
+      for (int e = 0; e < 3; ++e) {
+        got[17 + 4 * e + row] = tree.refined ? tree.edges[s / 4].edge[e][row][lane] : 0;
+        if (!tree.refined) want[17 + 4 * e + row] = 0;  // only a refined tree keeps them
+      }
     }
     for (int v = 0; v < 29; ++v) {
       // NaN planes (degenerate triangles) stay NaN; any NaN will do.
@@ -291,7 +295,12 @@ TEST(BuildTree, EveryNodeAndLeafMatchesAPlainStableSortBuild) {
     SCOPED_TRACE(c.name);
     TreePtr tree = BuildFrom(c.surfaces);
     ExpectPlainBuild(*tree);
-    ExpectQueryLayout(*tree);
+    for (bool refined : {false, true}) {
+      SCOPED_TRACE(refined ? "refined" : "quick");
+      LayOutTree(tree.get(), refined);
+      EXPECT_EQ(tree->refined, refined);
+      ExpectQueryLayout(*tree);
+    }
   }
 }
 
@@ -320,12 +329,12 @@ TEST(BuildTree, RebuildInTheOldTreesMemoryMatchesAFreshBuild) {
     EXPECT_EQ(tree->triangle_slot, fresh->triangle_slot);
     ASSERT_EQ(tree->groups.size(), fresh->groups.size());
     EXPECT_EQ(std::memcmp(tree->groups.data(), fresh->groups.data(),
-                          fresh->groups.size() * sizeof(TriangleTree::SlotGroup)),
+                          fresh->groups.size() * sizeof(TreeLayout::SlotGroup)),
               0);
     ASSERT_EQ(tree->wide.size(), fresh->wide.size());
     for (std::size_t k = 0; k < fresh->wide.size(); ++k) {
       EXPECT_EQ(std::memcmp(&tree->wide[k].boxes, &fresh->wide[k].boxes,
-                            sizeof(TriangleTree::Boxes4)),
+                            sizeof(TreeLayout::Boxes4)),
                 0);
       EXPECT_EQ(tree->wide[k].lanes, fresh->wide[k].lanes);
       for (int lane = 0; lane < 4; ++lane) {

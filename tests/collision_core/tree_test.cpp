@@ -279,10 +279,11 @@ int TriangleOf(const TriangleTree& tree, const ColHit& hit) {
 // plain walk, bit for bit; returns how many hit. Each query also runs with a hint: the answer
 // itself (so the winner comes first and ties must still go by leaf order), a random triangle,
 // one past the last, or another tree's.
-int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
+int CompareWithPlainWalk(unsigned seed, int triangles, int queries, bool refined) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> u(-1, 1);
   TreePtr tree = RandomSoup(rng, triangles);
+  LayOutTree(tree.get(), refined);
   const int count = static_cast<int>(tree->triangles.size());
   int hits = 0;
   for (int q = 0; q < queries; ++q) {
@@ -331,15 +332,16 @@ int CompareWithPlainWalk(unsigned seed, int triangles, int queries) {
   return hits;
 }
 
+// Both layouts the query walks: the quick build's and the refined one.
 TEST(CollideTree, MatchesAPlainWalkOfTheTree) {
   // The comparisons must cover many contacts, not just misses.
-  EXPECT_GT(CompareWithPlainWalk(7, 600, 6000), 1000);
+  for (bool refined : {false, true}) EXPECT_GT(CompareWithPlainWalk(7, 600, 6000, refined), 1000);
 }
 
 // A tree deep enough that the walk meets wide nodes whose lanes mix leaves and inner nodes at
 // several levels.
 TEST(CollideTree, MatchesAPlainWalkOfADeepTree) {
-  EXPECT_GT(CompareWithPlainWalk(11, 20000, 400), 200);
+  for (bool refined : {false, true}) EXPECT_GT(CompareWithPlainWalk(11, 20000, 400, refined), 200);
 }
 
 }  // namespace
@@ -359,6 +361,7 @@ TEST(CollideTree, LongThinTrianglesAreHitAlongTheirLength) {
   std::uniform_real_distribution<float> u(0, 1);
   int hits = 0;
   for (int q = 0; q < 3000; ++q) {
+    if (q == 1500) LayOutTree(tree.get(), !tree->refined);  // the other layout for the rest
     const ColVec to{-4 + 8 * u(rng), 0.1f, 6 * u(rng)};
     const ColVec from = to + ColVec{4 * u(rng) - 2, 2 + 2 * u(rng), 4 * u(rng) - 2};
     const ColLine line{from, (to - from) * 1.5f};
@@ -389,6 +392,7 @@ TEST(CollideTree, TiesGoByLeafOrderWhateverTheOrderOfTheVisits) {
   TreePtr tree = BuildFrom({floor});
   int ties = 0;
   for (int k = 0; k < 200; ++k) {
+    if (k == 100) LayOutTree(tree.get(), !tree->refined);  // the other layout for the rest
     // Points on the grid's lines: half of them on a corner.
     const float x = float(k % 23 + 1), z = float(k / 23 % 23 + 1) + (k % 2 ? 0.5f : 0.0f);
     for (float radius : {0.0f, 0.25f}) {

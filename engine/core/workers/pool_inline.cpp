@@ -17,3 +17,15 @@ void WorkerPool::Run(int count, int /*chunk*/, Task task, void* context) {
 int WorkerPool::HardwareThreads() { return 1; }
 
 bool WorkerPool::Available() { return false; }
+
+struct BackgroundTask::State {};
+
+BackgroundTask::BackgroundTask() = default;
+
+BackgroundTask::~BackgroundTask() = default;
+
+void BackgroundTask::Start(Job job, void* context) { job(context); }
+
+bool BackgroundTask::Done() const { return true; }
+
+void BackgroundTask::Wait() {}

@@ -126,3 +126,33 @@ int WorkerPool::HardwareThreads() {
 }
 
 bool WorkerPool::Available() { return true; }
+
+// A BackgroundTask's thread runs in the floating-point environment of the thread that started
+// it, as the pool's loops do.
+struct BackgroundTask::State {
+  std::thread thread;
+  std::atomic<bool> done{true};
+};
+
+BackgroundTask::BackgroundTask() : state_(std::make_unique<State>()) {}
+
+BackgroundTask::~BackgroundTask() { Wait(); }
+
+void BackgroundTask::Start(Job job, void* context) {
+  Wait();
+  State& s = *state_;
+  s.done.store(false, std::memory_order_relaxed);
+  std::fenv_t environment;
+  std::fegetenv(&environment);
+  s.thread = std::thread([&s, job, context, environment] {
+    std::fesetenv(&environment);
+    job(context);
+    s.done.store(true, std::memory_order_release);
+  });
+}
+
+bool BackgroundTask::Done() const { return state_->done.load(std::memory_order_acquire); }
+
+void BackgroundTask::Wait() {
+  if (state_->thread.joinable()) state_->thread.join();
+}
