@@ -150,15 +150,16 @@ struct HeightField;
 // Pick and collision modes of a destination.
 enum ColMode { kColSphere = 1, kColPolygon = 2, kColBox = 3 };
 
-// Where a query last found a contact in a tree: the triangle it met. A sphere resting on a mesh
-// starts next to every triangle around it, so the walk's nearest-first order cannot tell which
-// one it will meet first; the last contact usually is that one. Tested first, it makes the best
-// time drop at once so that more of the rest is culled. It is only a hint: the answer is the
-// same whatever it holds. It names the triangle, not a place in the tree, so it stays good when
-// the tree is refined.
+// Where a query last found a contact in a tree: for a mesh's tree the triangle it met (its
+// number in the tree's triangles, not a place in the layout, so that it stays good when the
+// tree is refined), for a height field the block of cells. A sphere resting on a mesh starts next
+// to every triangle around it, so the walk's nearest-first order cannot tell which one it will
+// meet first; the last contact usually is that one. Tested first, it makes the best time drop at
+// once so that more of the rest is culled. It is only a hint: the answer is the same whatever it
+// holds.
 struct ColTreeHint {
   std::uint64_t tree = 0;  // the tree's serial; 0 names none
-  int triangle = -1;       // index into the tree's triangles
+  int place = -1;          // a triangle's number, or a height field's block
 };
 
 // Tests one destination whose local-to-caller transform is t: a sphere of radius sphere_r at

@@ -339,9 +339,9 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
   stack[depth++] = {top, 0, 0, t0};
   const int base_blocks = field.levels[0].blocks;
   int hinted = -1;
-  if (hint != nullptr && hint->tree == serial && hint->triangle >= 0 &&
-      hint->triangle < base_blocks * base_blocks) {
-    hinted = hint->triangle;
+  if (hint != nullptr && hint->tree == serial && hint->place >= 0 &&
+      hint->place < base_blocks * base_blocks) {
+    hinted = hint->place;
     stack[depth++] = {0, hinted % base_blocks, hinted / base_blocks, -INFINITY};
   }
 

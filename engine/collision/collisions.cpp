@@ -203,7 +203,7 @@ void Apply(TEntity* mover, const ColSweepResult& result,
     LogThroughBack(mover, destinations[static_cast<std::size_t>(result.through_back)].entity);
   }
   mover->col_hint_tree = result.hint.tree;
-  mover->col_hint_triangle = result.hint.triangle;
+  mover->col_hint_place = result.hint.place;
   if (result.moves) {
     mover->PositionEntity(result.final_position.x, result.final_position.y,
                           result.final_position.z, 1);
@@ -277,7 +277,7 @@ void SweepInOrder(TCollisionPass& pass, int type, const EntityList& movers) {
     if (start.Moved()) {
       CollectDestinations(type, mover, pass.destinations);
       ColSweepResult result;
-      Sweep(now, before, Radii(mover), {mover->col_hint_tree, mover->col_hint_triangle},
+      Sweep(now, before, Radii(mover), {mover->col_hint_tree, mover->col_hint_place},
             pass.destinations, result);
       Apply(mover, result, pass.destinations);
     }
@@ -336,7 +336,7 @@ bool SweepInParallel(TCollisionPass& pass, int type, const EntityList& movers, i
     job.now = start.now;
     job.before = start.before;
     job.radii = Radii(mover);
-    job.hint = {mover->col_hint_tree, mover->col_hint_triangle};
+    job.hint = {mover->col_hint_tree, mover->col_hint_place};
     pass.moved.push_back(mover);
   }
   if (pass.job_count < kMinParallelMovers) return false;

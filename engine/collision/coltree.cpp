@@ -408,10 +408,10 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
   Pending cur{0, 0, t0, root_inside};
   int hint_group = -1;
   bool hint_visited = false;
-  if (hint != nullptr && hint->tree == tree.serial && hint->triangle >= 0 &&
-      hint->triangle < static_cast<int>(tree.triangle_slot.size()) &&
-      tree.triangle_slot[hint->triangle] >= 0) {
-    hint_group = tree.triangle_slot[hint->triangle] / 4;
+  if (hint != nullptr && hint->tree == tree.serial && hint->place >= 0 &&
+      hint->place < static_cast<int>(tree.triangle_slot.size()) &&
+      tree.triangle_slot[hint->place] >= 0) {
+    hint_group = tree.triangle_slot[hint->place] / 4;
     int count = 1;
     while (count < 4 && tree.slots[4 * hint_group + count].triangle >= 0) ++count;
     stack[depth++] = cur;

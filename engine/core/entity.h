@@ -135,7 +135,7 @@ class TEntity {
   float old_x = 0, old_y = 0, old_z = 0;
   // Where the collision pass last found this entity touching a mesh's tree (a ColTreeHint).
   std::uint64_t col_hint_tree = 0;
-  int col_hint_triangle = -1;
+  int col_hint_place = -1;
   // Position in g_world.all_entities (valid while in_all_entities).
   EntityList::iterator link;
   bool in_all_entities = false;

@@ -198,7 +198,7 @@ class Scene {
       b.push_back(static_cast<std::uint32_t>(e->need_update));
       b.push_back(static_cast<std::uint32_t>(e->update_along));
       b.push_back(e->col_hint_tree == 0 ? 0 : index_of(tree_index, e->col_hint_tree));
-      b.push_back(static_cast<std::uint32_t>(e->col_hint_triangle));
+      b.push_back(static_cast<std::uint32_t>(e->col_hint_place));
       b.push_back(static_cast<std::uint32_t>(e->no_collisions));
       b.push_back(static_cast<std::uint32_t>(e->collision.size()));
       for (const TCollisionImpact& c : e->collision) {

@@ -321,10 +321,10 @@ int CompareWithPlainWalk(unsigned seed, int triangles, int queries, bool refined
     // A hit leaves the hint naming the winner; a miss leaves it as it was.
     if (h) {
       EXPECT_EQ(hint.tree, tree->serial) << "query " << q;
-      EXPECT_EQ(hint.triangle, TriangleOf(*tree, hinted)) << "query " << q;
+      EXPECT_EQ(hint.place, TriangleOf(*tree, hinted)) << "query " << q;
     } else {
       EXPECT_EQ(hint.tree, hint_before.tree) << "query " << q;
-      EXPECT_EQ(hint.triangle, hint_before.triangle) << "query " << q;
+      EXPECT_EQ(hint.place, hint_before.place) << "query " << q;
     }
     if (::testing::Test::HasFailure()) break;
     hits += g;
