@@ -23,10 +23,11 @@
 // a texture slot or a vertex index out of range is ignored with one debug-log line per kind of
 // fault, and the rest of the file loads.
 //
-// Memory: a few bytes of a file can ask for much memory (a triangle that spans 65 536 stored
-// vertices makes its surface copy all of them; an ANIM chunk gives every surface so far its
-// weights). Every array made from the file's counts is charged to the load's budget before it
-// is made.
+// Memory and time: a few bytes of a file can ask for much memory (a triangle that spans 65 536
+// stored vertices makes its surface copy all of them; an ANIM chunk gives every surface so far
+// its weights). Every array made from the file's counts is charged to the load's budget before
+// it is made, and the work of offering each bone weight to every animated surface is bounded
+// by the file's size too (kWeightChecksPerFileByte).
 #include "engine/model/b3d.h"
 
 #include <algorithm>
@@ -48,6 +49,10 @@ constexpr int kMaxDepth = 100;
 constexpr int kMaxSurfaceVerts = 65536;
 constexpr float kDegreesPerRadian = 57.29577951308232f;
 constexpr int kMaxFrames = 1 << 24;
+// Bone weights times the surfaces each is offered to, at most, per byte of the file: real
+// models offer a weight to a few surfaces, and a weight takes 8 bytes.
+constexpr std::int64_t kWeightChecksPerFileByte = 64;
+constexpr std::int64_t kWeightChecksSlack = std::int64_t{1} << 24;
 // The most floats of a vertex read at once.
 constexpr int kMaxWholeVertexFloats = 64;
 
@@ -183,6 +188,7 @@ class Reader {
   bool bone_registered_ = false;
   int bone_count_ = 0;
   int anim_frames_ = 0;
+  std::int64_t weight_checks_ = 0;  // bone weights times the animated surfaces offered them
   std::vector<int> last_child_;  // by node: its last child, -1 for none
   std::vector<int> animated_;    // by node: how many surfaces of its mesh are animated
   std::vector<std::vector<RawKey>> keys_;  // by node: the keys read for a bone
@@ -709,6 +715,13 @@ void Reader::ReadBone() {
     if (mesh_ < 0) continue;
     std::vector<TModelDesc::Surface>& surfaces = MeshOf(mesh_).surfaces;
     const int animated = animated_[static_cast<std::size_t>(mesh_)];
+    // Each weight is offered to every animated surface of the mesh: a file of many surfaces and
+    // many weights could keep the reader at it for minutes.
+    weight_checks_ += animated;
+    if (weight_checks_ > kWeightChecksPerFileByte * d_.file_bytes + kWeightChecksSlack) {
+      d_.Fail("bone weights for more surfaces than a model of " + std::to_string(d_.file_bytes) +
+              " bytes may weight");
+    }
     for (int k = 0; k < animated; ++k) {
       TModelDesc::Surface& s = surfaces[static_cast<std::size_t>(k)];
       if (vertex_id >= s.vmin && vertex_id <= s.vmax) {

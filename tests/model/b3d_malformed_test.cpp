@@ -218,6 +218,38 @@ TEST_F(B3DMalformed, KeyFlagsOfAFrameAddUp) {
   EXPECT_TRUE(k.rotation.frames.empty());
 }
 
+// Each bone weight is offered to every animated surface of its mesh. 4 000 one-triangle surfaces
+// and 20 000 weights would be 80 million offers from 270 KB (the reader once spent minutes on
+// such files): past a bound set by the file's size the load ends with an error instead.
+TEST_F(B3DMalformed, BoneWeightsOfferedToTooManySurfacesEndTheLoad) {
+  b3d::ChunkWriter out;
+  b3d::BeginFile(out);
+  b3d::WriteBrus(out, 0, {b3d::BrushEntry{}, b3d::BrushEntry{}});
+  b3d::BeginNode(out, Node("root"));
+  b3d::BeginMesh(out, -1);
+  b3d::VertexBlock v;
+  v.tc_sets = 0;
+  v.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  b3d::WriteVrts(out, v);
+  for (int i = 0; i < 4000; ++i) b3d::WriteTris(out, i % 2, {0, 1, 2});
+  out.End();
+  b3d::WriteAnim(out, 0, 10, 30);
+  b3d::BeginNode(out, Node("bone"));
+  b3d::WriteBone(out, std::vector<b3d::BoneWeight>(20000, b3d::BoneWeight{0, 0.5f}));
+  out.End();
+  out.End();
+  out.End();
+  try {
+    LoadB3D(out.Bytes(), "weights.b3d");
+    ADD_FAILURE() << "loaded";
+  } catch (const TModelError& e) {
+    EXPECT_NE(std::string(e.what()).find("weights.b3d: bone weights for more surfaces than a model"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(NewEntities(), 0u);
+}
+
 // A file with one fault the reader ignores, and what must still have loaded.
 struct IgnoredCase {
   const char* name;
