@@ -57,6 +57,11 @@ done
 "$root/scripts/deps.sh" --pack
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 name=$(basename "$program")
+# DEST is emptied first: only a new folder or an earlier pack of the same program.
+if [ -e "$dest" ] && [ ! -e "$dest/$name" ]; then
+  say "$dest exists and is not a pack of $name: name a new folder"
+  exit 1
+fi
 rm -rf "$dest"
 mkdir -p "$dest"
 
@@ -74,6 +79,10 @@ pack_windows() {
   local cache deps objdump=x86_64-w64-mingw32-objdump
   cache=$(build_cache "$program")
   deps=$(sed -n 's/^STAY_ABOARD_WINDOWS_DEPS:[A-Z]*=//p' "$cache" 2>/dev/null || true)
+  if [ -z "$deps" ]; then
+    say "$program is not in a Windows build folder (none above it names STAY_ABOARD_WINDOWS_DEPS)"
+    exit 1
+  fi
   local dirs=("$deps/bin"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
