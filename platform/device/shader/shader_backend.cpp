@@ -32,6 +32,10 @@ namespace gfx {
 namespace detail {
 namespace {
 
+// Whether an entry point is there: GLEW's pointers may be null on the desktop; in the browser
+// they are plain functions, which a direct comparison would have the compiler call always true.
+bool Loaded(const void* entry) { return entry != nullptr; }
+
 // WebGL has no polygon modes: wireframe draws outline the front faces themselves.
 #ifdef __EMSCRIPTEN__
 constexpr bool kOutlineWireframe = true;
@@ -163,7 +167,7 @@ class ShaderBackend final : public BackendImpl {
     }
     bool core = false;
     glsl_ = GlslVersion(&core);
-    if (glsl_ == 0 || glCreateProgram == nullptr) return false;
+    if (glsl_ == 0 || !Loaded(reinterpret_cast<const void*>(glCreateProgram))) return false;
     core_ = core;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -185,7 +189,7 @@ class ShaderBackend final : public BackendImpl {
     caps.texture_units = std::clamp(static_cast<int>(units), 1, kMaxTextureUnits);
     caps.max_texture_size = max_size;
     units_ = caps.texture_units;
-    caps.accumulation = glGenFramebuffers != nullptr;
+    caps.accumulation = Loaded(reinterpret_cast<const void*>(glGenFramebuffers));
 
     if (core_) {
       // A core context draws only with a vertex array object bound: one, for good.
