@@ -5,6 +5,11 @@
 if(NOT WIN32)
   return()
 endif()
+if(NOT STAY_ABOARD_WINDOWS_DEPS OR NOT EXISTS ${STAY_ABOARD_WINDOWS_DEPS}/versions.txt)
+  message(FATAL_ERROR "STAY_ABOARD_WINDOWS_DEPS must name the cross-built libraries: configure "
+    "with -DSTAY_ABOARD_WINDOWS_DEPS=\"$(scripts/windows_deps.sh)\", or build with "
+    "scripts/build_windows.sh (docs/windows.md)")
+endif()
 
 find_package(PkgConfig REQUIRED)  # for pkg-config files of the cross-built libraries
 set(OpenGL_GL_PREFERENCE LEGACY)
@@ -18,7 +23,7 @@ find_package(Vorbis CONFIG REQUIRED)
 
 # The names the Linux build gets from pkg-config. SDL2's own pkg-config file would also make
 # every program a window-only one (-mwindows) with SDL's WinMain: the programs choose that
-# themselves (stay_aboard_windows_program below).
+# themselves (stay_aboard_window_program, cmake/Dependencies.cmake).
 foreach(pair SDL2=SDL2::SDL2 SDL2_TTF=SDL2_ttf::SDL2_ttf VORBISFILE=Vorbis::vorbisfile
     VORBISENC=Vorbis::vorbisenc)
   string(REPLACE "=" ";" pair ${pair})

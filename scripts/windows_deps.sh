@@ -30,21 +30,13 @@ if [ -z "$(source_version libogg)" ]; then
     say "deb-src lines for your suites to /etc/apt/sources.list.d/ and run apt-get update"
     exit 1
   fi
-  src=/etc/apt/sources.list.d/stay-aboard-deb-src.sources
-  : >"$src.new"
+  lists=/etc/apt/sources.list.d/stay-aboard-deb-src
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$f" != "$src" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >>"$src.new"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)$/Types: deb-src\nURIs: \1/p' /etc/apt/sources.list | awk '
-      /^Types/ { print; next }
-      { sub(/^URIs: /, ""); n = split($0, w, " "); i = 1
-        if (w[1] ~ /^\[/) { while (w[i] !~ /\]$/) i++; i++ }
-        printf "URIs: %s\nSuites: %s\nComponents:", w[i], w[i + 1]
-        for (j = i + 2; j <= n; j++) printf " %s", w[j]
-        printf "\n\n" }' >>"$src.new"
-  fi
-  mv "$src.new" "$src"
+    [ -e "$f" ] && [ "$f" != "$lists.sources" ] && sed 's/^Types: deb$/Types: deb-src/' "$f"
+  done >"$lists.sources"
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    sed -n 's/^deb /deb-src /p' >"$lists.list" || true
+  src="$lists.sources and $lists.list"
   say "added deb-src lines ($src); updating the package lists"
   apt-get update -qq
   if [ -z "$(source_version libogg)" ]; then
