@@ -3,12 +3,11 @@
 # into build-windows/ (Debian's mingw-w64; the libraries cross-built from Debian's source
 # packages), and with --test runs them under wine on a virtual X server.
 #   scripts/build_windows.sh [--test] [--pack]
-# --test  the test suites under wine (ctest), then the packed game against the Linux game: the
-#         win replay must win at the same frame, the screenshots match pixel for pixel. Four
-#         suites that draw scene after scene (animation, churn, collision_gl, mesh_gl: most of
-#         the wine run's time) are left to the Linux run, unless WINDOWS_ALL_TESTS=1. So is the
-#         comparison of the render backends' frames: wine's OpenGL has no accumulation buffer,
-#         so the fixed-function backend skips the antialiasing scene the shader ones draw.
+# --test  every test suite under wine (ctest), then the packed game against the Linux game: the
+#         win replay must win at the same frame, the screenshots match pixel for pixel. The
+#         comparison of the render backends' frames is left to the Linux run: wine's OpenGL has
+#         no accumulation buffer, so the fixed-function backend skips the antialiasing scene the
+#         shader ones draw.
 # --pack  packs the game into dist/stay_aboard-windows and dist/stay_aboard-windows.zip
 # Environment:
 #   DESKTOP_BUILD  the Linux build --test compares with (default build; configured and its game
@@ -58,15 +57,13 @@ if [ "$run_test" = 1 ]; then
     cmake --build "$desktop" -j"$JOBS" --target stay_aboard assets
   fi
   export SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1
-  leave_out='^(animation|churn|collision_gl|mesh_gl)$'
-  if [ "${WINDOWS_ALL_TESTS:-0}" = 1 ]; then leave_out='^$'; fi
   # One wine server for the whole run. The suites that draw do so on Mesa's software OpenGL
   # through wine's, as the Linux ones do without it.
   xvfb-run -a -s "-screen 0 1024x768x24" \
     scripts/wine_run.sh --prefix "$root/$build/wine" --session bash -c '
-      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -LE "$4" -E "^render_backends\.compare$" &&
+      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -E "^render_backends\.compare$" &&
       python3 scripts/windows_test.py --game "$2/stay_aboard.exe" \
         --desktop-game "$3/game/stay_aboard" --assets "$3/assets" --out "$1/windows_test"
-    ' - "$build" "$root/dist/stay_aboard-windows" "$desktop" "$leave_out"
+    ' - "$build" "$root/dist/stay_aboard-windows" "$desktop"
   echo "windows tests passed ($((SECONDS - start)) s in all)"
 fi
