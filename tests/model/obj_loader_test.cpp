@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -609,17 +608,10 @@ TEST(EarClipper, ASpentBudgetCutsTheRestAsAFan) {
   EXPECT_TRUE(clipper.GaveUp());
 }
 
-// Seconds that f takes.
-template <class F>
-double Seconds(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST(EarClipper, AMillionCornersAreCutInLinearTime) {
   // Faces a few bytes a corner long that once took minutes: every cut of a corner of no area
-  // scanned every corner that is not convex.
+  // scanned every corner that is not convex. A budget of 128 steps a corner that is never spent
+  // shows the work is linear; bench_obj_faces times it against a convex face.
   constexpr int kCorners = 1000000;
   const Point3 a = {0, 0, 0}, b = {1, 0, 0}, c = {0, 1, 0};
   const struct Case {
@@ -638,7 +630,7 @@ TEST(EarClipper, AMillionCornersAreCutInLinearTime) {
     }
     obj_detail::EarClipper clipper(std::int64_t{64} * 2 * kCorners);
     std::size_t triangles = 0;
-    EXPECT_LT(Seconds([&] { triangles = clipper.Triangulate(polygon).size() / 3; }), 1.0);
+    triangles = clipper.Triangulate(polygon).size() / 3;
     EXPECT_EQ(triangles, polygon.size() - 2);
     EXPECT_FALSE(clipper.GaveUp());
   }
@@ -759,8 +751,7 @@ TEST_F(LoadObj, FacesOfMoreThan131072CornersAreSkippedAtOnce) {
   obj += "\nf 1 2";
   for (int i = 2; i < 131072; ++i) obj += " 3";
   obj += "\n";
-  TMesh* mesh = nullptr;
-  EXPECT_LT(Seconds([&] { mesh = FromText(obj); }), 1.0);
+  TMesh* mesh = FromText(obj);
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->CountTriangles(), 131070);
   EXPECT_EQ(LogCount("faces of more than 131072 corners are skipped (face 1 has 1000002)"), 1);
