@@ -4,9 +4,10 @@
 //         against LoadAnimB3D (the hierarchy with its surfaces, brushes and normals) and
 //         LoadMesh (the same, baked into one mesh). Target: LoadAnimB3D at 25 % of Memcpy's
 //         speed or more.
-//   OBJ   ReadBytes of the OBJ file and TinyObjParse (tinyobjloader's own LoadObj of it, as the
-//         engine's reader uses its parser) against LoadObj (LoadMesh of the file): a grid of
-//         1000 x 1000 quads, 1 002 001 positions and 2 000 000 triangles as quad faces.
+//   OBJ   ReadBytes of the OBJ file and TinyObjParse (tinyobjloader's own LoadObj of it: a
+//         parse alone, without triangulation, vertex sharing or normals) against LoadObj
+//         (LoadMesh of the file): a grid of 1000 x 1000 quads (bench/obj_file.h), 1 002 001
+//         positions and 2 000 000 triangles as quad faces.
 //   glTF  TinyGltfParse (tinygltf's own parse of the file's bytes in memory, buffers copied
 //         into its model) against LoadAnimGltf (LoadAnimMesh: reading the file, the parse and
 //         everything the engine makes). Target: within 3 times the parse.
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/glb_file.h"
+#include "bench/obj_file.h"
 #include "bench/ratio_reporter.h"
 
 #include <cstdio>
@@ -178,21 +180,7 @@ constexpr int kObjQuads = 1000;
 
 std::string WriteObj() {
   const std::string path = (std::filesystem::temp_directory_path() / "bench_model_load.obj").string();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (f == nullptr) std::abort();
-  for (int y = 0; y <= kObjQuads; ++y) {
-    for (int x = 0; x <= kObjQuads; ++x) {
-      std::fprintf(f, "v %.6f %.6f %.6f\n", x * 0.01, 0.1 * ((x * 7 + y * 3) % 5), y * 0.01);
-    }
-  }
-  const int stride = kObjQuads + 1;
-  for (int y = 0; y < kObjQuads; ++y) {
-    for (int x = 0; x < kObjQuads; ++x) {
-      const int a = y * stride + x + 1;
-      std::fprintf(f, "f %d %d %d %d\n", a, a + stride, a + stride + 1, a + 1);
-    }
-  }
-  if (std::fclose(f) != 0) std::abort();
+  if (!bench_obj::WriteGrid(kObjQuads, path)) std::abort();
   return path;
 }
 

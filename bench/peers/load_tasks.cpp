@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/glb_file.h"
+#include "bench/obj_file.h"
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "engine/engine.h"
@@ -113,6 +114,9 @@ std::string WriteBigB3D() {
   if (!out.Save(path)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return path;
 }
+
+// The generated OBJ grid's quads per side: 500 000 triangles, 12 MB of text.
+constexpr int kObjGridQuads = 500;
 
 // Triangles of a mesh and of the meshes below it.
 long OurTriangles(TEntity* entity) {
@@ -282,6 +286,17 @@ void RunLoadTasks(const Settings& settings, const Paths& paths, std::vector<Row>
                   {data + "/gltf/2CylinderEngine.glb"}, true, rows);
   loaders.Compare(settings, "load OBJ WusonOBJ.obj and spider.obj",
                   {data + "/obj/WusonOBJ.obj", data + "/obj/spider.obj"}, false, rows);
+  const std::string obj = (std::filesystem::temp_directory_path() / "bench_peers_grid.obj").string();
+  if (bench_obj::WriteGrid(kObjGridQuads, obj)) {
+    loaders.Compare(settings, "load a generated OBJ grid of " +
+                                  std::to_string(2 * kObjGridQuads * kObjGridQuads) +
+                                  " triangles (" +
+                                  std::to_string(std::filesystem::file_size(obj) / 1024) + " KB)",
+                    {obj}, false, rows);
+  } else {
+    std::fprintf(stderr, "cannot write %s: its row skipped\n", obj.c_str());
+  }
+  std::filesystem::remove(obj);
 
   const std::vector<std::string> files = Files3ds(paths.dir_3ds);
   if (files.empty()) {

@@ -4,12 +4,11 @@
 // libraries: diffuse colour (Kd), diffuse map (map_Kd), dissolve (d, or Tr as 1 - d) and
 // shininess (Ns, 0..1000). Lines, points, curves and smoothing groups are not read.
 //
-// tinyobjloader (header-only, compiled here) splits the text into statements and parses numbers,
-// index triples and MTL files. Its callback interface is used, because its other one counts a
-// face's corners in one byte and cuts a material name at its first space; the callback
-// interface does not pass vertex colours, so those are read from the vertex line the parser has
-// just taken, with the parser's own routine. Faces are parsed whole and cut into triangles here
-// (obj_triangulate.cpp), since the library's own cut goes wrong on concave polygons.
+// The statements are read here, straight from the file's bytes: numbers are rounded as the
+// nearest float to their decimal value, and a word that does not start with a number reads as
+// that value's default (0). MTL libraries are read by tinyobjloader (header-only, compiled here),
+// one material at a time. Faces are parsed whole and cut into triangles here
+// (obj_triangulate.cpp), so that concave polygons come out right.
 //
 // Surfaces: the faces of one object, group and material share a surface (in the order they first
 // appear), which shares a vertex between the faces that name the same position, texture
@@ -27,13 +26,14 @@
 //
 // Malformed files: an index outside the vertices, texture coordinates or normals read so far
 // (or a face corner without a vertex), a number beyond the float range or whose exponent has ten
-// or more digits, a zero byte (binary files and UTF-16 text) or a model that needs more
-// memory than its size allows (below) raises a TModelError naming the file, and nothing is
-// built. Files from real exporters have none of these. Faces of fewer than three
+// or more digits (in the file, or anywhere in a material library, whose parser cannot read
+// them), a zero byte (binary files and UTF-16 text) or a model that needs more memory than its
+// size allows (below) raises a TModelError naming the file, and nothing is built. Files from
+// real exporters have none of these. Faces of fewer than three
 // corners, which some exporters do write, and faces of more than kMaxFaceCorners are skipped with
 // one log line. Unknown statements are ignored, as the format asks.
 //
-// Memory: every array the load fills (the parser's tables, the positions, the surfaces) is
+// Memory: every array the load fills (the positions, the materials, the surfaces) is
 // charged to a budget of kBudgetPerFileByte times the file's size plus kBudgetSlack, and the load
 // stops with an error before it would pass it. Ear clipping takes at most kClipSteps plus
 // kClipStepsPerByte steps per byte of text; a model with polygons that need more has the rest
@@ -47,7 +47,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <istream>
@@ -55,7 +57,6 @@
 #include <memory>
 #include <set>
 #include <streambuf>
-#include <unordered_map>
 
 #include "engine/core/load_budget.h"
 #include "engine/mesh/brush.h"
@@ -79,12 +80,13 @@ constexpr std::int64_t kBudgetPerFileByte = 16;
 constexpr std::int64_t kBudgetSlack = std::int64_t{16} << 20;
 // Bytes charged per element, twice their size where a vector grows by doubling: a position with
 // its colour and colour flag; a normal; a texture coordinate; a surface vertex (coordinates,
-// normal, colour, two texture-coordinate pairs) with its entry in the sharing table; a triangle;
+// normal, colour, two texture-coordinate pairs) with its slots in the sharing table (at most
+// four of 16 bytes); a triangle;
 // a surface with its brush.
 constexpr std::int64_t kPositionBytes = 2 * (6 * sizeof(float) + 1);
 constexpr std::int64_t kNormalBytes = 2 * 3 * sizeof(float);
 constexpr std::int64_t kTexCoordBytes = 2 * 2 * sizeof(float);
-constexpr std::int64_t kVertexBytes = 2 * 14 * sizeof(float) + 48;
+constexpr std::int64_t kVertexBytes = 2 * 14 * sizeof(float) + 64;
 constexpr std::int64_t kTriangleBytes = 2 * 3 * sizeof(std::uint16_t);
 constexpr std::int64_t kSurfaceBytes = sizeof(TModelDesc::Surface) + sizeof(TBrush);
 
@@ -128,17 +130,157 @@ class TextBuffer : public std::streambuf {
     char* p = const_cast<char*>(text.data());
     setg(p + from, p + from, p + std::min(to, text.size()));
   }
-
-  // The line that ends where reading stands, without its line break (CR, LF or CR LF).
-  std::string LastLine() const {
-    const char* end = gptr();
-    if (end > eback() && end[-1] == '\n') --end;
-    if (end > eback() && end[-1] == '\r') --end;
-    const char* begin = end;
-    while (begin > eback() && begin[-1] != '\n' && begin[-1] != '\r') --begin;
-    return std::string(begin, end);
-  }
 };
+
+// The lines of a text, without their line breaks (LF, CR or CR LF). The next LF and the next CR
+// are each looked for once, so a text that uses only one of them is still read in one pass.
+class Lines {
+ public:
+  Lines(const char* begin, const char* end)
+      : p_(begin), end_(end), lf_(Find(begin, '\n')), cr_(Find(begin, '\r')) {}
+
+  // The next line in [*first, *last); false at the end of the text.
+  bool Next(const char** first, const char** last) {
+    if (p_ == end_) return false;
+    if (lf_ < p_) lf_ = Find(p_, '\n');
+    if (cr_ < p_) cr_ = Find(p_, '\r');
+    const char* stop = std::min(lf_, cr_);
+    *first = p_;
+    *last = stop;
+    p_ = stop == end_ ? end_ : stop + 1;
+    if (stop != end_ && *stop == '\r' && p_ != end_ && *p_ == '\n') ++p_;
+    return true;
+  }
+
+ private:
+  const char* Find(const char* from, char c) const {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end_ - from));
+    return found != nullptr ? static_cast<const char*>(found) : end_;
+  }
+  const char* p_;
+  const char* end_;
+  const char* lf_;
+  const char* cr_;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p != end && IsBlank(*p)) ++p;
+  return p;
+}
+
+// The statement keyword at p, followed by a blank.
+bool IsStatement(const char* p, const char* end, const char* word) {
+  const std::size_t n = std::strlen(word);
+  return static_cast<std::size_t>(end - p) > n && std::memcmp(p, word, n) == 0 && IsBlank(p[n]);
+}
+
+enum class NumberRead { kNone, kNumber, kLongExponent };
+
+// The number that [s, end) starts with: [sign] digits [. [digits]] or [sign] . [digits], then an
+// optional exponent (e or E, [sign], digits). kNone when the text does not start with one (an
+// exponent mark without digits spoils the number); kLongExponent, with *exponent at its mark,
+// when the exponent has ten or more digits. The value is the nearest double: exact arithmetic
+// where the digits and the power of ten allow it, the C library's strtod otherwise.
+NumberRead ReadNumber(const char* s, const char* end, double* out, const char** exponent) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = s;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  const char* unsigned_start = p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;       // in the mantissa, from its first non-zero one
+  long scale = 0;       // the power of ten the mantissa is multiplied by
+  bool inexact = false; // digits beyond the nineteen the mantissa holds
+  const auto take = [&](char c, bool fraction) {
+    if (digits == 19) {
+      inexact = true;
+      return;
+    }
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (mantissa != 0) ++digits;
+    if (fraction) --scale;
+  };
+  bool whole = false, point = false;
+  for (; p != end && IsDigit(*p); ++p) take(*p, false), whole = true;
+  if (p != end && *p == '.') {
+    point = true;
+    for (++p; p != end && IsDigit(*p); ++p) take(*p, true);
+  }
+  if (!whole && !point) return NumberRead::kNone;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* mark = p++;
+    const bool down = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* first = p;
+    while (p != end && IsDigit(*p)) ++p;
+    if (p == first) return NumberRead::kNone;
+    if (p - first >= 10) {
+      *exponent = mark;
+      return NumberRead::kLongExponent;
+    }
+    long power = 0;
+    for (const char* d = first; d != p; ++d) power = power * 10 + (*d - '0');
+    scale += down ? -power : power;
+  }
+  double value;
+  if (mantissa == 0 && !inexact) {
+    value = 0;
+  } else if (!inexact && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    // Both factors are exact doubles, so the one rounding gives the nearest double.
+    const double m = static_cast<double>(mantissa);
+    value = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+  } else {
+    value = std::strtod(std::string(unsigned_start, p).c_str(), nullptr);
+  }
+  *out = negative ? -value : value;
+  return NumberRead::kNumber;
+}
+
+// A face corner's index as the C library's atoi reads it (leading white space, a sign, digits;
+// 0 without digits), held within the int range, whose ends no model reaches.
+int ReadIndex(const char* p, const char* end) {
+  while (p != end && (IsBlank(*p) || *p == '\v' || *p == '\f')) ++p;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  std::int64_t value = 0;
+  for (; p != end && IsDigit(*p); ++p) {
+    if (value <= INT_MAX) value = value * 10 + (*p - '0');
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
+
+// Past a corner's number: to the next slash or blank.
+const char* SkipIndex(const char* p, const char* end) {
+  while (p != end && *p != '/' && !IsBlank(*p)) ++p;
+  return p;
+}
+
+// A material library statement's file names: split at spaces, a backslash taking the next
+// character as it stands; a trailing empty name is kept.
+std::vector<std::string> LibraryNames(const char* p, const char* end) {
+  std::vector<std::string> names;
+  std::string name;
+  for (; p != end; ++p) {
+    if (*p == '\\' && p + 1 != end) {
+      name += *++p;
+    } else if (*p == '\\') {
+      break;
+    } else if (*p == ' ') {
+      if (!name.empty()) names.push_back(std::move(name));
+      name.clear();
+    } else {
+      name += *p;
+    }
+  }
+  names.push_back(std::move(name));
+  return names;
+}
 
 // A texture map with settings beyond the file name (scale, offset, clamping ...).
 bool HasOptions(const tinyobj::texture_option_t& o) {
@@ -167,13 +309,12 @@ std::vector<std::size_t> MaterialStarts(const std::string& text) {
 
 using MaterialSource = std::function<std::optional<std::string>(const std::string& library)>;
 
-class ObjReader : public tinyobj::MaterialReader {
+class ObjReader {
  public:
   ObjReader(const std::string& text, const std::string& name, MaterialSource materials)
       : text_(text),
         name_(name),
         source_(std::move(materials)),
-        buffer_(text, text.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0),
         budget_(kBudgetPerFileByte * static_cast<std::int64_t>(text.size()) + kBudgetSlack),
         clipper_(kClipSteps + kClipStepsPerByte * static_cast<std::int64_t>(text.size())) {}
 
@@ -181,29 +322,70 @@ class ObjReader : public tinyobj::MaterialReader {
   void Read();
   TModelDesc& Model() { return model_; }
 
-  // Called by the parser for each material library the model names.
-  bool operator()(const std::string& library, std::vector<tinyobj::material_t>* materials,
-                  std::map<std::string, int>* names, std::string* warn, std::string* err) override;
-
  private:
+  // A face corner as the file gives it: position, texture coordinate and normal numbers, counted
+  // from 1, or back from the last one read when negative; 0 where the corner has none.
+  struct RawCorner {
+    int v = 0, vt = 0, vn = 0;
+  };
   // A face corner: position, texture coordinate and normal numbers (-1: none).
   struct Corner {
     int v, vt, vn;
     bool operator==(const Corner& o) const { return v == o.v && vt == o.vt && vn == o.vn; }
   };
-  struct CornerHash {
-    std::size_t operator()(const Corner& c) const {
-      const std::uint64_t h = static_cast<std::uint32_t>(c.v) * 0x9E3779B97F4A7C15ull ^
-                              static_cast<std::uint32_t>(c.vt) * 0xC2B2AE3D27D4EB4Full ^
-                              static_cast<std::uint32_t>(c.vn);
-      return static_cast<std::size_t>(h ^ (h >> 29));
+  // The vertices a surface has made, by corner: open addressing, at most half full.
+  class CornerTable {
+   public:
+    // The vertex made for c, or -1.
+    int Find(const Corner& c) const {
+      if (slots_.empty()) return -1;
+      for (std::size_t i = Home(c);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& s = slots_[i];
+        if (s.vertex < 0) return -1;
+        if (s.corner == c) return s.vertex;
+      }
     }
+    // Records c (not yet in the table) as vertex.
+    void Add(const Corner& c, int vertex) {
+      if (2 * (count_ + 1) > slots_.size()) Grow();
+      std::size_t i = Home(c);
+      while (slots_[i].vertex >= 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = {c, vertex};
+      ++count_;
+    }
+    void Clear() {
+      slots_.clear();
+      count_ = 0;
+    }
+
+   private:
+    struct Slot {
+      Corner corner;
+      int vertex;
+    };
+    std::size_t Home(const Corner& c) const {
+      std::uint64_t h = static_cast<std::uint32_t>(c.v) * 0x9E3779B97F4A7C15ull ^
+                        static_cast<std::uint32_t>(c.vt) * 0xC2B2AE3D27D4EB4Full ^
+                        static_cast<std::uint32_t>(c.vn) * 0x165667B19E3779F9ull;
+      h ^= h >> 29;
+      return static_cast<std::size_t>(h) & (slots_.size() - 1);
+    }
+    void Grow() {
+      std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()), Slot{{0, 0, 0}, -1});
+      old.swap(slots_);
+      count_ = 0;
+      for (const Slot& s : old) {
+        if (s.vertex >= 0) Add(s.corner, s.vertex);
+      }
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
   };
   // The surface the faces of one object, group and material go to, and the vertices it holds.
   struct Part {
     int material;  // in model_.materials, -1 for none
     int surface;   // in the mesh's surfaces
-    std::unordered_map<Corner, int, CornerHash> shared;
+    CornerTable shared;
   };
   struct Material {
     std::string name;
@@ -215,10 +397,13 @@ class ObjReader : public tinyobj::MaterialReader {
   };
 
   void Parse();
-  void OnVertex(float x, float y, float z);
-  void OnNormal(float x, float y, float z);
-  void OnTexCoord(float u, float v);
-  void OnFace(const tinyobj::index_t* corners, int count);
+  bool Number(const char** p, const char* end, float* out) const;
+  void OnVertex(const char* p, const char* end);
+  void OnNormal(const char* p, const char* end);
+  void OnTexCoord(const char* p, const char* end);
+  void OnFace(const char* p, const char* end);
+  void OnLibraries(const char* p, const char* end);
+  bool ReadLibrary(const std::string& library);
   void OnPartChange() { part_ = nullptr; }
   void Finish();
 
@@ -243,7 +428,6 @@ class ObjReader : public tinyobj::MaterialReader {
   const std::string& text_;
   const std::string& name_;
   MaterialSource source_;
-  TextBuffer buffer_;
   TLoadBudget budget_;
   obj_detail::EarClipper clipper_;
   TModelDesc model_;
@@ -261,7 +445,11 @@ class ObjReader : public tinyobj::MaterialReader {
   std::map<std::string, std::size_t> material_index_;
   std::map<std::string, int> textures_;  // places in model_.textures by file name
   bool missing_library_ = false;
+  std::set<std::string> libraries_read_;
+  std::vector<tinyobj::material_t> library_materials_;
+  std::map<std::string, int> library_names_;
 
+  std::vector<RawCorner> raw_corners_;
   std::vector<Corner> corners_;
   std::vector<obj_detail::Point3> points_;
   std::set<std::string> warned_;
@@ -306,7 +494,6 @@ void ObjReader::Read() {
   if (zero != std::string::npos) {
     Fail("not a text file: byte " + std::to_string(zero) + " is zero (UTF-16 text is not read)");
   }
-  CheckExponents(text_, "");
   // One mesh node, under the caller's parent, holds every surface.
   model_.nodes.emplace_back();
   model_.nodes[0].mesh = 0;
@@ -316,74 +503,115 @@ void ObjReader::Read() {
 }
 
 void ObjReader::Parse() {
-  tinyobj::callback_t calls;
-  calls.vertex_cb = [](void* r, float x, float y, float z, float) {
-    static_cast<ObjReader*>(r)->OnVertex(x, y, z);
-  };
-  calls.normal_cb = [](void* r, float x, float y, float z) {
-    static_cast<ObjReader*>(r)->OnNormal(x, y, z);
-  };
-  calls.texcoord_cb = [](void* r, float u, float v, float) {
-    static_cast<ObjReader*>(r)->OnTexCoord(u, v);
-  };
-  calls.index_cb = [](void* r, tinyobj::index_t* corners, int count) {
-    static_cast<ObjReader*>(r)->OnFace(corners, count);
-  };
-  calls.usemtl_cb = [](void* r, const char* name, int) {
-    auto* reader = static_cast<ObjReader*>(r);
-    reader->material_ = Trim(name);
-    reader->OnPartChange();
-  };
-  calls.group_cb = [](void* r, const char** names, int count) {
-    auto* reader = static_cast<ObjReader*>(r);
-    reader->group_.clear();
-    for (int i = 0; i < count; ++i) reader->group_ += (i > 0 ? " " : "") + std::string(names[i]);
-    reader->OnPartChange();
-  };
-  calls.object_cb = [](void* r, const char* name) {
-    auto* reader = static_cast<ObjReader*>(r);
-    reader->object_ = Trim(name);
-    reader->group_.clear();
-    reader->OnPartChange();
-  };
-  std::istream in(&buffer_);
-  std::string warn, err;
-  tinyobj::LoadObjWithCallback(in, calls, this, this, &warn, &err);
+  const char* begin = text_.data();
+  if (text_.compare(0, 3, kUtf8Mark) == 0) begin += 3;
+  Lines lines(begin, text_.data() + text_.size());
+  const char* line;
+  const char* end;
+  while (lines.Next(&line, &end)) {
+    const char* p = SkipBlanks(line, end);
+    if (p == end || *p == '#') continue;
+    const auto blank_at = [end](const char* q) { return q < end && IsBlank(*q); };
+    if (p[0] == 'v' && blank_at(p + 1)) {
+      OnVertex(p + 2, end);
+    } else if (p[0] == 'v' && p + 1 != end && p[1] == 'n' && blank_at(p + 2)) {
+      OnNormal(p + 3, end);
+    } else if (p[0] == 'v' && p + 1 != end && p[1] == 't' && blank_at(p + 2)) {
+      OnTexCoord(p + 3, end);
+    } else if (p[0] == 'f' && blank_at(p + 1)) {
+      OnFace(p + 2, end);
+    } else if (IsStatement(p, end, "usemtl")) {
+      material_ = Trim(std::string(p + 7, end));
+      OnPartChange();
+    } else if (IsStatement(p, end, "mtllib")) {
+      OnLibraries(p + 7, end);
+    } else if (p[0] == 'g' && blank_at(p + 1)) {
+      // The group's names, joined by one space; "g" alone is the default group.
+      group_.clear();
+      for (p = SkipBlanks(p + 1, end); p != end; p = SkipBlanks(p, end)) {
+        const char* word = p;
+        while (p != end && !IsBlank(*p)) ++p;
+        if (!group_.empty()) group_ += ' ';
+        group_.append(word, p);
+      }
+      OnPartChange();
+    } else if (p[0] == 'o' && blank_at(p + 1)) {
+      object_ = Trim(std::string(p + 2, end));
+      group_.clear();
+      OnPartChange();
+    }
+    // Other statements (lines, curves, smoothing groups ...) are not read.
+  }
 }
 
-void ObjReader::OnVertex(float x, float y, float z) {
+bool ObjReader::Number(const char** p, const char* end, float* out) const {
+  const char* word = SkipBlanks(*p, end);
+  *p = word;
+  while (*p != end && !IsBlank(**p)) ++*p;
+  double value;
+  const char* exponent = nullptr;
+  switch (ReadNumber(word, *p, &value, &exponent)) {
+    case NumberRead::kNone:
+      return false;
+    case NumberRead::kLongExponent:
+      Fail("a number whose exponent has ten or more digits, at byte " +
+           std::to_string(exponent - text_.data()));
+    case NumberRead::kNumber:
+      break;
+  }
+  *out = static_cast<float>(value);
+  return true;
+}
+
+void ObjReader::OnVertex(const char* p, const char* end) {
+  float x = 0, y = 0, z = 0;
+  Number(&p, end, &x);
+  Number(&p, end, &y);
+  Number(&p, end, &z);
   CheckFinite({x, y, z}, "a vertex");
   Charge("positions", 1, kPositionBytes);
   positions_.insert(positions_.end(), {x, y, z});
-  // The colour follows the position on the same line, which the parser has just read.
-  const std::string line = buffer_.LastLine();
-  const char* token = line.c_str() + std::strspn(line.c_str(), " \t");
+  // "v x y z r g b": a colour when all three numbers follow.
   float r = 1, g = 1, b = 1;
-  bool coloured = false;
-  if (token[0] == 'v' && (token[1] == ' ' || token[1] == '\t')) {
-    token += 2;
-    float px, py, pz;
-    coloured = tinyobj::parseVertexWithColor(&px, &py, &pz, &r, &g, &b, &token);
-  }
+  const bool coloured = Number(&p, end, &r) && Number(&p, end, &g) && Number(&p, end, &b);
+  if (!coloured) r = g = b = 1;
   colours_.insert(colours_.end(), {Unit(r), Unit(g), Unit(b)});
   coloured_.push_back(coloured ? 1 : 0);
   any_colour_ = any_colour_ || coloured;
 }
 
-void ObjReader::OnNormal(float x, float y, float z) {
+void ObjReader::OnNormal(const char* p, const char* end) {
+  float x = 0, y = 0, z = 0;
+  Number(&p, end, &x);
+  Number(&p, end, &y);
+  Number(&p, end, &z);
   CheckFinite({x, y, z}, "a normal");
   Charge("normals", 1, kNormalBytes);
   normals_.insert(normals_.end(), {x, y, z});
 }
 
-void ObjReader::OnTexCoord(float u, float v) {
+void ObjReader::OnTexCoord(const char* p, const char* end) {
+  float u = 0, v = 0;
+  Number(&p, end, &u);
+  Number(&p, end, &v);
   CheckFinite({u, v}, "a texture coordinate");
   Charge("texture coordinates", 1, kTexCoordBytes);
   tex_coords_.insert(tex_coords_.end(), {u, v});
 }
 
+void ObjReader::OnLibraries(const char* p, const char* end) {
+  // The first library named that can be read gives the materials; one read before counts.
+  for (const std::string& library : LibraryNames(p, end)) {
+    if (libraries_read_.count(library) != 0) continue;
+    if (ReadLibrary(library)) {
+      libraries_read_.insert(library);
+      break;
+    }
+  }
+}
+
 int ObjReader::Resolve(int raw, std::size_t count, const char* what, bool optional) const {
-  // The parser passes 0 for an index the corner does not give.
+  // 0: the corner does not give this index.
   if (raw == 0 && optional) return -1;
   const std::int64_t n = static_cast<std::int64_t>(count);
   const std::int64_t i = raw > 0 ? std::int64_t{raw} - 1 : n + raw;
@@ -394,13 +622,39 @@ int ObjReader::Resolve(int raw, std::size_t count, const char* what, bool option
   return static_cast<int>(i);
 }
 
-void ObjReader::OnFace(const tinyobj::index_t* indices, int count) {
+void ObjReader::OnFace(const char* p, const char* end) {
+  // Corners "v", "v/vt", "v//vn" or "v/vt/vn"; those past kMaxFaceCorners are only counted.
+  raw_corners_.clear();
+  std::size_t count = 0;
+  for (p = SkipBlanks(p, end); p != end; p = SkipBlanks(p, end), ++count) {
+    RawCorner c;
+    c.v = ReadIndex(p, end);
+    p = SkipIndex(p, end);
+    if (p != end && *p == '/') {
+      ++p;
+      if (p != end && *p == '/') {
+        ++p;
+        c.vn = ReadIndex(p, end);
+        p = SkipIndex(p, end);
+      } else {
+        c.vt = ReadIndex(p, end);
+        p = SkipIndex(p, end);
+        if (p != end && *p == '/') {
+          ++p;
+          c.vn = ReadIndex(p, end);
+          p = SkipIndex(p, end);
+        }
+      }
+    }
+    if (count < static_cast<std::size_t>(kMaxFaceCorners)) raw_corners_.push_back(c);
+  }
+  if (count == 0) return;
   ++faces_;
   if (count < 3) {
     WarnOnce("short face", "faces with fewer than three corners are skipped");
     return;
   }
-  if (count > kMaxFaceCorners) {
+  if (count > static_cast<std::size_t>(kMaxFaceCorners)) {
     WarnOnce("long face", "faces of more than " + std::to_string(kMaxFaceCorners) +
                               " corners are skipped (face " + std::to_string(faces_) + " has " +
                               std::to_string(count) + ")");
@@ -408,11 +662,11 @@ void ObjReader::OnFace(const tinyobj::index_t* indices, int count) {
   }
   corners_.resize(count);
   points_.resize(count);
-  for (int k = 0; k < count; ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     Corner& c = corners_[k];
-    c.v = Resolve(indices[k].vertex_index, positions_.size() / 3, "vertex", false);
-    c.vt = Resolve(indices[k].texcoord_index, tex_coords_.size() / 2, "texture coordinate", true);
-    c.vn = Resolve(indices[k].normal_index, normals_.size() / 3, "normal", true);
+    c.v = Resolve(raw_corners_[k].v, positions_.size() / 3, "vertex", false);
+    c.vt = Resolve(raw_corners_[k].vt, tex_coords_.size() / 2, "texture coordinate", true);
+    c.vn = Resolve(raw_corners_[k].vn, normals_.size() / 3, "normal", true);
     const float* p = &positions_[3 * static_cast<std::size_t>(c.v)];
     points_[k] = {p[0], p[1], p[2]};
   }
@@ -446,12 +700,12 @@ void ObjReader::NewSurface(Part& part) {
   part.surface = static_cast<int>(surfaces.size());
   surfaces.emplace_back();
   surfaces.back().material = part.material;
-  part.shared.clear();
+  part.shared.Clear();
 }
 
 void ObjReader::AddTriangle(Part& part, const Corner& a, const Corner& b, const Corner& c) {
   int fresh = 0;
-  for (const Corner* k : {&a, &b, &c}) fresh += part.shared.count(*k) == 0 ? 1 : 0;
+  for (const Corner* k : {&a, &b, &c}) fresh += part.shared.Find(*k) < 0 ? 1 : 0;
   if (SurfaceOf(part).Vertices() + fresh > kMaxSurfaceVerts) NewSurface(part);
   const int ia = VertexOf(part, a), ib = VertexOf(part, b), ic = VertexOf(part, c);
   Charge("triangles", 1, kTriangleBytes);
@@ -462,8 +716,8 @@ void ObjReader::AddTriangle(Part& part, const Corner& a, const Corner& b, const 
 }
 
 int ObjReader::VertexOf(Part& part, const Corner& c) {
-  const auto found = part.shared.find(c);
-  if (found != part.shared.end()) return found->second;
+  const int found = part.shared.Find(c);
+  if (found >= 0) return found;
   Charge("vertices", 1, kVertexBytes);
   TModelDesc::Surface& s = SurfaceOf(part);
   const int i = s.Vertices();
@@ -493,12 +747,11 @@ int ObjReader::VertexOf(Part& part, const Corner& c) {
   } else {
     s.colors.insert(s.colors.end(), {1, 1, 1, 1});
   }
-  part.shared.emplace(c, i);
+  part.shared.Add(c, i);
   return i;
 }
 
-bool ObjReader::operator()(const std::string& library, std::vector<tinyobj::material_t>* materials,
-                           std::map<std::string, int>* names, std::string* warn, std::string* err) {
+bool ObjReader::ReadLibrary(const std::string& library) {
   const std::optional<std::string> text = source_(library);
   if (!text) {
     platform::DebugLog(name_ + ": material library " + library +
@@ -512,14 +765,16 @@ bool ObjReader::operator()(const std::string& library, std::vector<tinyobj::mate
   // at a time. Each is a large record, in a table that grows by doubling.
   const std::vector<std::size_t> starts = MaterialStarts(*text);
   Charge("materials", static_cast<std::int64_t>(starts.size()), 2 * sizeof(tinyobj::material_t));
-  const std::size_t first = materials->size();
+  std::vector<tinyobj::material_t>& materials = library_materials_;
+  const std::size_t first = materials.size();
+  std::string warn, err;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     TextBuffer buffer(*text, starts[i], i + 1 < starts.size() ? starts[i + 1] : text->size());
     std::istream in(&buffer);
-    tinyobj::LoadMtl(names, materials, &in, warn, err);
+    tinyobj::LoadMtl(&library_names_, &materials, &in, &warn, &err);
   }
-  for (std::size_t i = first; i < materials->size(); ++i) {
-    const tinyobj::material_t& m = (*materials)[i];
+  for (std::size_t i = first; i < materials.size(); ++i) {
+    const tinyobj::material_t& m = materials[i];
     AddMaterial({Trim(m.name),
                  {Unit(m.diffuse[0]), Unit(m.diffuse[1]), Unit(m.diffuse[2])},
                  Unit(m.dissolve),

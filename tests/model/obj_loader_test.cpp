@@ -408,6 +408,43 @@ TEST_F(LoadObj, NumberForms) {
   EXPECT_FLOAT_EQ(third[2], -3);
 }
 
+TEST_F(LoadObj, NumbersAreTheNearestFloatAndOtherWordsTheDefault) {
+  // The x of "v X 0 0": the nearest float to the decimal value (by way of the nearest double),
+  // whether the digits fit the exact fast path or not; a word that does not start with a
+  // number leaves the default 0.
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"0.1", 0.1},
+      {"-0.3", -0.3},
+      {"123456.789", 123456.789},
+      {"0.000001234", 0.000001234},
+      {"1.5e-30", 1.5e-30},
+      {"3.4e38", 3.4e38},
+      {"1e-45", 1e-45},
+      {"0.33333333333333333333333333", 0.33333333333333333333333333},
+      {"12345678901234567890123", 12345678901234567890123.0},
+      {"000000000000000000000000007.25", 7.25},
+      {"1e-400", 0},
+      {"2.5x", 2.5},
+      {"7e", 0},
+      {"7e+", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"0x10", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TMesh* mesh = FromText(std::string("v ") + c.text + " 0 0\nv 0 1 0\nv 1 0 0\nf 1 2 3\n");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Corner(mesh->GetSurface(1), 0, 0)[0], static_cast<float>(c.value));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Polygons
 

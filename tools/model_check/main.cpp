@@ -460,9 +460,15 @@ int main(int argc, char** argv) {
     textures = true;
     args.erase(args.begin());
   }
-  if (args.empty()) {
+  if (args.empty() || args[0].rfind("-", 0) == 0) {
     std::cerr << "usage: model_check [--textures] DIR... | model_check --compare OLD NEW\n";
     return 2;
+  }
+  for (const std::string& dir : args) {
+    if (!std::filesystem::is_directory(dir)) {
+      std::cerr << "model_check: " << dir << " is not a folder\n";
+      return 2;
+    }
   }
   if (textures) Graphics3D(320, 240, 0, 2, 60);
   // Files in a stable order, keyed by their path below the folder given.
