@@ -22,6 +22,7 @@
 // the time other processes ran).
 #include <benchmark/benchmark.h>
 
+#include "bench/fixed_allocator.h"
 #include "bench/glb_file.h"
 #include "bench/obj_file.h"
 #include "bench/ratio_reporter.h"
@@ -285,6 +286,9 @@ BENCHMARK(BM_LoadAnimGltf)->Unit(benchmark::kMillisecond)->MinTime(2);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Baselines and loads alike, so that a benchmark gives the same figure run alone or after the
+  // others (bench/fixed_allocator.h).
+  bench_alloc::FixThresholds();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

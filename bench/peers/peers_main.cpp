@@ -12,7 +12,6 @@
 //     --level FILE    the game's level (default: the build's assets folder)
 //     --3ds DIR       the folder of .3ds files (default: the shared test data's 3ds folder)
 //     --shots DIR     save one rendered frame per side and scene there
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/fixed_allocator.h"
 #include "bench/peers/peer_irrlicht.h"
 #include "bench/peers/tasks.h"
 #include "platform/log.h"
@@ -93,13 +93,8 @@ int main(int argc, char** argv) {
     }
   }
   platform::SetFatalMessageBox(false);
-  // glibc moves its mmap and trim thresholds with the sizes freed so far, so whether a load's
-  // large buffers come back as fresh pages (a page fault every 4 KB) depends on what ran
-  // before it, on either side. Fixed thresholds make repeated work reuse its memory on both.
-  if (fixed_allocator) {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  }
+  // The same thresholds for both sides (bench/fixed_allocator.h).
+  if (fixed_allocator) bench_alloc::FixThresholds();
   auto wanted = [&tasks](const char* name) { return ("," + tasks + ",").find(std::string(",") + name + ",") != std::string::npos; };
 
   std::printf("CPU: %s, %u hardware threads; load average at start %s\n", CpuModel().c_str(),
