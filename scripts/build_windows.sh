@@ -58,10 +58,12 @@ if [ "$run_test" = 1 ]; then
   fi
   export SDL_AUDIODRIVER=dummy STAY_ABOARD_NO_MESSAGE_BOX=1
   # One wine server for the whole run. The suites that draw do so on Mesa's software OpenGL
-  # through wine's, as the Linux ones do without it.
+  # through wine's, as the Linux ones do without it. A test spends much of its start waiting on
+  # the wine server, so twice as many run at once as there are jobs (on two cores: 113 s
+  # against 152 s).
   xvfb-run -a -s "-screen 0 1024x768x24" \
     scripts/wine_run.sh --prefix "$root/$build/wine" --session bash -c '
-      ctest --test-dir "$1" --output-on-failure -j"$JOBS" -E "^render_backends\.compare$" &&
+      ctest --test-dir "$1" --output-on-failure -j"$((JOBS * 2))" -E "^render_backends\.compare$" &&
       python3 scripts/windows_test.py --game "$2/stay_aboard.exe" \
         --desktop-game "$3/game/stay_aboard" --assets "$3/assets" --out "$1/windows_test"
     ' - "$build" "$root/dist/stay_aboard-windows" "$desktop"
