@@ -185,6 +185,41 @@ bool ChannelExists(int channel) {
   return s.mixer->HasChannel(channel);
 }
 
+AudioInfo GetAudioInfo() {
+  AudioReady();
+  AudioState& s = State();
+  AudioInfo info;
+  info.pool_limit = internal::kMaxPoolChannels;
+  if (!s.mixer) return info;
+  info.open = true;
+  info.loopback = !s.output;
+  {
+    MixerLock lock(s);
+    info.rate = s.mixer->output_rate();
+    info.channels = s.mixer->ChannelCount();
+  }
+  info.output_channels = 2;
+  if (s.output) {
+    internal::DescribeAudioOutput(info);
+  } else {
+    info.driver = "loopback";
+    info.device = "RenderAudio";
+  }
+  return info;
+}
+
+std::string AudioInfoText(const AudioInfo& info) {
+  if (!info.open) return "none (sound is off)";
+  std::string text = info.driver + ", device \"" + info.device + "\", " +
+                     std::to_string(info.rate) + " Hz, " +
+                     (info.output_channels == 2 ? std::string("stereo")
+                                                : std::to_string(info.output_channels) + " channels");
+  if (info.block_frames > 0) text += ", " + std::to_string(info.block_frames) + " frames a block";
+  text += "; mixer: " + std::to_string(info.channels) + " channels made, up to " +
+          std::to_string(info.pool_limit) + " for sounds on free channels";
+  return text;
+}
+
 void OpenAudioLoopback(int rate) {
   ShutdownAudio();
   AudioState& s = State();

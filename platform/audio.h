@@ -48,6 +48,22 @@ bool ChannelPlaying(int channel);
 // it, or a loopback replaces it).
 bool ChannelExists(int channel);
 
+// What the sound output is, for reports (the engine's HardwareReport). Asking opens the output
+// when nothing has yet, as any other call does.
+struct AudioInfo {
+  bool open = false;      // a device (or the loopback) takes the mix
+  bool loopback = false;  // the mix goes to RenderAudio, not to a device
+  std::string driver;     // the output's driver, for example "pulseaudio", "alsa", "Web Audio"
+  std::string device;     // the device's name as the driver gives it ("default": its default)
+  int rate = 0;           // samples a second
+  int output_channels = 0;  // 2: stereo
+  int block_frames = 0;   // frames the mixer fills at a time
+  int channels = 0;       // mixer channels made so far (AllocChannel's and the pool's)
+  int pool_limit = 0;     // the most channels PlaySoundOnFreeChannel uses at once
+};
+AudioInfo GetAudioInfo();  // the output now
+std::string AudioInfoText(const AudioInfo& info);  // the same as one line of text
+
 // Audio without a device, for tests and recording: replaces any device with a mixer at rate
 // (samples per second) that only RenderAudio drives.
 void OpenAudioLoopback(int rate);

@@ -87,6 +87,7 @@ class Mixer {
   int output_rate() const { return output_rate_; }
   int AllocChannel();  // a channel of the caller's own, never given out by FindFreeChannel
   bool HasChannel(int channel) const;
+  int ChannelCount() const { return static_cast<int>(channels_.size()); }
   // A pool channel with nothing on it (or only sounds that ended), its settings back to
   // volume 1, centre, pitch 1; the pool grows while it has fewer than kMaxPoolChannels.
   // 0 when every one is busy.

@@ -3,6 +3,8 @@
 // SDL audio device (audio_sdl.cpp), the web's an OpenAL source (web/audio_web.cpp).
 #pragma once
 
+#include "platform/audio.h"
+
 namespace platform {
 namespace internal {
 
@@ -15,6 +17,8 @@ constexpr int kOutputRate = 44100;  // 16-bit stereo at this rate
 bool OpenAudioOutput(Mixer& mixer);
 // Closes it; no mixer call runs after this returns.
 void CloseAudioOutput();
+// The open output's driver, device, channels and block size (rate and mixer left as they are).
+void DescribeAudioOutput(AudioInfo& info);
 // Keep the output from mixing while held (where it mixes on a thread of its own).
 void LockAudioOutput();
 void UnlockAudioOutput();

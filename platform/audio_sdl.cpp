@@ -19,6 +19,7 @@ constexpr Uint16 kCallbackFrames = 1024;  // about 23 ms per callback
 
 struct Output {
   SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec obtained{};
   Mixer* mixer = nullptr;
   std::vector<float> mix_buffer;
 };
@@ -66,8 +67,18 @@ bool OpenAudioOutput(Mixer& mixer) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  o.obtained = obtained;
   SDL_PauseAudioDevice(o.device, 0);
   return true;
+}
+
+void DescribeAudioOutput(AudioInfo& info) {
+  const Output& o = TheOutput();
+  const char* driver = SDL_GetCurrentAudioDriver();
+  info.driver = driver ? driver : "SDL";
+  info.device = "default";  // opened as the driver's default device
+  info.output_channels = o.obtained.channels;
+  info.block_frames = o.obtained.samples;
 }
 
 void CloseAudioOutput() {

@@ -33,6 +33,10 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions& options, std
       options.help = true;
     } else if (arg == "--unpaced") {
       options.unpaced = true;
+    } else if (arg == "--report") {
+      options.report = true;
+    } else if (arg == "--overlay") {
+      options.overlay = true;
     } else if (arg == "--frames") {
       if (!value(text)) return false;
       if (!ParseWholeNumber(text, 1, INT_MAX, number)) {
@@ -87,7 +91,8 @@ bool ParseRunOptions(int argc, const char* const* argv, RunOptions& options, std
 std::string RunUsage(const std::string& program) {
   const std::string pad(program.size(), ' ');
   return "usage: " + program + " [--frames N] [--unpaced] [--seed S] [--replay FILE] [--record FILE]\n" +
-         "       " + pad + " [--screenshot-at F1,F2,...] [--screenshot-dir DIR] [--backend NAME]\n";
+         "       " + pad + " [--screenshot-at F1,F2,...] [--screenshot-dir DIR] [--backend NAME]\n" +
+         "       " + pad + " [--report] [--overlay]\n";
 }
 
 bool UseDataBesideProgram(const std::string& marker, RunOptions& options) {

@@ -11,6 +11,9 @@
 //   --backend NAME            the render device's backend: fixed, shader, shader:2.1 or
 //                             shader:3.3 (docs/device.md); chosen as the options are read, so
 //                             the program's Graphics3D opens its window for it
+//   --report                  print the hardware report (the engine's HardwareReport) once the
+//                             window is open, and end
+//   --overlay                 start with the debug overlay on (DebugOverlay; F3 switches it)
 // A program with no options behaves as it always does.
 #pragma once
 
@@ -33,6 +36,8 @@ struct RunOptions {
   std::vector<int> screenshot_at;
   std::string screenshot_dir = ".";
   std::string backend;  // empty: the build's default
+  bool report = false;
+  bool overlay = false;
   bool help = false;  // --help or -h
 };
 

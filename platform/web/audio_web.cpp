@@ -84,6 +84,14 @@ bool OpenAudioOutput(Mixer& mixer) {
   return true;
 }
 
+void DescribeAudioOutput(AudioInfo& info) {
+  const Output& o = TheOutput();
+  info.driver = "Web Audio (OpenAL)";
+  const ALCchar* name = o.device ? alcGetString(o.device, ALC_DEVICE_SPECIFIER) : nullptr;
+  info.device = name ? name : "default";
+  info.block_frames = kBlockFrames;
+}
+
 void LockAudioOutput() {}
 void UnlockAudioOutput() {}
 

@@ -17,10 +17,13 @@ using namespace platform;
 TEST(RunOptions, ParsesEveryOption) {
   const char* argv[] = {"program", "--frames", "120", "--unpaced", "--seed", "42",
                         "--replay", "a.replay", "--record", "b.replay",
-                        "--screenshot-at", "1,30,90", "--screenshot-dir", "/tmp/shots"};
+                        "--screenshot-at", "1,30,90", "--screenshot-dir", "/tmp/shots",
+                        "--report", "--overlay"};
   RunOptions o;
   std::string error;
-  ASSERT_TRUE(ParseRunOptions(14, argv, o, error)) << error;
+  ASSERT_TRUE(ParseRunOptions(16, argv, o, error)) << error;
+  EXPECT_TRUE(o.report);
+  EXPECT_TRUE(o.overlay);
   EXPECT_EQ(o.frames, 120);
   EXPECT_TRUE(o.unpaced);
   EXPECT_TRUE(o.seeded);
@@ -41,6 +44,8 @@ TEST(RunOptions, NoOptionsMeansPlainPlay) {
   EXPECT_FALSE(o.seeded);
   EXPECT_TRUE(o.replay.empty());
   EXPECT_TRUE(o.screenshot_at.empty());
+  EXPECT_FALSE(o.report);
+  EXPECT_FALSE(o.overlay);
 }
 
 TEST(RunOptions, RejectsBadValues) {
