@@ -37,6 +37,7 @@
 #include "engine/model/bone.h"
 #include "engine/model/model_error.h"
 #include "engine/collision/pick.h"
+#include "engine/debug/debug_overlay.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/sound/sound3d.h"
@@ -520,6 +521,23 @@ float VectorPitch(float x, float y, float z);  // pitch of (x, y, z): -90 up, 90
 int SoundListener(TEntity* listener, float distance, float rolloff, float doppler);
 // returns the channel playing sound from the entity at volume and pitch (0: none)
 int EmitSound(TEntity* entity, platform::Sound* sound, float volume, float pitch);
+
+// ---------------------------------------------------------------------------------------------
+// Debugging
+// ---------------------------------------------------------------------------------------------
+
+// -- Overlay and hardware report (TDebugOverlay class functions) --
+// DebugOverlay draws, over the frame, a panel with the last frame's time and a graph of the
+// frames before it (a bar past 1/60 s is red), the render device's counts of the last frame
+// (draw calls, triangles, textures and buffers with their memory) and, for entity (or, when it
+// is none, the shown mesh under the mouse pointer), its name, class, world position, rotation
+// and scale, parent, bounds, pick and collision settings; the entity's bounds show in yellow.
+// shapes adds, in the camera's view, the bounds of every shown mesh (1) and the collision
+// ellipsoid of every entity with a collision type (2). Call it after RenderWorld, outside
+// BeginFlat2D .. EndFlat2D. HardwareReport works before Graphics3D too (it then says so).
+int DebugOverlay(TCamera* camera, TEntity* entity, int shapes);  // draw the inspection overlay
+// returns the graphics driver, render device, window and sound output as lines of text
+std::string HardwareReport();
 
 // A program compiled with STAY_ABOARD_CHECKED defined (the CMake package defines it: 1 in the
 // program's Debug build, else 0, or as the program's STAY_ABOARD_CHECKED option says) sets the

@@ -111,6 +111,9 @@
 // Added beyond the table: a mesh's animation sequences counted, found by name and named.
 #define ENGINE_COMMANDS_ANIM_SEQS(X) X(CountAnimSeqs) X(FindAnimSeq) X(AnimSeqName)
 
+// Added beyond the table: the debug overlay and the hardware report.
+#define ENGINE_COMMANDS_DEBUG(X) X(DebugOverlay) X(HardwareReport)
+
 // The command table.
 #define ENGINE_COMMANDS_TABLE(X)                                                                 \
   ENGINE_COMMANDS_WORLD(X) ENGINE_COMMANDS_2D(X) ENGINE_COMMANDS_ENTITY(X)                       \
@@ -126,4 +129,4 @@
   ENGINE_COMMANDS_TABLE(X) ENGINE_COMMANDS_SOUND(X) ENGINE_COMMANDS_COLLISION_THREADS(X) \
   ENGINE_COMMANDS_CHECKS(X) ENGINE_COMMANDS_TWO_SIDED(X) ENGINE_COMMANDS_BACKEND(X) \
   ENGINE_COMMANDS_TERRAIN_CREATE(X) ENGINE_COMMANDS_TERRAIN(X) \
-  ENGINE_COMMANDS_ANIM_SEQS(X)
+  ENGINE_COMMANDS_ANIM_SEQS(X) ENGINE_COMMANDS_DEBUG(X)

@@ -106,6 +106,10 @@ struct TWorld {
   // The camera whose render list is drawing (DrawRenderList), none outside it: a terrain's
   // draw chooses its detail for it.
   TCamera* render_camera = nullptr;
+  // The debug overlay's frame times (milliseconds): a ring of the last ones it drew, and how
+  // many it has drawn.
+  float overlay_frame_ms[120] = {};
+  int overlay_frames = 0;
   // Wireframe's setting: the 3D draws' front faces as lines.
   bool wireframe = false;
 

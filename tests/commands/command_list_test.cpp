@@ -98,6 +98,7 @@ constexpr bool FollowsTheRule(std::string_view name) {
 #define FORWARD_TSOUND3D(name) EXPECT_FORWARD(TSound3D, name)
 #define FORWARD_TCOLLISIONPASS(name) EXPECT_FORWARD(TCollisionPass, name)
 #define FORWARD_TTERRAIN(name) EXPECT_FORWARD(TTerrain, name)
+#define FORWARD_TDEBUGOVERLAY(name) EXPECT_FORWARD(TDebugOverlay, name)
 
 ENGINE_COMMANDS_WORLD(FORWARD_TGLOBAL)
 ENGINE_COMMANDS_2D(FORWARD_TGLINT2D)
@@ -127,6 +128,7 @@ ENGINE_COMMANDS_TWO_SIDED(FORWARD_TENTITY)
 ENGINE_COMMANDS_TERRAIN_CREATE(FORWARD_TTERRAIN)
 ENGINE_COMMANDS_TERRAIN(FORWARD_TTERRAIN)
 ENGINE_COMMANDS_ANIM_SEQS(FORWARD_TENTITY)
+ENGINE_COMMANDS_DEBUG(FORWARD_TDEBUGOVERLAY)
 
 // EntityInView: entity first, the receiving camera second; the method's float becomes an int.
 static_assert(std::is_same_v<decltype(&EntityInView), int (*)(TEntity*, TCamera*)>);
