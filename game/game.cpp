@@ -37,7 +37,8 @@ float winAngle(float planetRadius) {
                             57.29577951308232);
 }
 
-Game::Game(const platform::RunOptions& options, bool plain) : options_(options) {
+Game::Game(const platform::RunOptions& options, bool plain)
+    : options_(options), overlay_(options.overlay) {
   if (!plain) extras = std::make_unique<GameExtras>();
 }
 
@@ -110,6 +111,9 @@ bool Game::Frame() {
     default: EndScreen(); break;
   }
   EndFlat2D();
+  // The debug overlay, off unless asked for (--overlay, or F3 at any time).
+  if (platform::KeyHit(platform::kKeyF3)) overlay_ = !overlay_;
+  if (overlay_) DebugOverlay(camera, nullptr, kDebugBounds | kDebugEllipsoids);
   if (state != before) {
     platform::DebugLog("game: state " + std::to_string(before) + " -> " + std::to_string(state) +
                        " at frame " + std::to_string(script_.Frame()) + ", " +
@@ -271,6 +275,15 @@ int RunGame(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << usage;
+    return 0;
+  }
+  if (options.report) {
+    // What this machine has, in the game's window, and nothing of the game itself.
+    platform::SetAppTitle("Stay Aboard!");
+    Graphics3D(800, 600, 0, 2, 60);
+    std::cout << HardwareReport();
+    platform::ShutdownAudio();
+    platform::CloseWindow();
     return 0;
   }
   platform::UseDataBesideProgram("testextrudedplanet.b3d", options);

@@ -81,6 +81,7 @@ class Game {
 
   platform::RunOptions options_;
   platform::RunScript script_;
+  bool overlay_ = false;  // the debug overlay is drawn
 };
 
 // The game's own option, taken out of argv before the run options are parsed.

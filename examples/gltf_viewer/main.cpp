@@ -3,11 +3,12 @@
 // another, blending from each into the next and showing the name of the one playing, while the
 // model turns slowly. Escape or closing the window quits.
 //
-//   gltf_viewer [MODEL] [--frames N] [--screenshot FILE]
+//   gltf_viewer [MODEL] [--frames N] [--screenshot FILE] [--report] [--overlay]
 //
 // MODEL defaults to the tests' two-animation arm (tests/data/gltf/arm.gltf). --frames N stops
 // after N frames (unpaced); --screenshot FILE saves the last frame as a PNG. Together they run
-// unattended, for example under xvfb-run.
+// unattended, for example under xvfb-run. --report prints the hardware report and ends;
+// --overlay starts with the debug overlay on (F3 switches it at any time).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@ struct Options {
   std::string model = GLTF_VIEWER_DEFAULT_MODEL;
   int frames = 0;  // 0: run until Escape
   std::string screenshot;
+  bool report = false;   // print the hardware report and end
+  bool overlay = false;  // the debug overlay (F3 switches it)
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -37,6 +40,10 @@ Options ParseOptions(int argc, char** argv) {
       o.frames = std::atoi(argv[++i]);
     } else if (arg == "--screenshot" && i + 1 < argc) {
       o.screenshot = argv[++i];
+    } else if (arg == "--report") {
+      o.report = true;
+    } else if (arg == "--overlay") {
+      o.overlay = true;
     } else {
       o.model = arg;
     }
@@ -65,9 +72,14 @@ void GrowBounds(TEntity* entity, float lo[3], float hi[3]) {
 
 int main(int argc, char** argv) {
   // Initialise: window, model, camera and light.
-  const Options options = ParseOptions(argc, argv);
+  Options options = ParseOptions(argc, argv);
   platform::SetAppTitle("glTF viewer");
   Graphics3D(800, 600, 0, 2, 60);
+  if (options.report) {  // what this machine has, and end
+    std::fputs(HardwareReport().c_str(), stdout);
+    platform::CloseWindow();
+    return 0;
+  }
   if (options.frames > 0) platform::SetPacing(false);
 
   TMesh* model = nullptr;
@@ -122,12 +134,14 @@ int main(int argc, char** argv) {
     }
     UpdateWorld(1);
 
-    // Draw: the model, and the name of the animation playing.
+    // Draw: the model, and the name of the animation playing; F3 switches the debug overlay.
     RenderWorld();
     if (sequences > 0) {
       const std::string name = AnimSeqName(model, seq);
       Text(10, 10, std::to_string(seq) + " " + (name.empty() ? "(no name)" : name));
     }
+    if (platform::KeyHit(platform::kKeyF3)) options.overlay = !options.overlay;
+    if (options.overlay) DebugOverlay(camera, nullptr, kDebugBounds);
     if (options.frames > 0 && frame >= options.frames) {
       if (!options.screenshot.empty()) platform::SaveScreenshot(options.screenshot);
       break;

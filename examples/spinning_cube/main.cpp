@@ -1,10 +1,11 @@
 // Spinning cube: a textured cube turning in front of a camera, lit by one directional light.
 // Escape or closing the window quits.
 //
-//   spinning_cube [--frames N] [--screenshot FILE]
+//   spinning_cube [--frames N] [--screenshot FILE] [--report] [--overlay]
 //
 // --frames N stops after N frames (unpaced); --screenshot FILE saves the last frame as a PNG.
-// Together they run unattended, for example under xvfb-run.
+// Together they run unattended, for example under xvfb-run. --report prints the hardware report
+// and ends; --overlay starts with the debug overlay on (F3 switches it at any time).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,14 +23,18 @@ constexpr int kEscape = 27;
 struct Options {
   int frames = 0;  // 0: run until Escape
   std::string screenshot;
+  bool report = false;   // print the hardware report and end
+  bool overlay = false;  // the debug overlay (F3 switches it)
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--frames") o.frames = std::atoi(argv[i + 1]);
-    if (name == "--screenshot") o.screenshot = argv[i + 1];
+    if (name == "--frames" && i + 1 < argc) o.frames = std::atoi(argv[++i]);
+    if (name == "--screenshot" && i + 1 < argc) o.screenshot = argv[++i];
+    if (name == "--report") o.report = true;
+    if (name == "--overlay") o.overlay = true;
   }
   return o;
 }
@@ -58,9 +63,14 @@ bool WriteCheckerboard(const std::string& path) {
 
 int main(int argc, char** argv) {
   // Initialise: window, texture, cube, camera and light.
-  const Options options = ParseOptions(argc, argv);
+  Options options = ParseOptions(argc, argv);
   platform::SetAppTitle("Spinning cube");
   Graphics3D(800, 600, 0, 2, 60);
+  if (options.report) {  // what this machine has, and end
+    std::fputs(HardwareReport().c_str(), stdout);
+    platform::CloseWindow();
+    return 0;
+  }
   if (options.frames > 0) platform::SetPacing(false);
 
   const std::string file = (std::filesystem::temp_directory_path() / "spinning_cube.png").string();
@@ -87,8 +97,10 @@ int main(int argc, char** argv) {
     TurnEntity(cube, 0.4f, 1.0f, 0.2f, 0);
     UpdateWorld(1);
 
-    // Draw.
+    // Draw; F3 switches the debug overlay.
     RenderWorld();
+    if (platform::KeyHit(platform::kKeyF3)) options.overlay = !options.overlay;
+    if (options.overlay) DebugOverlay(camera, nullptr, kDebugBounds);
     if (options.frames > 0 && frame >= options.frames) {
       if (!options.screenshot.empty()) platform::SaveScreenshot(options.screenshot);
       break;

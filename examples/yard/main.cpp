@@ -2,7 +2,7 @@
 // it built step by step.
 //
 //   yard [--frames N] [--unpaced] [--replay FILE] [--record FILE] [--screenshot-at F1,F2,...]
-//        [--screenshot-dir DIR]
+//        [--screenshot-dir DIR] [--backend NAME] [--report] [--overlay]
 #include <iostream>
 
 #include "examples/yard/yard.h"
@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << platform::RunUsage("yard");
+    return 0;
+  }
+  if (options.report) {  // what this machine has, in the yard's window, and end
+    Graphics3D(960, 540, 0, 2, 60);
+    std::cout << HardwareReport();
+    platform::CloseWindow();
     return 0;
   }
   Yard yard(YARD_DATA_DIR, options);

@@ -133,6 +133,9 @@ bool Yard::Frame() {
   RenderWorld();
   KnockCrates();  // after RenderWorld: picks look through the view just drawn
   DrawHud();
+  // F3 switches the debug overlay (--overlay starts with it on).
+  if (platform::KeyHit(platform::kKeyF3)) options_.overlay = !options_.overlay;
+  if (options_.overlay) DebugOverlay(camera_, nullptr, kDebugBounds | kDebugEllipsoids);
   const bool go_on = script_.EndFrame();
   platform::Flip();
   return go_on;
