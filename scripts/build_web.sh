@@ -40,9 +40,10 @@ fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # 1. The assets, made by the desktop generators.
-if [ ! -f "$desktop/assets/testextrudedplanet.b3d" ] || [ ! -f "$desktop/examples/yard/data/yard.b3d" ]; then
+if [ ! -f "$desktop/assets/testextrudedplanet.b3d" ] || [ ! -f "$desktop/examples/yard/data/yard.b3d" ] ||
+   [ ! -f "$desktop/island_data/island_height.png" ]; then
   [ -f "$desktop/CMakeCache.txt" ] || cmake -S . -B "$desktop" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$desktop" -j"$jobs" --target assets yard_data
+  cmake --build "$desktop" -j"$jobs" --target assets yard_data island_data
 fi
 if [ "$run_test" = 1 ] && [ ! -x "$desktop/game/stay_aboard" ]; then
   cmake --build "$desktop" -j"$jobs" --target stay_aboard
@@ -63,8 +64,9 @@ fi
 emcmake cmake -S web -B "$web" "${launcher[@]}" \
   -DSTAY_ABOARD_WEB_ASSETS="$root/$desktop/assets" \
   -DSTAY_ABOARD_WEB_YARD_DATA="$root/$desktop/examples/yard/data" \
+  -DSTAY_ABOARD_WEB_ISLAND_DATA="$root/$desktop/island_data" \
   -DSTAY_ABOARD_WEB_RENDER_TESTS=$([ "$render_tests" = 1 ] && echo ON || echo OFF) >/dev/null
-targets=(stay_aboard spinning_cube animated_model gltf_viewer yard)
+targets=(stay_aboard spinning_cube animated_model gltf_viewer yard island)
 [ "$render_tests" = 1 ] && targets+=(render_tests)
 cmake --build "$web" -j"$jobs" --target "${targets[@]}"
 echo "web build: $root/$web/site"

@@ -216,6 +216,8 @@ EXAMPLES = [
     ('gltf_viewer', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
     ('yard', ['--frames', '240', '--unpaced', '--screenshot-at', '240', '--screenshot-dir', '/shots'],
      '&replay=yard.replay'),
+    ('island', ['--frames', '200', '--unpaced', '--screenshot-at', '200', '--screenshot-dir', '/shots'],
+     '&replay=island.replay'),
 ]
 
 

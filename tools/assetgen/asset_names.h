@@ -29,4 +29,9 @@ constexpr const char* kStepSound = "sfx_step.wav";
 constexpr const char* kFallSound = "sfx_fall.wav";
 constexpr const char* kWinSound = "sfx_win.wav";
 
+// The terrain example's island (island_map.h).
+constexpr const char* kIslandHeightMap = "island_height.png";
+constexpr const char* kIslandColourMap = "island_colour.png";
+constexpr const char* kIslandDetail = "island_detail.png";
+
 }  // namespace assetgen

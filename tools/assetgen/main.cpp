@@ -1,5 +1,7 @@
 // assetgen OUTPUT_DIR [--preview DIR]: writes the game's models, textures, route, music and sound
-// effects into OUTPUT_DIR. Every byte depends only on this program: running it twice gives the same files.
+// effects into OUTPUT_DIR. assetgen --island OUTPUT_DIR writes the terrain example's island maps
+// instead, kept apart so that the game's folder (and its web download) holds only what the game
+// reads. Every byte depends only on this program: running it twice gives the same files.
 // --preview also writes pictures of the level seen from six sides, for level design work.
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +9,7 @@
 
 #include "tools/assetgen/asset_names.h"
 #include "tools/assetgen/cheese_model.h"
+#include "tools/assetgen/island_map.h"
 #include "tools/assetgen/level_analysis.h"
 #include "tools/assetgen/level_layout.h"
 #include "tools/assetgen/level_model.h"
@@ -47,8 +50,12 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--island") {
+    std::filesystem::create_directories(argv[2]);
+    return assetgen::WriteIslandMaps(argv[2]) ? 0 : Fail("the island's maps");
+  }
   if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--preview")) {
-    std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--preview DIR]\n");
+    std::fprintf(stderr, "usage: assetgen OUTPUT_DIR [--preview DIR] | assetgen --island OUTPUT_DIR\n");
     return 2;
   }
   const std::filesystem::path out = argv[1];
