@@ -402,6 +402,39 @@ TEST_F(TerrainRender, FlatShadingLightsEachFaceEvenly) {
       << "the two sides face the light differently";
 }
 
+// CameraPick through the drawn view meets the full-detail surface, also of a terrain that hangs
+// under a turned and moved parent; the pick follows the parent when it moves.
+TEST_F(TerrainRender, CameraPickMeetsTheFullSurfaceUnderAParent) {
+  TPivot* rig = CreatePivot(nullptr);
+  PositionEntity(rig, 40, -5, 30, 0);
+  RotateEntity(rig, 0, 25, 0, 0);
+  TTerrain* terrain = Hills(129, 0.01f, 8);
+  EntityParent(terrain, rig, 0);
+  ScaleEntity(terrain, 1, 30, 1, 0);
+  TerrainDetail(terrain, 8, 0);  // drawn coarsely: the pick must not care
+  EntityPickMode(terrain, 2, 1);
+  // The camera above the terrain's middle, looking down at it at a slant.
+  TFormPoint(64, 0.5f, 64, terrain, nullptr);
+  TPivot* middle = CreatePivot(nullptr);
+  PositionEntity(middle, TFormedX(), TFormedY(), TFormedZ(), 0);
+  TCamera* camera = CreateCamera(nullptr);
+  PositionEntity(camera, TFormedX() - 20, TFormedY() + 60, TFormedZ() - 30, 0);
+  PointEntity(camera, middle, 0);
+  RenderWorld();
+  for (auto [x, y] : {std::pair{400, 300}, std::pair{250, 450}, std::pair{600, 200}}) {
+    ASSERT_EQ(CameraPick(camera, static_cast<float>(x), static_cast<float>(y)), terrain)
+        << x << "," << y;
+    EXPECT_NEAR(PickedY(), TerrainY(terrain, PickedX(), 0, PickedZ()), 1e-3f) << x << "," << y;
+  }
+  CameraPick(camera, 400, 300);
+  const float before_x = PickedX(), before_y = PickedY();
+  TranslateEntity(rig, 0, 7, 0, 1);  // the whole terrain 7 up
+  CameraPick(camera, 400, 300);
+  EXPECT_GT(PickedY(), before_y + 2);
+  EXPECT_NEAR(PickedY(), TerrainY(terrain, PickedX(), 0, PickedZ()), 1e-3f);
+  EXPECT_NE(PickedX(), before_x);  // along the same line of sight, met sooner
+}
+
 // Buffers are made for what is in view and given back with the terrain: ClearWorld leaves none.
 TEST_F(TerrainRender, BuffersGoWithTheTerrain) {
   const int before = gfx::FrameStats().buffers;
