@@ -284,17 +284,19 @@ std::string TDebugOverlay::Describe(TEntity* e) {
     s += "collide  type 0 (none)\n";
   } else {
     // EntityRadius's radii, and those the sweep uses (grown with the entity's scale).
-    s += "collide  type " + std::to_string(e->collision_type) + ", radii " + Fixed(e->radiusx, 2) +
-         " x " + Fixed(e->radiusy, 2) + " (swept " + Fixed(e->radius_x, 2) + " x " +
-         Fixed(e->radius_y, 2) + "), " + std::to_string(e->CountCollisions()) +
-         " contacts in the last update\n";
+    s += "collide  type " + std::to_string(e->collision_type) + ", " +
+         std::to_string(e->CountCollisions()) + " contacts in the last update\n";
+    s += "radii    " + Fixed(e->radiusx, 2) + " x " + Fixed(e->radiusy, 2) + " (swept " +
+         Fixed(e->radius_x, 2) + " x " + Fixed(e->radius_y, 2) + ")\n";
   }
   s += "box      " + Triple(e->box_x, e->box_y, e->box_z) + "  size  " +
        Triple(e->box_w, e->box_h, e->box_d) + "\n";
   if (TTerrain* t = e->AsTerrain()) {
-    s += "terrain  " + std::to_string(t->TerrainSize()) +
-         " points a side; its last draw: " + Count(t->TerrainTriangles()) + " triangles, error " +
-         Fixed(t->TerrainError(), 2) + " px\n";
+    // The fields, not the commands' methods, so that a program without terrains does not link
+    // the terrain's code for its overlay.
+    s += "terrain  " + std::to_string(t->grid->Size()) + " points a side, drawn last with\n";
+    s += "         " + Count(t->drawn_triangles) + " triangles, error " + Fixed(t->drawn_error, 2) +
+         " px\n";
   }
   return s;
 }

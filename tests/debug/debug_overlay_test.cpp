@@ -99,7 +99,7 @@ TEST_F(DebugOverlayTest, DescribesTheEntitysSettings) {
        {"\"crate\" Mesh", "position 1.00  2.00  3.00", "scale    2.00  2.00  2.00",
         "parent   \"rig\" Pivot", "bounds   -1.00  -1.00  -1.00  to  1.00  1.00  1.00",
         "pick     mode 2 (polygons), obscurer 1",
-        "collide  type 3, radii 0.50 x 0.90 (swept 1.00 x 1.80)"}) {
+        "collide  type 3, 0 contacts", "radii    0.50 x 0.90 (swept 1.00 x 1.80)"}) {
     EXPECT_NE(d.find(part), std::string::npos) << part << "\nin:\n" << d;
   }
   const std::string p = TDebugOverlay::Describe(parent);
