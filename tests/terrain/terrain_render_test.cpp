@@ -57,6 +57,13 @@ class TerrainRender : public GlTest {
     }
     return t;
   }
+  // A camera at (x, y, z) turned by pitch (negative: looking down) and yaw.
+  static TCamera* Camera(float x, float y, float z, float pitch, float yaw) {
+    TCamera* camera = CreateCamera(nullptr);
+    PositionEntity(camera, x, y, z, 0);
+    RotateEntity(camera, pitch, yaw, 0, 0);
+    return camera;
+  }
   // The number of edges between two patches in view whose levels differ.
   static int MixedEdges(TTerrain* t) {
     const DetailChoice& c = t->LastChoice();
@@ -133,9 +140,7 @@ TEST_F(TerrainRender, DetailFallsWithDistanceWithinThePixelError) {
 TEST_F(TerrainRender, ABudgetCapsTheTrianglesAndRaisesTheErrorKept) {
   TTerrain* terrain = Hills(257, 0.002f, 2);
   ScaleEntity(terrain, 1, 40, 1, 0);
-  TCamera* camera = CreateCamera(nullptr);
-  PositionEntity(camera, 128, 45, 60, 0);
-  RotateEntity(camera, -30, 0, 0, 0);
+  Camera(128, 45, 60, -30, 0);
   RenderWorld();
   const int free_count = TerrainTriangles(terrain);
   const float free_error = TerrainError(terrain);
@@ -160,9 +165,7 @@ TEST_F(TerrainRender, ABudgetCapsTheTrianglesAndRaisesTheErrorKept) {
 TEST_F(TerrainRender, TheTrianglesReportedAreTheTrianglesDrawn) {
   TTerrain* terrain = Hills(129, 0.05f, 3);
   ScaleEntity(terrain, 1, 30, 1, 0);
-  TCamera* camera = CreateCamera(nullptr);
-  PositionEntity(camera, 64, 50, -30, 0);
-  RotateEntity(camera, -30, 0, 0, 0);
+  Camera(64, 50, -30, -30, 0);
   gfx::EndFrame();
   RenderWorld();
   EXPECT_EQ(gfx::FrameStats().triangles, TerrainTriangles(terrain));
@@ -173,12 +176,8 @@ TEST_F(TerrainRender, TheTrianglesReportedAreTheTrianglesDrawn) {
 TEST_F(TerrainRender, EachCameraChoosesItsOwnDetail) {
   TTerrain* terrain = Hills(257, 0.05f, 4);
   ScaleEntity(terrain, 1, 40, 1, 0);
-  TCamera* near_camera = CreateCamera(nullptr);
-  PositionEntity(near_camera, 128, 45, 100, 0);
-  RotateEntity(near_camera, -30, 0, 0, 0);
-  TCamera* far_camera = CreateCamera(nullptr);
-  PositionEntity(far_camera, 128, 900, -900, 0);
-  RotateEntity(far_camera, -40, 0, 0, 0);
+  TCamera* near_camera = Camera(128, 45, 100, -30, 0);
+  TCamera* far_camera = Camera(128, 900, -900, -40, 0);
   HideEntity(far_camera);
   RenderWorld();
   const int near_count = TerrainTriangles(terrain);
@@ -439,9 +438,7 @@ TEST_F(TerrainRender, CameraPickMeetsTheFullSurfaceUnderAParent) {
 TEST_F(TerrainRender, BuffersGoWithTheTerrain) {
   const int before = gfx::FrameStats().buffers;
   TTerrain* terrain = Hills(129, 0.05f, 7);
-  TCamera* camera = CreateCamera(nullptr);
-  PositionEntity(camera, 64, 40, -20, 0);
-  RotateEntity(camera, -30, 0, 0, 0);
+  Camera(64, 40, -20, -30, 0);
   RenderWorld();
   if (g_world.use_vbo == 1) {
     EXPECT_GT(gfx::FrameStats().buffers, before);
