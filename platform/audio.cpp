@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/audio_mixer.h"
@@ -210,13 +211,15 @@ AudioInfo GetAudioInfo() {
 
 std::string AudioInfoText(const AudioInfo& info) {
   if (!info.open) return "none (sound is off)";
-  std::string text = info.driver + ", device \"" + info.device + "\", " +
-                     std::to_string(info.rate) + " Hz, " +
-                     (info.output_channels == 2 ? std::string("stereo")
-                                                : std::to_string(info.output_channels) + " channels");
-  if (info.block_frames > 0) text += ", " + std::to_string(info.block_frames) + " frames a block";
-  text += "; mixer: " + std::to_string(info.channels) + " channels made, up to " +
-          std::to_string(info.pool_limit) + " for sounds on free channels";
+  char block[64] = "";
+  if (info.block_frames > 0) std::snprintf(block, sizeof block, ", %d frames a block", info.block_frames);
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "%s, device \"%s\", %d Hz, %s%s; mixer: %d channels made, up to %d for sounds on "
+                "free channels",
+                info.driver.c_str(), info.device.c_str(), info.rate,
+                info.output_channels == 2 ? "stereo" : "mono", block, info.channels,
+                info.pool_limit);
   return text;
 }
 

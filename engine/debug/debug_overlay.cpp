@@ -14,6 +14,7 @@
 
 #include "engine/collision/colcore.h"
 #include "engine/core/world.h"
+#include "engine/debug/debug_text.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/camera.h"
 #include "engine/terrain/terrain.h"
@@ -30,17 +31,8 @@ constexpr int kHistory = static_cast<int>(sizeof g_world.overlay_frame_ms / size
 constexpr float kGraphMs = 50;  // the graph's full height
 constexpr float kMargin = 8, kLine = 1.5f;
 
-std::string Fixed(double v, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", digits, v);
-  // No "-0.00" for a value that rounds to zero.
-  const std::string s = text;
-  return s.find_first_not_of("-0.") == std::string::npos && s[0] == '-' ? s.substr(1) : s;
-}
-
-std::string Triple(float x, float y, float z) {
-  return Fixed(x, 2) + "  " + Fixed(y, 2) + "  " + Fixed(z, 2);
-}
+// A value shown with two decimals: one that rounds to zero is 0 (never "-0.00").
+double Shown(double v) { return std::fabs(v) < 0.005 ? 0.0 : v; }
 
 // A count with thin spaces in the thousands: 83 556.
 std::string Count(long long n) {
@@ -52,9 +44,7 @@ std::string Count(long long n) {
   return n < 0 ? "-" + out : out;
 }
 
-std::string Megabytes(long long bytes) {
-  return Fixed(static_cast<double>(bytes) / (1 << 20), 1) + " MB";
-}
+double Megabytes(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
 std::string NameOf(const TEntity* e) {
   return (e->name.empty() ? std::string("(no name)") : "\"" + e->name + "\"") + " " + e->class_name;
@@ -73,27 +63,24 @@ const char* PickModeName(int mode) {
   }
 }
 
-// What the overlay draws: triangles in window pixels (y down).
+// What the overlay draws: triangles in window pixels (y down), two a quad.
 struct Canvas {
   std::vector<gfx::UserVertex> vertices;
 
+  // The quad a, b, d, e (in order round it).
+  void Quad(const float (&x)[4], const float (&y)[4], const float (&c)[4]) {
+    for (int k : {0, 1, 2, 0, 2, 3})
+      vertices.push_back({x[k], y[k], 0, c[0], c[1], c[2], c[3], 0, 0});
+  }
   void Rect(float x, float y, float w, float h, const float (&c)[4]) {
-    const gfx::UserVertex a{x, y, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex b{x + w, y, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex d{x, y + h, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex e{x + w, y + h, 0, c[0], c[1], c[2], c[3], 0, 0};
-    vertices.insert(vertices.end(), {a, d, e, a, e, b});
+    Quad({x, x, x + w, x + w}, {y, y + h, y + h, y}, c);
   }
   // A line kLine pixels wide.
   void Line(float x0, float y0, float x1, float y1, const float (&c)[4]) {
     const float dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
     if (!(len > 0)) return;
     const float nx = -dy / len * kLine * 0.5f, ny = dx / len * kLine * 0.5f;
-    const gfx::UserVertex a{x0 + nx, y0 + ny, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex b{x0 - nx, y0 - ny, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex d{x1 + nx, y1 + ny, 0, c[0], c[1], c[2], c[3], 0, 0};
-    const gfx::UserVertex e{x1 - nx, y1 - ny, 0, c[0], c[1], c[2], c[3], 0, 0};
-    vertices.insert(vertices.end(), {a, b, e, a, e, d});
+    Quad({x0 + nx, x0 - nx, x1 - nx, x1 + nx}, {y0 + ny, y0 - ny, y1 - ny, y1 + ny}, c);
   }
 };
 
@@ -262,41 +249,48 @@ TEntity* TDebugOverlay::EntityUnder(TCamera* camera, int x, int y) {
 }
 
 std::string TDebugOverlay::Describe(TEntity* e) {
-  std::string s = NameOf(e) + "\n";
-  s += "position " + Triple(e->EntityX(1), e->EntityY(1), e->EntityZ(1)) + "\n";
-  s += "rotation " + Triple(e->EntityPitch(1), e->EntityYaw(1), e->EntityRoll(1)) +
-       "  (pitch yaw roll)\n";
-  s += "scale    " + Triple(e->EntityScaleX(1), e->EntityScaleY(1), e->EntityScaleZ(1)) + "\n";
-  s += "parent   " + (e->parent ? NameOf(e->parent) : std::string("none")) + "\n";
+  std::string s;
+  AppendLine(s, "%s", NameOf(e).c_str());
+  AppendLine(s, "position %.2f  %.2f  %.2f", Shown(e->EntityX(1)), Shown(e->EntityY(1)),
+             Shown(e->EntityZ(1)));
+  AppendLine(s, "rotation %.2f  %.2f  %.2f  (pitch yaw roll)", Shown(e->EntityPitch(1)),
+             Shown(e->EntityYaw(1)), Shown(e->EntityRoll(1)));
+  AppendLine(s, "scale    %.2f  %.2f  %.2f", Shown(e->EntityScaleX(1)), Shown(e->EntityScaleY(1)),
+             Shown(e->EntityScaleZ(1)));
+  AppendLine(s, "parent   %s", e->parent ? NameOf(e->parent).c_str() : "none");
   if (TMesh* mesh = e->AsMesh()) {
     mesh->GetBounds();
-    s += HasBounds(*mesh) ? "bounds   " + Triple(mesh->min_x, mesh->min_y, mesh->min_z) + "  to  " +
-                                Triple(mesh->max_x, mesh->max_y, mesh->max_z) + "\n"
-                          : "bounds   none (no vertices)\n";
+    if (HasBounds(*mesh)) {
+      AppendLine(s, "bounds   %.2f  %.2f  %.2f  to  %.2f  %.2f  %.2f", Shown(mesh->min_x),
+                 Shown(mesh->min_y), Shown(mesh->min_z), Shown(mesh->max_x), Shown(mesh->max_y),
+                 Shown(mesh->max_z));
+    } else {
+      AppendLine(s, "bounds   none (no vertices)");
+    }
   }
   if (e->pick_mode == 0) {
-    s += "pick     off\n";
+    AppendLine(s, "pick     off");
   } else {
-    s += "pick     mode " + std::to_string(e->pick_mode) + " (" + PickModeName(e->pick_mode) +
-         "), obscurer " + std::to_string(e->obscurer) + (e->two_sided ? ", both sides" : "") + "\n";
+    AppendLine(s, "pick     mode %d (%s), obscurer %d%s", e->pick_mode, PickModeName(e->pick_mode),
+               e->obscurer, e->two_sided ? ", both sides" : "");
   }
   if (e->collision_type == 0) {
-    s += "collide  type 0 (none)\n";
+    AppendLine(s, "collide  type 0 (none)");
   } else {
     // EntityRadius's radii, and those the sweep uses (grown with the entity's scale).
-    s += "collide  type " + std::to_string(e->collision_type) + ", " +
-         std::to_string(e->CountCollisions()) + " contacts in the last update\n";
-    s += "radii    " + Fixed(e->radiusx, 2) + " x " + Fixed(e->radiusy, 2) + " (swept " +
-         Fixed(e->radius_x, 2) + " x " + Fixed(e->radius_y, 2) + ")\n";
+    AppendLine(s, "collide  type %d, %d contacts in the last update", e->collision_type,
+               e->CountCollisions());
+    AppendLine(s, "radii    %.2f x %.2f (swept %.2f x %.2f)", Shown(e->radiusx), Shown(e->radiusy),
+               Shown(e->radius_x), Shown(e->radius_y));
   }
-  s += "box      " + Triple(e->box_x, e->box_y, e->box_z) + "  size  " +
-       Triple(e->box_w, e->box_h, e->box_d) + "\n";
+  AppendLine(s, "box      %.2f  %.2f  %.2f  size  %.2f  %.2f  %.2f", Shown(e->box_x),
+             Shown(e->box_y), Shown(e->box_z), Shown(e->box_w), Shown(e->box_h), Shown(e->box_d));
   if (TTerrain* t = e->AsTerrain()) {
     // The fields, not the commands' methods, so that a program without terrains does not link
     // the terrain's code for its overlay.
-    s += "terrain  " + std::to_string(t->grid->Size()) + " points a side, drawn last with\n";
-    s += "         " + Count(t->drawn_triangles) + " triangles, error " + Fixed(t->drawn_error, 2) +
-         " px\n";
+    AppendLine(s, "terrain  %d points a side, drawn last with", t->grid->Size());
+    AppendLine(s, "         %s triangles, error %.2f px", Count(t->drawn_triangles).c_str(),
+               static_cast<double>(t->drawn_error));
   }
   return s;
 }
@@ -325,18 +319,20 @@ int TDebugOverlay::DebugOverlay(TCamera* camera, TEntity* entity, int shapes) {
   // The panel: the frame, the device's counts of the last finished frame, the entity.
   const gfx::Stats& stats = gfx::LastFrameStats();
   const float ms = platform::FrameMillisecs();
-  std::vector<std::string> lines = {
-      "frame " + Fixed(ms, 1) + " ms (" + Fixed(ms > 0 ? 1000.0 / ms : 0.0, 0) + " a second)",
-      "draw calls " + Count(stats.draw_calls) + ", triangles " + Count(stats.triangles),
-      "textures " + Count(stats.textures) + " (" + Megabytes(stats.texture_bytes) + "), buffers " +
-          Count(stats.buffers) + " (" + Megabytes(stats.buffer_bytes) + ")",
-      "",
-  };
-  const std::string about = target ? Describe(target) : std::string("no entity under the mouse\n");
-  for (std::size_t from = 0; from < about.size();) {
-    const std::size_t end = about.find('\n', from);
-    lines.push_back(about.substr(from, end - from));
-    from = end == std::string::npos ? about.size() : end + 1;
+  std::string text;
+  AppendLine(text, "frame %.1f ms (%.0f a second)", ms, ms > 0 ? 1000.0 / ms : 0.0);
+  AppendLine(text, "draw calls %s, triangles %s", Count(stats.draw_calls).c_str(),
+             Count(stats.triangles).c_str());
+  AppendLine(text, "textures %s (%.1f MB), buffers %s (%.1f MB)", Count(stats.textures).c_str(),
+             Megabytes(stats.texture_bytes), Count(stats.buffers).c_str(),
+             Megabytes(stats.buffer_bytes));
+  AppendLine(text, "%s", "");
+  text += target ? Describe(target) : std::string("no entity under the mouse\n");
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    from = end == std::string::npos ? text.size() : end + 1;
   }
   const float line_height = static_cast<float>(std::max(platform::TextHeight("Ag"), 12)) + 2;
   float width = 2 * kMargin + kHistory * 2;
