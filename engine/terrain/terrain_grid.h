@@ -29,7 +29,6 @@ class TTerrainGrid : public TObject {
   static constexpr int kMinSize = 3;
   static constexpr int kMaxSize = 4097;
   static constexpr int kPatchCells = 32;
-  static constexpr int kMaxLevels = 6;  // log2(kPatchCells) + 1
 
   // A flat grid (heights 0) of size x size vertices; size is 2^k + 1 in kMinSize .. kMaxSize.
   explicit TTerrainGrid(int size);
