@@ -388,6 +388,17 @@ struct Pending {
   bool inside;
 };
 
+// Names the query's answer, the triangle of slot (none: the query met nothing) in hit and hint;
+// the names are read once, for the winner only.
+bool NameWinner(const TriangleTree& tree, int slot, ColHit& hit, ColTreeHint* hint) {
+  if (slot < 0) return false;
+  const TreeLayout::Slot& winner = tree.slots[slot];
+  hit.surface = winner.surface;
+  hit.triangle = winner.index;
+  if (hint != nullptr) *hint = {tree.serial, winner.triangle};
+  return true;
+}
+
 // Visits the groups of four slots the sweep may reach, nearer subtrees first, and before all
 // the group of the triangle hint names (passed over when the walk comes to it again):
 // visit(group number, lanes in use, inside). time is the best time so far, read afresh at each
@@ -560,12 +571,7 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
       best_slot = k;
     }
   });
-  if (best_slot < 0) return false;
-  const TreeLayout::Slot& slot = tree.slots[best_slot];
-  hit.surface = slot.surface;
-  hit.triangle = slot.index;
-  if (hint != nullptr) *hint = {tree.serial, slot.triangle};
-  return true;
+  return NameWinner(tree, best_slot, hit, hint);
 }
 
 // The answer as the plain walk of the median tree finds it: every triangle whose box overlaps
@@ -610,12 +616,152 @@ bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
       best = k;
     }
   }
-  if (best < 0) return false;
-  hit.surface = tree.slots[best].surface;
-  hit.triangle = tree.slots[best].index;
-  if (hint != nullptr) *hint = {tree.serial, tree.slots[best].triangle};
-  return true;
+  return NameWinner(tree, best, hit, hint);
 }
+
+// The corners of a group's slots moved into caller space by transform (as ColTransform's
+// product moves them) and their face planes (as ColPlane::FromPoints makes them), four lanes at
+// once; without a transform, the tree's own.
+void CallerGroup(const TreeLayout::SlotGroup& g, const ColTransform& transform, bool identity,
+                 F4* corner, F4* plane) {
+  if (identity) {
+    for (int row = 0; row < 9; ++row) corner[row] = Load(g.corner[row]);
+    for (int row = 0; row < 4; ++row) plane[row] = Load(g.plane[row]);
+    return;
+  }
+  const ColMatrix& m = transform.m;
+  const ColVec& t = transform.t;
+  for (int c = 0; c < 3; ++c) {
+    const F4 x = Load(g.corner[3 * c]), y = Load(g.corner[3 * c + 1]),
+             z = Load(g.corner[3 * c + 2]);
+    corner[3 * c] = Splat(m.i.x) * x + Splat(m.j.x) * y + Splat(m.k.x) * z + Splat(t.x);
+    corner[3 * c + 1] = Splat(m.i.y) * x + Splat(m.j.y) * y + Splat(m.k.y) * z + Splat(t.y);
+    corner[3 * c + 2] = Splat(m.i.z) * x + Splat(m.j.z) * y + Splat(m.k.z) * z + Splat(t.z);
+  }
+  PlaneThrough(corner, corner + 3, corner + 6, plane);
+}
+
+// The first steps of SweepTriangle and ContactPossible on four triangles in caller space, for
+// a sphere: the lanes whose face the sphere moves against, whose plane time leaves room before
+// `time` (with ContactPossible's margin), and whose triangle's bounding sphere comes within
+// reach of the middle of the contact stretch. What ContactPossible tests exactly, with the
+// sphere around the triangle in place of the triangle and some slack for the rounding, so it
+// keeps every lane that test keeps.
+struct ReachLanes {
+  F4 o[3], d[3];
+  F4 r, reach_r, magnitude, line_length;
+
+  ReachLanes(const ColLine& line, float radius, float length, float caller_magnitude)
+      : o{Splat(line.o.x), Splat(line.o.y), Splat(line.o.z)},
+        d{Splat(line.d.x), Splat(line.d.y), Splat(line.d.z)},
+        r(Splat(radius)),
+        reach_r(Splat(std::fabs(radius))),
+        magnitude(Splat(caller_magnitude)),
+        line_length(Splat(length)) {}
+
+  int Lanes(const F4* corner, const F4* plane, int lanes, float time) const {
+    const F4 zero = Splat(0);
+    const F4 nd = plane[0] * d[0] + plane[1] * d[1] + plane[2] * d[2];
+    lanes &= Less(nd, zero);
+    if (lanes == 0) return 0;
+    const F4 t = -(plane[0] * o[0] + plane[1] * o[1] + plane[2] * o[2] + plane[3] - r) / nd;
+    F4 tri_magnitude = zero;
+    for (int row = 0; row < 9; ++row) tri_magnitude = Max(Abs(corner[row]), tri_magnitude);
+    const F4 tolerance = Splat(1e-4f) * (Splat(1) + Max(tri_magnitude, magnitude));
+    const F4 rate = -nd;
+    const F4 limit = Splat(time);
+    const F4 begin = t - tolerance / rate;
+    lanes &= ~Greater(begin, limit);
+    if (lanes == 0) return 0;
+    const F4 two = Splat(2), half_of = Splat(0.5f);
+    const F4 end = Min(limit, t + (two * reach_r + two * tolerance) / rate);
+    const F4 middle_t = half_of * (begin + end);
+    const F4 half = half_of * (end - begin) * line_length;
+    const F4 reach = reach_r + half + tolerance;
+    // The triangle lies on the inner side of each of its edges' lines in its plane, so the
+    // middle is at least as far from it as it lies outside any of them. The distance to an
+    // edge's line is (n x e) . (m - a) / |e| for the edge a, a + e.
+    const F4 m[3] = {o[0] + d[0] * middle_t, o[1] + d[1] * middle_t, o[2] + d[2] * middle_t};
+    F4 outside = zero;
+    for (int edge = 0; edge < 3; ++edge) {
+      const F4* a = corner + 3 * edge;
+      const F4* b = corner + 3 * ((edge + 1) % 3);
+      const F4 e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+      const F4 w[3] = {m[0] - a[0], m[1] - a[1], m[2] - a[2]};
+      // (n x e) . w, inwards positive.
+      const F4 inward = (plane[1] * e[2] - plane[2] * e[1]) * w[0] +
+                        (plane[2] * e[0] - plane[0] * e[2]) * w[1] +
+                        (plane[0] * e[1] - plane[1] * e[0]) * w[2];
+      const F4 length = Sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+      outside = Max(-inward / length, outside);
+    }
+    // And as far as it lies off the plane, across: the two add as squares.
+    const F4 off = plane[0] * m[0] + plane[1] * m[1] + plane[2] * m[2] + plane[3];
+    const F4 allowed = reach * Splat(1.001f) + tolerance;
+    return lanes & ~Greater(off * off + outside * outside, allowed * allowed);
+  }
+};
+
+// What a sweep's query keeps while it tests triangles: its best slot so far (of two met at
+// the same time, the later in the median tree's leaf order answers), and whether the answer
+// hangs on the order of the visits, which PlainWalk then settles.
+struct SweepBest {
+  const TriangleTree& tree;
+  const ColLine& line;
+  float r;
+  float line_length;
+  float magnitude;  // of the sweep's box, caller space
+  int slot = -1;
+  const std::int32_t* ranks = nullptr;  // asked for at the first tie
+  bool irregular = false;
+
+  // SweepTriangle on the triangle of slot k, given in caller space (corners and face plane),
+  // after the culls that cannot change the answer.
+  void Test(int k, const ColVec& p0, const ColVec& p1, const ColVec& p2, const ColPlane& face,
+            ColHit& hit) {
+    const float best_time = hit.time;
+    const float nd = Dot(face.n, line.d);
+    if (!(nd < 0)) return;
+    const float t = FacePlaneTime(face, line, r, nd);
+    // A ray meets a face at its plane time or not at all. A sphere's edge and corner contacts
+    // come later, but their rounding can put them a hair before it: ContactPossible keeps a
+    // margin for them.
+    if (!(r > 0) && t > best_time) return;
+    if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time, magnitude)) return;
+    const ColVec best_normal = hit.normal;
+    bool early = false;
+    const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
+    irregular = irregular || early;
+    if (!met) return;
+    if (hit.time < t) {
+      // Such a contact, before its own face's plane time, is one that a plain walk skips when
+      // it comes to the triangle with a best time already below that plane time: it depends on
+      // the order of the visits.
+      irregular = true;
+    }
+    if (slot >= 0 && hit.time == best_time) {
+      // Met at the very time of this tree's best so far: the later in leaf order answers.
+      if (ranks == nullptr) ranks = TreeSlotRanks(&tree);
+      if (ranks[k] < ranks[slot]) {
+        hit.time = best_time;
+        hit.normal = best_normal;
+        return;
+      }
+    }
+    slot = k;
+  }
+
+  // The query's answer: the names of the best triangle, or a plain walk's answer from the hit
+  // the query started with when it met a contact whose answer hangs on the order of the visits.
+  bool Answer(const ColTransform& transform, const ColBox& box, const ColHit& incoming,
+              ColHit& hit, ColTreeHint* hint) const {
+    if (irregular) {
+      hit = incoming;
+      return PlainWalk(tree, line, r, transform, box, hit, hint);
+    }
+    return NameWinner(tree, slot, hit, hint);
+  }
+};
 
 }  // namespace
 
@@ -640,7 +786,6 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
                                m.k.x == 0 && m.k.y == 0;
   const bool identity = diagonal_matrix && m.i.x == 1 && m.j.y == 1 && m.k.z == 1 &&
                         transform.t.x == 0 && transform.t.y == 0 && transform.t.z == 0;
-  const bool diagonal = diagonal_matrix && !identity;
 
   TreeQuery q;
   float inv_norm, conditioning;
@@ -698,86 +843,30 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   const ColHit incoming = hit;
   LaneTimes times;
-  bool any = false;
-  bool irregular = false;
-  int best_slot = -1;  // slot of this query's best triangle so far
-  const std::int32_t* ranks = nullptr;  // asked for at the first tie
+  SweepBest best{*tree, line, r, line_length, caller_magnitude};
+  const ReachLanes reach(line, r, line_length, caller_magnitude);
   Walk(*tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
     const TreeLayout::SlotGroup& group = tree->groups[group_no];
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
     if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
+    if (pass == 0) return;
+    // The lanes left, in caller space; without a transform the corners and so the face planes
+    // are the tree's own.
+    F4 corner[9], plane[4];
+    CallerGroup(group, transform, identity, corner, plane);
+    pass = reach.Lanes(corner, plane, pass, hit.time);
+    if (pass == 0) return;
+    alignas(16) float c[9][4], n[4][4];
+    for (int row = 0; row < 9; ++row) Store(c[row], corner[row]);
+    for (int row = 0; row < 4; ++row) Store(n[row], plane[row]);
     for (; pass != 0; pass &= pass - 1) {
       const int lane = __builtin_ctz(pass);
-      const int k = 4 * group_no + lane;
-      const float best_time = hit.time;
-      // The first steps of SweepTriangle, then a cull on where the contact could be. Without a
-      // transform the corners and so the face plane are the tree's own.
-      const float(&c)[9][4] = group.corner;
-      ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
+      const ColVec p0{c[0][lane], c[1][lane], c[2][lane]}, p1{c[3][lane], c[4][lane], c[5][lane]},
           p2{c[6][lane], c[7][lane], c[8][lane]};
-      ColPlane face{{group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]},
-                    group.plane[3][lane]};
-      if (diagonal) {
-        // The same values the full product gives when the off-diagonal entries are 0.
-        const ColVec scale{m.i.x, m.j.y, m.k.z};
-        auto apply = [&scale, &transform](const ColVec& p) {
-          return ColVec{scale.x * p.x + transform.t.x, scale.y * p.y + transform.t.y,
-                        scale.z * p.z + transform.t.z};
-        };
-        p0 = apply(p0);
-        p1 = apply(p1);
-        p2 = apply(p2);
-        face = ColPlane::FromPoints(p0, p1, p2);
-      } else if (!identity) {
-        p0 = transform * p0;
-        p1 = transform * p1;
-        p2 = transform * p2;
-        face = ColPlane::FromPoints(p0, p1, p2);
-      }
-      float nd = Dot(face.n, line.d);
-      if (!(nd < 0)) continue;
-      float t = FacePlaneTime(face, line, r, nd);
-      // A ray meets a face at its plane time or not at all. A sphere's edge and corner
-      // contacts come later, but their rounding can put them a hair before it:
-      // ContactPossible keeps a margin for them.
-      if (!sphere && t > best_time) continue;
-      if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time,
-                           caller_magnitude)) {
-        continue;
-      }
-      const ColVec best_normal = hit.normal;
-      bool early = false;
-      const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
-      irregular = irregular || early;
-      if (!met) continue;
-      if (hit.time < t) {
-        // Such a contact, before its own face's plane time, is one that a plain walk skips
-        // when it comes to the triangle with a best time already below that plane time: it
-        // depends on the order of the visits.
-        irregular = true;
-      }
-      if (best_slot >= 0 && hit.time == best_time) {
-        // Met at the very time of this tree's best so far: the later in leaf order answers.
-        if (ranks == nullptr) ranks = TreeSlotRanks(tree);
-        if (ranks[k] < ranks[best_slot]) {
-          hit.time = best_time;
-          hit.normal = best_normal;
-          continue;
-        }
-      }
-      best_slot = k;
-      any = true;
+      const ColPlane face{{n[0][lane], n[1][lane], n[2][lane]}, n[3][lane]};
+      best.Test(4 * group_no + lane, p0, p1, p2, face, hit);
     }
   });
-  if (irregular) {
-    hit = incoming;
-    return PlainWalk(*tree, line, r, transform, q.box, hit, hint);
-  }
-  if (!any) return false;
-  // The names are read once, for the winner only.
-  const TreeLayout::Slot& slot = tree->slots[best_slot];
-  hit.surface = slot.surface;
-  hit.triangle = slot.index;
-  if (hint != nullptr) *hint = {tree->serial, slot.triangle};
-  return true;
+  return best.Answer(transform, q.box, incoming, hit, hint);
 }
+
