@@ -222,15 +222,13 @@ struct TreeLayout {
     std::uint8_t count[4] = {0, 0, 0, 0};
     int lanes = 0;
   };
-  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d), corners in tree space
-  // (rows p0.x, p0.y, p0.z, p1.x, ... p2.z) and spheres around the triangles (rows centre x,
-  // y, z, radius). A triangle's box is the box of its corners, made as the query needs it.
-  // Unused lanes are all zero.
+  // Four slots of a leaf: their face planes (rows n.x, n.y, n.z, d) and corners in tree space
+  // (rows p0.x, p0.y, p0.z, p1.x, ... p2.z). A triangle's box, and the sphere around it, are
+  // made from its corners as the query needs them. Unused lanes are all zero.
   struct SlotGroup {
     SlotGroup() {}  // left unset: the build writes every value
     alignas(16) float plane[4][4];
     alignas(16) float corner[9][4];
-    alignas(16) float sphere[4][4];
   };
   // The planes of a group's edges p0 p1, p1 p2, p2 p0 as the triangle test makes them (each
   // rows n.x, n.y, n.z, d).

@@ -260,12 +260,25 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   lanes &= ~(Greater(t0, t1) | Greater(t0, until));
   if (!sphere || lanes == 0) return lanes;
   // The line's times within reach of the sphere: the roots of |rel + d t|^2 = reach^2.
-  F4 rx = ql.o[0] - Load(group.sphere[0]);
-  F4 ry = ql.o[1] - Load(group.sphere[1]);
-  F4 rz = ql.o[2] - Load(group.sphere[2]);
+  // The sphere around each triangle: the corners' mean, and the farthest corner's distance
+  // grown a little.
+  F4 p[9];
+  for (int row = 0; row < 9; ++row) p[row] = Load(group.corner[row]);
+  const F4 third = Splat(0.33333334f);
+  F4 centre[3];
+  for (int axis = 0; axis < 3; ++axis) centre[axis] = ((p[axis] + p[3 + axis]) + p[6 + axis]) * third;
+  F4 far2 = zero;
+  for (int c = 0; c < 3; ++c) {
+    const F4 dx = p[3 * c] - centre[0], dy = p[3 * c + 1] - centre[1], dz = p[3 * c + 2] - centre[2];
+    far2 = Max(dx * dx + dy * dy + dz * dz, far2);
+  }
+  const F4 sphere_r = Sqrt(far2) * Splat(1.0001f);
+  F4 rx = ql.o[0] - centre[0];
+  F4 ry = ql.o[1] - centre[1];
+  F4 rz = ql.o[2] - centre[2];
   const F4* d = ql.d;
   F4 dd = ql.dd;
-  F4 reach = Load(group.sphere[3]) + ql.pad;
+  F4 reach = sphere_r + ql.pad;
   if (ql.caller) {
     const F4 x = rx, y = ry, z = rz;
     rx = ql.m[0][0] * x + ql.m[1][0] * y + ql.m[2][0] * z;
@@ -273,7 +286,7 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
     rz = ql.m[0][2] * x + ql.m[1][2] * y + ql.m[2][2] * z;
     d = ql.d_caller;
     dd = ql.dd_caller;
-    reach = Load(group.sphere[3]) * ql.m_norm + ql.caller_pad;
+    reach = sphere_r * ql.m_norm + ql.caller_pad;
   }
   const F4 qb = Splat(2) * (rx * d[0] + ry * d[1] + rz * d[2]);
   const F4 qc = (rx * rx + ry * ry + rz * rz) - reach * reach;

@@ -1,13 +1,16 @@
 // Building a mesh's triangle tree: the triangles collected from the surfaces, a binary tree of
-// boxes over them cut by surface-area cost, and the four-wide layout the query walks.
+// boxes over them, and the four-wide layout the query walks (TreeLayout).
 //
-// The binary tree is a binned surface-area build (after Wald, "On fast construction of SAH-based
+// Two binary trees: the quick one sorts the triangles by the Morton code of their box centres
+// and cuts each range where the codes first differ (MortonBuilder), linear in the triangles; the
+// refined one is a binned surface-area build (after Wald, "On fast construction of SAH-based
 // bounding volume hierarchies", 2007): each node bins its triangles' box centres on all three
 // axes and cuts where the expected cost of a line's visit is lowest, the cost of a leaf counted
-// in groups of four triangles, the way the query tests them. The four-wide layout then takes
-// the binary tree two levels at a time, opening the child of largest area first, and packs each
-// leaf's triangles in groups of four with their planes, bounding spheres and corners side by
-// side.
+// in groups of four triangles, the way the query tests them (SahBuilder). Either way the
+// four-wide layout takes the binary tree at the least expected cost (Collapse) and packs each
+// leaf's triangles in groups of four with their face planes and corners side by side, and for
+// the refined tree their edge planes (LeafWriter). TreeRefineStep brings the refined tree in
+// after the quick one, built on a thread of its own.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -458,10 +461,9 @@ Boxes4 EmptyBoxes() {
   return boxes;
 }
 
-// Writes the groups of the layout's leaves: corners, face planes (and for a refined layout,
-// edge planes) as ColPlane::FromPoints makes them, and spheres around the triangles, four lanes
-// at a time with the very operations, in the same order, of one triangle at a time. Unused
-// lanes are all zero.
+// Writes the groups of the layout's leaves: corners and face planes (and for a refined layout,
+// edge planes) as ColPlane::FromPoints makes them, four lanes at a time with the very
+// operations, in the same order, of one triangle at a time. Unused lanes are all zero.
 struct LeafWriter {
   const std::vector<ColVec>& vertices;
   const std::vector<TreeTriangle>& triangles;
@@ -470,7 +472,6 @@ struct LeafWriter {
 
   // The leaf of triangles tris[0 .. count), from the next group on; fills its slots.
   void Add(const int* tris, int count) {
-    const F4 third = Splat(0.33333334f), grow = Splat(1.0001f);
     for (int k = 0; k < count; k += 4) {
       const int group_no = static_cast<int>(out.groups.size());
       out.groups.emplace_back();
@@ -503,23 +504,7 @@ struct LeafWriter {
       }
       F4 face[4];
       PlaneThrough(p[0], p[1], p[2], face);
-      // The sphere: the centre, and the farthest corner's distance (the first of equals, as
-      // std::max keeps it) grown a little.
-      F4 centre[3];
-      for (int axis = 0; axis < 3; ++axis) {
-        centre[axis] = ((p[0][axis] + p[1][axis]) + p[2][axis]) * third;
-      }
-      F4 r2;
-      for (int c = 0; c < 3; ++c) {
-        const F4 dx = p[c][0] - centre[0], dy = p[c][1] - centre[1], dz = p[c][2] - centre[2];
-        const F4 dist2 = dx * dx + dy * dy + dz * dz;
-        r2 = c == 0 ? dist2 : Max(dist2, r2);
-      }
-      const F4 sphere[4] = {centre[0], centre[1], centre[2], Sqrt(r2) * grow};
-      for (int row = 0; row < 4; ++row) {
-        Store(group.plane[row], And(face[row], in_use));
-        Store(group.sphere[row], And(sphere[row], in_use));
-      }
+      for (int row = 0; row < 4; ++row) Store(group.plane[row], And(face[row], in_use));
       if (!with_edges) continue;
       // The edge planes of SweepTriangleFace: ColPlane::FromPoints(pA + n, pB, pA).
       out.edges.emplace_back();

@@ -132,8 +132,8 @@ void WalkLayout(const TriangleTree& tree, int index, const ColBox& box, std::vec
 }
 
 // The layout the query walks: each triangle of the tree (and only those) in one slot, named
-// right, and each group's corners, and the face plane, edge planes and sphere each triangle
-// gets one at a time, bit for bit; unused lanes all zero.
+// right, and each group's corners, and the face plane and edge planes each triangle gets one
+// at a time, bit for bit; unused lanes all zero.
 void ExpectQueryLayout(const TriangleTree& tree) {
   ASSERT_EQ(tree.edges.size(), tree.refined ? tree.groups.size() : 0u);
   std::vector<int> seen(tree.slots.size(), 0);
@@ -156,8 +156,6 @@ void ExpectQueryLayout(const TriangleTree& tree) {
     const int lane = static_cast<int>(s % 4);
     ColVec p[3];
     ColPlane plane, edges[3];
-    ColVec centre;
-    float radius = 0;
     const int tri = tree.slots[s].triangle;
     if (tri >= 0) {
       for (int c = 0; c < 3; ++c) p[c] = Corner(tree, tri, c);
@@ -165,29 +163,22 @@ void ExpectQueryLayout(const TriangleTree& tree) {
       for (int e = 0; e < 3; ++e) {
         edges[e] = ColPlane::FromPoints(p[e] + plane.n, p[(e + 1) % 3], p[e]);
       }
-      centre = ((p[0] + p[1]) + p[2]) * 0.33333334f;
-      const float r2 = std::max({Dot(p[0] - centre, p[0] - centre),
-                                 Dot(p[1] - centre, p[1] - centre),
-                                 Dot(p[2] - centre, p[2] - centre)});
-      radius = std::sqrt(r2) * 1.0001f;
     }
-    float want[29] = {p[0].x,     p[0].y,     p[0].z,     p[1].x,     p[1].y,     p[1].z,
-                            p[2].x,     p[2].y,     p[2].z,     plane.n.x,  plane.n.y,  plane.n.z,
-                            plane.d,    centre.x,   centre.y,   centre.z,   radius,
-                            edges[0].n.x, edges[0].n.y, edges[0].n.z, edges[0].d,
-                            edges[1].n.x, edges[1].n.y, edges[1].n.z, edges[1].d,
-                            edges[2].n.x, edges[2].n.y, edges[2].n.z, edges[2].d};
-    float got[29];
+    float want[25] = {p[0].x,       p[0].y,       p[0].z,       p[1].x,       p[1].y,
+                      p[1].z,       p[2].x,       p[2].y,       p[2].z,       plane.n.x,
+                      plane.n.y,    plane.n.z,    plane.d,      edges[0].n.x, edges[0].n.y,
+                      edges[0].n.z, edges[0].d,   edges[1].n.x, edges[1].n.y, edges[1].n.z,
+                      edges[1].d,   edges[2].n.x, edges[2].n.y, edges[2].n.z, edges[2].d};
+    float got[25];
     for (int row = 0; row < 9; ++row) got[row] = group.corner[row][lane];
     for (int row = 0; row < 4; ++row) {
       got[9 + row] = group.plane[row][lane];
-      got[13 + row] = group.sphere[row][lane];
       for (int e = 0; e < 3; ++e) {
-        got[17 + 4 * e + row] = tree.refined ? tree.edges[s / 4].edge[e][row][lane] : 0;
-        if (!tree.refined) want[17 + 4 * e + row] = 0;  // only a refined tree keeps them
+        got[13 + 4 * e + row] = tree.refined ? tree.edges[s / 4].edge[e][row][lane] : 0;
+        if (!tree.refined) want[13 + 4 * e + row] = 0;  // only a refined tree keeps them
       }
     }
-    for (int v = 0; v < 29; ++v) {
+    for (int v = 0; v < 25; ++v) {
       // NaN planes (degenerate triangles) stay NaN; any NaN will do.
       const bool same = SameBits(got[v], want[v]) || (std::isnan(got[v]) && std::isnan(want[v]));
       EXPECT_TRUE(same) << "slot " << s << " value " << v << ": " << got[v] << " against "
