@@ -304,6 +304,10 @@ class SahBuilder {
 // Linear in the triangles, and about half the query speed of the surface-area build on cities.
 class MortonBuilder {
  public:
+  // Ranges of at most this many triangles are leaves: two groups of four, which halves the
+  // nodes a quick build makes and lays out, for a tree that serves until it is refined.
+  static constexpr int kMortonLeaf = 8;
+
   MortonBuilder(std::vector<SahItem>& items, std::vector<BinaryNode>& nodes,
                 std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare,
                 std::vector<SahItem>& sorted)
@@ -332,7 +336,7 @@ class MortonBuilder {
       const Task task = tasks[--depth];
       nodes_[task.node].first = task.first;
       nodes_[task.node].count = task.count;
-      if (task.count <= 4) continue;
+      if (task.count <= kMortonLeaf) continue;
       const int cut = Cut(task.first, task.count);
       const int left = static_cast<int>(nodes_.size());
       nodes_.resize(nodes_.size() + 2);
