@@ -522,15 +522,14 @@ int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
   const F4 t = -(no + Load(g.plane[3]) - zero) / nd;
   lanes &= LessEqual(t, Splat(time));
   if (lanes == 0) return 0;
-  F4 p[3][3];
-  for (int c = 0; c < 3; ++c) {
-    for (int axis = 0; axis < 3; ++axis) p[c][axis] = Load(g.corner[3 * c + axis]);
-  }
+  // The corners, for the box test and for edge planes made here.
+  auto corner = [&g](int c, int axis) { return Load(g.corner[3 * c + axis]); };
   if (!inside) {
     int overlap = lanes;
     for (int axis = 0; axis < 3; ++axis) {
-      const F4 lo = Min(p[2][axis], Min(p[1][axis], Min(p[0][axis], Splat(INFINITY))));
-      const F4 hi = Max(p[2][axis], Max(p[1][axis], Max(p[0][axis], Splat(-INFINITY))));
+      const F4 lo = Min(corner(2, axis), Min(corner(1, axis), Min(corner(0, axis), Splat(INFINITY))));
+      const F4 hi =
+          Max(corner(2, axis), Max(corner(1, axis), Max(corner(0, axis), Splat(-INFINITY))));
       overlap &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
     }
     lanes = overlap;
@@ -545,9 +544,11 @@ int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
     if (stored_edges != nullptr) {
       for (int row = 0; row < 4; ++row) e[row] = Load(stored_edges->edge[edge][row]);
     } else {
-      const F4* pa = p[edge];
+      const int next = (edge + 1) % 3;
+      const F4 pa[3] = {corner(edge, 0), corner(edge, 1), corner(edge, 2)};
+      const F4 pb[3] = {corner(next, 0), corner(next, 1), corner(next, 2)};
       const F4 a[3] = {pa[0] + n[0], pa[1] + n[1], pa[2] + n[2]};
-      PlaneThrough(a, p[(edge + 1) % 3], pa, e);
+      PlaneThrough(a, pb, pa, e);
     }
     const F4 distance = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3];
     lanes &= GreaterEqual(distance, tolerance);
