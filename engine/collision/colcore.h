@@ -230,11 +230,13 @@ struct TreeLayout {
     alignas(16) float plane[4][4];
     alignas(16) float corner[9][4];
   };
-  // The planes of a group's edges p0 p1, p1 p2, p2 p0 as the triangle test makes them (each
-  // rows n.x, n.y, n.z, d).
-  struct EdgeGroup {
+  // What a ray's test reads of a group in a refined layout, in four cache lines: the face
+  // planes again, and the planes of the edges p0 p1, p1 p2, p2 p0 as the triangle test makes
+  // them (each rows n.x, n.y, n.z, d).
+  struct alignas(64) EdgeGroup {
     EdgeGroup() {}  // left unset: the build writes every value
-    alignas(16) float edge[3][4][4];
+    float plane[4][4];
+    float edge[3][4][4];
   };
   // Slot s is lane s % 4 of group s / 4; a leaf's slots start a group. A slot names its
   // triangle (-1 for the unused lanes of a leaf's last group) and the hit's names for it, read

@@ -100,7 +100,8 @@ inline F4 LanesBelow(int used) {
 #endif
 
 // ColPlane::FromPoints(a, b, c) on four lanes: rows n.x, n.y, n.z, d.
-__attribute__((always_inline)) inline void PlaneThrough(const F4* a, const F4* b, const F4* c, F4* plane) {
+__attribute__((always_inline)) inline void PlaneThrough(const F4* a, const F4* b, const F4* c,
+                                                        F4* plane) {
   const F4 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const F4 v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
   F4 nx = u[1] * v[2] - u[2] * v[1];

@@ -16,10 +16,14 @@
 // queries never need them. And a sphere's contact with an edge or corner can come out of the
 // rounding a hair before the time at which the triangle test looks first (its face plane's, its
 // edge cylinder's), so that a plain walk takes or skips it by the best time it holds then, that
-// is, by the order of its visits. A query that meets such a contact within reach answers by a
-// plain walk of the triangles in the sweep's box instead (PlainWalk); one sweep in some hundreds
-// of a sphere sliding over a mesh does. tests/collision_core compares the query with a plain
-// walk of the median tree, bit for bit.
+// is, by the order of its visits. A query that meets such a contact near its answer answers by
+// a plain walk of the triangles in the sweep's box it can reach by then (SweepBest, PlainWalk);
+// one sweep in some hundreds of a sphere sliding over a mesh does. tests/collision_core compares
+// the query with a plain walk of the median tree, bit for bit.
+//
+// A ray on a tree without a transform (LinePick on an unturned, unscaled mesh) takes a shorter
+// way: all of SweepTriangle's steps on four triangles at a time, on the edge planes the refined
+// layout keeps (CollideRay).
 //
 // The culls run on four boxes or triangles at once, computing the very values the
 // one-at-a-time tests would.
@@ -266,10 +270,13 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   for (int row = 0; row < 9; ++row) p[row] = Load(group.corner[row]);
   const F4 third = Splat(0.33333334f);
   F4 centre[3];
-  for (int axis = 0; axis < 3; ++axis) centre[axis] = ((p[axis] + p[3 + axis]) + p[6 + axis]) * third;
+  for (int axis = 0; axis < 3; ++axis) {
+    centre[axis] = ((p[axis] + p[3 + axis]) + p[6 + axis]) * third;
+  }
   F4 far2 = zero;
   for (int c = 0; c < 3; ++c) {
-    const F4 dx = p[3 * c] - centre[0], dy = p[3 * c + 1] - centre[1], dz = p[3 * c + 2] - centre[2];
+    const F4 dx = p[3 * c] - centre[0], dy = p[3 * c + 1] - centre[1],
+             dz = p[3 * c + 2] - centre[2];
     far2 = Max(dx * dx + dy * dy + dz * dz, far2);
   }
   const F4 sphere_r = Sqrt(far2) * Splat(1.0001f);
@@ -513,13 +520,14 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
 int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
              const TreeLayout::EdgeGroup* stored_edges, int lanes, bool inside, float time,
              float* times) {
-  const F4 nx = Load(g.plane[0]), ny = Load(g.plane[1]), nz = Load(g.plane[2]);
+  const float(&plane)[4][4] = stored_edges != nullptr ? stored_edges->plane : g.plane;
+  const F4 nx = Load(plane[0]), ny = Load(plane[1]), nz = Load(plane[2]);
   const F4 zero = Splat(0);
   const F4 nd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
   lanes &= Less(nd, zero);
   if (lanes == 0) return 0;
   const F4 no = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2];
-  const F4 t = -(no + Load(g.plane[3]) - zero) / nd;
+  const F4 t = -(no + Load(plane[3]) - zero) / nd;
   lanes &= LessEqual(t, Splat(time));
   if (lanes == 0) return 0;
   // The corners, for the box test and for edge planes made here.
@@ -527,7 +535,8 @@ int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
   if (!inside) {
     int overlap = lanes;
     for (int axis = 0; axis < 3; ++axis) {
-      const F4 lo = Min(corner(2, axis), Min(corner(1, axis), Min(corner(0, axis), Splat(INFINITY))));
+      const F4 lo =
+          Min(corner(2, axis), Min(corner(1, axis), Min(corner(0, axis), Splat(INFINITY))));
       const F4 hi =
           Max(corner(2, axis), Max(corner(1, axis), Max(corner(0, axis), Splat(-INFINITY))));
       overlap &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
@@ -589,10 +598,27 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
 }
 
 // The answer as the plain walk of the median tree finds it: every triangle whose box overlaps
-// the sweep's box (box, tree space), in the median tree's leaf order, through SweepTriangle.
-// For the rare sweep whose answer depends on the order of the visits (see CollideTree).
+// the sweep's box (q.box, tree space), in the median tree's leaf order, through SweepTriangle,
+// from the hit the query started with. For the rare sweep whose answer depends on the order of
+// the visits (see SweepBest). Only the triangles the sweep can touch by time limit are tested
+// (by the culls of the query, against limit): one it cannot touch so soon has no contact before
+// then, and at most lowers the best time to after limit on its turn, which passes over no
+// triangle that meets the sweep before.
 bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
-               const ColTransform& transform, const ColBox& box, ColHit& hit, ColTreeHint* hint) {
+               const ColTransform& transform, const TreeQuery& q, float limit, ColHit& hit,
+               ColTreeHint* hint) {
+  const ColBox& box = q.box;
+  const float line_length = Length(line.d);
+  ColBox sweep = ColBox::Empty();
+  sweep.Add(line.o);
+  sweep.Add(line.At(1.0f));
+  const float magnitude =
+      std::max(MaxAbs(sweep.a - ColVec{r, r, r}), MaxAbs(sweep.b + ColVec{r, r, r}));
+  // Whether the padded sweep is in b by time limit (as TestBoxes has it, one box at a time).
+  auto reached = [&q, limit](const ColBox& b) {
+    float t0, t1;
+    return LineInBox(q, b, t0, t1) && !(t0 > limit);
+  };
   thread_local std::vector<int> found;
   found.clear();
   int stack[256];
@@ -604,7 +630,7 @@ bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
       const auto& rows = node.boxes.rows;
       const ColBox lane_box{{rows[0][lane], rows[1][lane], rows[2][lane]},
                             {rows[3][lane], rows[4][lane], rows[5][lane]}};
-      if (!lane_box.Overlaps(box)) continue;
+      if (!lane_box.Overlaps(box) || !reached(lane_box)) continue;
       if (node.lane[lane] >= 0) {
         stack[depth++] = node.lane[lane];
         continue;
@@ -616,7 +642,18 @@ bool PlainWalk(const TriangleTree& tree, const ColLine& line, float r,
         tri_box.Add(tree.vertices[t.p0]);
         tri_box.Add(tree.vertices[t.p1]);
         tri_box.Add(tree.vertices[t.p2]);
-        if (tri_box.Overlaps(box)) found.push_back(k);
+        if (!tri_box.Overlaps(box) || !reached(tri_box)) continue;
+        // Nor one whose face the sweep moves away from, or that it cannot touch by limit.
+        const ColVec p0 = transform * tree.vertices[t.p0], p1 = transform * tree.vertices[t.p1],
+                     p2 = transform * tree.vertices[t.p2];
+        const ColPlane face = ColPlane::FromPoints(p0, p1, p2);
+        const float nd = Dot(face.n, line.d);
+        if (!(nd < 0)) continue;
+        const float t_face = FacePlaneTime(face, line, r, nd);
+        if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t_face, limit, magnitude)) {
+          continue;
+        }
+        found.push_back(k);
       }
     }
   }
@@ -716,10 +753,24 @@ struct ReachLanes {
   }
 };
 
+
 // What a sweep's query keeps while it tests triangles: its best slot so far (of two met at
-// the same time, the later in the median tree's leaf order answers), and whether the answer
-// hangs on the order of the visits, which PlainWalk then settles.
+// the same time, the later in the median tree's leaf order answers), and the earliest contact
+// whose taking hangs on the best time when the triangle test comes to it.
+//
+// Such a contact comes from rounding: a sphere's edge or corner contact a hair before the time
+// at which the triangle test looks first (its face plane's, its edge cylinder's). A plain walk
+// takes or skips it by the best time it holds then, that is, by the order of its visits. When
+// one comes no later than the answer, PlainWalk settles the answer. One that comes later cannot
+// change it: whichever way it goes, the best time stays after the answer's, and every contact
+// no later than the answer, none of which hangs on the order, is taken on its turn. A plain
+// walk's answer then comes less than the largest gap after the query's (a contact is skipped
+// only for a best time below the time checked before it), so PlainWalk looks only at what the
+// sweep can reach by a few such gaps after it.
 struct SweepBest {
+  SweepBest(const TriangleTree& t, const ColLine& l, float radius, float length, float size)
+      : tree(t), line(l), r(radius), line_length(length), magnitude(size) {}
+
   const TriangleTree& tree;
   const ColLine& line;
   float r;
@@ -727,7 +778,7 @@ struct SweepBest {
   float magnitude;  // of the sweep's box, caller space
   int slot = -1;
   const std::int32_t* ranks = nullptr;  // asked for at the first tie
-  bool irregular = false;
+  ContactsHanging hanging;
 
   // SweepTriangle on the triangle of slot k, given in caller space (corners and face plane),
   // after the culls that cannot change the answer.
@@ -743,16 +794,11 @@ struct SweepBest {
     if (!(r > 0) && t > best_time) return;
     if (!ContactPossible(line, line_length, r, p0, p1, p2, nd, t, best_time, magnitude)) return;
     const ColVec best_normal = hit.normal;
-    bool early = false;
-    const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &early);
-    irregular = irregular || early;
+    const bool met = SweepTriangleFace(hit, line, r, p0, p1, p2, face, t, &hanging);
     if (!met) return;
-    if (hit.time < t) {
-      // Such a contact, before its own face's plane time, is one that a plain walk skips when
-      // it comes to the triangle with a best time already below that plane time: it depends on
-      // the order of the visits.
-      irregular = true;
-    }
+    // A contact before its own face's plane time: a plain walk skips it when it comes to the
+    // triangle with a best time already below that plane time.
+    if (hit.time < t) hanging.Note(hit.time, t);
     if (slot >= 0 && hit.time == best_time) {
       // Met at the very time of this tree's best so far: the later in leaf order answers.
       if (ranks == nullptr) ranks = TreeSlotRanks(&tree);
@@ -766,12 +812,14 @@ struct SweepBest {
   }
 
   // The query's answer: the names of the best triangle, or a plain walk's answer from the hit
-  // the query started with when it met a contact whose answer hangs on the order of the visits.
-  bool Answer(const ColTransform& transform, const ColBox& box, const ColHit& incoming,
+  // the query started with when a contact that hangs on the order of the visits came near it.
+  bool Answer(const ColTransform& transform, const TreeQuery& q, const ColHit& incoming,
               ColHit& hit, ColTreeHint* hint) const {
-    if (irregular) {
+    if (!(hanging.time > hit.time)) {
+      const float window = 4 * hanging.gap + 1e-6f * (1 + std::fabs(hit.time));
+      const float limit = std::min(incoming.time, hit.time + window);
       hit = incoming;
-      return PlainWalk(tree, line, r, transform, box, hit, hint);
+      return PlainWalk(tree, line, r, transform, q, limit, hit, hint);
     }
     return NameWinner(tree, slot, hit, hint);
   }
@@ -857,7 +905,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   const ColHit incoming = hit;
   LaneTimes times;
-  SweepBest best{*tree, line, r, line_length, caller_magnitude};
+  SweepBest best(*tree, line, r, line_length, caller_magnitude);
   const ReachLanes reach(line, r, line_length, caller_magnitude);
   Walk(*tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
     const TreeLayout::SlotGroup& group = tree->groups[group_no];
@@ -881,6 +929,6 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
       best.Test(4 * group_no + lane, p0, p1, p2, face, hit);
     }
   });
-  return best.Answer(transform, q.box, incoming, hit, hint);
+  return best.Answer(transform, q, incoming, hit, hint);
 }
 

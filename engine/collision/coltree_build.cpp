@@ -513,6 +513,7 @@ struct LeafWriter {
       // The edge planes of SweepTriangleFace: ColPlane::FromPoints(pA + n, pB, pA).
       out.edges.emplace_back();
       TreeLayout::EdgeGroup& edges = out.edges.back();
+      std::memcpy(edges.plane, group.plane, sizeof edges.plane);
       for (int edge = 0; edge < 3; ++edge) {
         const F4* pa = p[edge];
         const F4 a[3] = {pa[0] + face[0], pa[1] + face[1], pa[2] + face[2]};

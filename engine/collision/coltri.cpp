@@ -34,13 +34,13 @@ bool SmallerRoot(float qa, float qb, float qc, float& t) {
 
 namespace {
 
-// SweepEdge. With early given, it also says when its answer hangs on hit.time beyond the
+// SweepEdge. With hanging given, it also notes when its answer hangs on hit.time beyond the
 // order of the times themselves: the corner's contact, computed after the cylinder's, can come
 // out a hair before it, and the test passes over the corner whenever the cylinder's time is
-// after hit.time. *early is set when a corner contact no later than hit.time is taken or
-// passed over while the cylinder's time is after it.
+// after hit.time. Notes a corner contact no later than hit.time that is taken, or passed over,
+// although the cylinder is met after it.
 bool EdgeContact(ColHit& hit, const ColLine& line, float r, const ColVec& a, const ColVec& b,
-                 const ColVec& n, const ColVec& e, bool* early) {
+                 const ColVec& n, const ColVec& e, ContactsHanging* hanging) {
   // Edge frame: x along e, y along the edge, z along the face normal; origin at a. The
   // cylinder needs only x and z, so the edge's own axis is computed once it is needed.
   ColVec lo = line.o - a;
@@ -57,7 +57,16 @@ bool EdgeContact(ColHit& hit, const ColLine& line, float r, const ColVec& a, con
   float t;
   if (!SmallerRoot(qa, qb, qc, t)) return false;
   const float cylinder_time = t;
-  if (t > hit.time && early == nullptr) return false;
+  if (t > hit.time) {
+    // Only a cylinder met within rounding of hit.time can pass over a corner met before it:
+    // the corner's sphere lies within the cylinder, so it is met no sooner, but for the
+    // rounding of the two times (a distance of about 1e-4 of the coordinates' size, at the
+    // speed across the cylinder).
+    if (hanging == nullptr) return false;
+    const float size = 1 + std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                     std::fabs(le.x), std::fabs(le.y), std::fabs(le.z)});
+    if (t - hit.time > 1e-4f * size / std::sqrt(qa)) return false;
+  }
 
   ColVec ab = b - a;
   float len = Length(ab);
@@ -80,10 +89,10 @@ bool EdgeContact(ColHit& hit, const ColLine& line, float r, const ColVec& a, con
     if (!SmallerRoot(qa, qb, qc, t)) return false;
     if (t > hit.time) return false;
     fn = o + d * t;
-    if (early != nullptr && t < cylinder_time) {
+    if (hanging != nullptr && t < cylinder_time) {
       ColHit passed = hit;
       ColVec world = Normalize(e * fn.x + u * fn.y + n * fn.z);
-      if (AcceptHit(passed, line, t, world)) *early = true;
+      if (AcceptHit(passed, line, t, world)) hanging->Note(t, cylinder_time);
       if (cylinder_time > hit.time) return false;
     }
   }
@@ -110,7 +119,7 @@ bool SweepTriangle(ColHit& hit, const ColLine& line, float r, const ColVec& p0, 
 
 bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& p0,
                        const ColVec& p1, const ColVec& p2, const ColPlane& face, float t,
-                       bool* early) {
+                       ContactsHanging* hanging) {
   const ColVec& n = face.n;
   // Edge planes contain the edge and the normal; their normals point into the triangle.
   ColPlane e0 = ColPlane::FromPoints(p0 + n, p1, p0);
@@ -127,8 +136,8 @@ bool SweepTriangleFace(ColHit& hit, const ColLine& line, float r, const ColVec& 
   }
   if (!(r > 0)) return false;
   // All three run: a later edge may match or beat an earlier one.
-  bool hit0 = EdgeContact(hit, line, r, p0, p1, n, e0.n, early);
-  bool hit1 = EdgeContact(hit, line, r, p1, p2, n, e1.n, early);
-  bool hit2 = EdgeContact(hit, line, r, p2, p0, n, e2.n, early);
+  bool hit0 = EdgeContact(hit, line, r, p0, p1, n, e0.n, hanging);
+  bool hit1 = EdgeContact(hit, line, r, p1, p2, n, e1.n, hanging);
+  bool hit2 = EdgeContact(hit, line, r, p2, p0, n, e2.n, hanging);
   return hit0 || hit1 || hit2;
 }

@@ -175,6 +175,9 @@ void ExpectQueryLayout(const TriangleTree& tree) {
       got[9 + row] = group.plane[row][lane];
       for (int e = 0; e < 3; ++e) {
         got[13 + 4 * e + row] = tree.refined ? tree.edges[s / 4].edge[e][row][lane] : 0;
+        if (tree.refined) {
+          EXPECT_TRUE(SameBits(tree.edges[s / 4].plane[row][lane], got[9 + row]));
+        }
         if (!tree.refined) want[13 + 4 * e + row] = 0;  // only a refined tree keeps them
       }
     }
