@@ -1,7 +1,9 @@
-// The collision core on raw data: tree build, ray and swept-sphere queries against a noisy
-// sphere of about 100 000 triangles, and the same ray queries testing every triangle (the
-// baseline the tree is measured against).
+// The collision core on raw data: tree build (the quick first build, and the refined layout a
+// tree gets later), ray and swept-sphere queries on either layout against a noisy sphere of
+// about 100 000 triangles, and the same ray queries testing every triangle (the baseline the
+// tree is measured against).
 #include <memory>
+#include <string>
 
 #include "bench/collision_bench_util.h"
 #include "engine/collision/colcore.h"
@@ -13,13 +15,16 @@ using collision_bench::RandomDirections;
 
 struct Scene {
   collision_bench::SphereMesh mesh = NoisySphere(collision_bench::kSphereDivisions);
-  TriangleTree* tree = nullptr;
+  TriangleTree* trees[2] = {nullptr, nullptr};  // quick, refined
   std::vector<std::array<float, 3>> dirs = RandomDirections(4096, 11);
   Scene() {
-    TreeBuilder* b = NewTreeBuilder();
-    AddSurfaceData(b, mesh.Tris(), mesh.Verts(), mesh.corners.data(), mesh.coords.data(), 1);
-    tree = BuildTree(b);
-    FreeTreeBuilder(b);
+    for (int refined = 0; refined < 2; ++refined) {
+      TreeBuilder* b = NewTreeBuilder();
+      AddSurfaceData(b, mesh.Tris(), mesh.Verts(), mesh.corners.data(), mesh.coords.data(), 1);
+      trees[refined] = BuildTree(b);
+      LayOutTree(trees[refined], refined == 1);
+      FreeTreeBuilder(b);
+    }
   }
   // From 3 units out towards the centre and on through it.
   ColLine Line(std::size_t k) const {
@@ -47,13 +52,23 @@ void BM_TreeBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeBuild)->Unit(benchmark::kMillisecond);
 
+// The refined layout of the tree (as TreeRefineStep makes it in the background).
+void BM_TreeRefine(benchmark::State& state) {
+  Scene& s = TheScene();
+  for (auto _ : state) LayOutTree(s.trees[1], true);
+  state.SetItemsProcessed(state.iterations() * s.mesh.Tris());
+}
+BENCHMARK(BM_TreeRefine)->Unit(benchmark::kMillisecond);
+
+// Argument: 0 the quick layout, 1 the refined one.
 void Query(benchmark::State& state, float radius) {
   const Scene& s = TheScene();
+  const TriangleTree* tree = s.trees[state.range(0)];
   ColTransform identity;
   std::size_t k = 0, hits = 0;
   for (auto _ : state) {
     ColHit hit;
-    hits += CollideTree(s.tree, s.Line(k++), radius, identity, hit);
+    hits += CollideTree(tree, s.Line(k++), radius, identity, hit);
     benchmark::DoNotOptimize(hit);
   }
   state.SetItemsProcessed(state.iterations());
@@ -61,15 +76,15 @@ void Query(benchmark::State& state, float radius) {
 }
 
 void BM_CollideTreeRay(benchmark::State& state) { Query(state, 0); }
-BENCHMARK(BM_CollideTreeRay);
+BENCHMARK(BM_CollideTreeRay)->Arg(0)->Arg(1);
 
 void BM_CollideTreeSphere(benchmark::State& state) { Query(state, 0.1f); }
-BENCHMARK(BM_CollideTreeSphere);
+BENCHMARK(BM_CollideTreeSphere)->Arg(0)->Arg(1);
 
 // Every triangle through the exact test, with the box test the tree would do first.
 void BM_EveryTriangleRay(benchmark::State& state) {
   const Scene& s = TheScene();
-  const TriangleTree& tree = *s.tree;
+  const TriangleTree& tree = *s.trees[0];
   std::size_t k = 0;
   for (auto _ : state) {
     ColLine line = s.Line(k++);
@@ -94,9 +109,12 @@ int main(int argc, char** argv) {
   collision_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRate("BM_TreeBuild");
-  reporter.PrintRate("BM_CollideTreeRay");
-  reporter.PrintRate("BM_CollideTreeSphere");
-  reporter.PrintRatio("BM_CollideTreeRay", "BM_EveryTriangleRay");
+  reporter.PrintRate("BM_TreeRefine");
+  for (const char* layout : {"/0", "/1"}) {
+    reporter.PrintRate(std::string("BM_CollideTreeRay") + layout);
+    reporter.PrintRate(std::string("BM_CollideTreeSphere") + layout);
+    reporter.PrintRatio(std::string("BM_CollideTreeRay") + layout, "BM_EveryTriangleRay");
+  }
   benchmark::Shutdown();
   return 0;
 }
