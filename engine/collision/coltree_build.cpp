@@ -321,7 +321,7 @@ class MortonBuilder {
   }
 
  private:
-  // The nodes: each range cut where its codes first differ, down to ranges of four.
+  // The nodes: each range cut where its codes first differ, down to leaves of kMortonLeaf.
   void Cuts(int n) {
     nodes_.clear();
     nodes_.reserve(static_cast<std::size_t>(n) + 1);
