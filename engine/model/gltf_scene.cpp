@@ -52,8 +52,6 @@ using Desc = TModelDesc;
 // at, so that Animate(mesh, mode, 1, seq) plays an animation at the speed it was made for.
 constexpr double kFramesPerSecond = 60;
 constexpr std::int64_t kMaxFrames = std::int64_t{1} << 24;  // 77 hours of animation
-// Entity trees are walked by recursion elsewhere in the engine; deeper trees are refused.
-constexpr int kMaxNodeDepth = 1000;
 constexpr std::size_t kMaxSurfaceVertices = 65536;
 
 // ---- the node graph ----
@@ -99,7 +97,8 @@ Transform NodeTransform(const tinygltf::Node& node, int index) {
 }
 
 // Checks the node graph (children that exist, one parent each, no node its own ancestor,
-// roots without parents, at most kMaxNodeDepth levels) and orders the scene's nodes.
+// roots without parents) and orders the scene's nodes. Nothing here recurses, so a tree of any
+// depth the file describes is read.
 SceneGraph BuildGraph(const tinygltf::Model& model) {
   const std::size_t n = model.nodes.size();
   SceneGraph g;
@@ -159,23 +158,17 @@ SceneGraph BuildGraph(const tinygltf::Model& model) {
   }
 
   // Depth first, children in file order.
-  std::vector<std::pair<int, int>> stack;  // node, depth
-  for (auto it = g.roots.rbegin(); it != g.roots.rend(); ++it) stack.emplace_back(*it, 1);
+  std::vector<int> stack(g.roots.rbegin(), g.roots.rend());
   while (!stack.empty()) {
-    const auto [node, depth] = stack.back();
+    const int node = stack.back();
     stack.pop_back();
-    if (depth > kMaxNodeDepth) {
-      Fail("nodes nested more than " + std::to_string(kMaxNodeDepth) + " levels deep");
-    }
     const auto i = static_cast<std::size_t>(node);
     const int up = g.parent[i];
     g.world[i] =
         up >= 0 ? g.world[static_cast<std::size_t>(up)] * g.local[i].Matrix() : g.local[i].Matrix();
     g.order.push_back(node);
     const std::vector<int>& children = model.nodes[i].children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      stack.emplace_back(*it, depth + 1);
-    }
+    stack.insert(stack.end(), children.rbegin(), children.rend());
   }
   return g;
 }

@@ -466,6 +466,55 @@ TEST_F(GltfLoad, ScaleAboveAnimatedNodesScalesThem) {
   ExpectWorldVertex(mesh, v, 2, 2, 0, 1e-4f);
 }
 
+// A chain of 100 000 nodes, each one unit above its parent, with the triangle at its tip: as
+// plain nodes, and as bones when a channel moves the tip (every node above a moving one is a
+// bone). Loaded, collapsed, posed, copied and freed without a walk that recurses per level.
+TEST_F(GltfLoad, NodeChainsOfAnyDepthLoad) {
+  constexpr int kDepth = 100000;
+  std::string nodes = "[";
+  for (int i = 0; i + 1 < kDepth; ++i) {
+    nodes += R"({"translation":[0,1,0],"children":[)" + std::to_string(i + 1) + "]},";
+  }
+  nodes += R"({"name":"tip","translation":[0,1,0],"mesh":0}])";
+  for (const bool animated : {false, true}) {
+    SCOPED_TRACE(animated ? "animated" : "static");
+    GlbBuilder b;
+    std::string anim;
+    if (animated) {
+      const int times = b.Accessor<float>({0, 1}, kFloat, "SCALAR", 2);
+      const int moves = b.Accessor<float>({0, 1, 0, 10, 1, 0}, kFloat, "VEC3", 2);
+      anim = R"(,"animations":[{"samplers":[{"input":)" + std::to_string(times) +
+             ",\"output\":" + std::to_string(moves) + R"(}],"channels":[{"sampler":0,)" +
+             R"("target":{"node":)" + std::to_string(kDepth - 1) + R"(,"path":"translation"}}]}])";
+    }
+    const std::string file = ScratchDir() + (animated ? "/animated.glb" : "/static.glb");
+    WriteFile(file, Triangle(b, "", anim, nodes));
+    TMesh* root = LoadAnimMesh(file, nullptr);
+    ASSERT_NE(root, nullptr);
+    TEntity* tip = FindChild(root, "tip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->AsBone() != nullptr, animated);
+    EXPECT_EQ(static_cast<int>(root->bones.size()), animated ? kDepth : 0);
+    EXPECT_FLOAT_EQ(EntityY(tip, 1), kDepth);
+    if (animated) {
+      SetAnimTime(root, 30, 1);
+      EXPECT_NEAR(EntityX(tip, 1), 5, 1e-4f);
+      EXPECT_FLOAT_EQ(EntityY(tip, 1), kDepth);
+    }
+    TEntity* copy = CopyEntity(root, nullptr);
+    EXPECT_EQ(TEntity::CountAllChildren(copy, 0), TEntity::CountAllChildren(root, 0));
+    FreeEntity(copy);
+    FreeEntity(root);
+
+    // Collapsed, the triangle's corner (1, 0, 0) sits at the tip, kDepth units up.
+    TMesh* flat = LoadMesh(file, nullptr);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->CountTriangles(), 1);
+    EXPECT_GE(FindVertex(flat->GetSurface(1), 1, kDepth, 0), 0);
+    FreeEntity(flat);
+  }
+}
+
 // BoxTextured's first node turns by a matrix, its y axis onto glTF's -z, the engine's +z.
 TEST_F(GltfLoad, NodeMatricesAreDecomposed) {
   TMesh* root = LoadAnimMesh(Data("BoxTextured.gltf"), nullptr);
