@@ -194,8 +194,9 @@ TEntity* EntityCollided(TEntity* entity, int type);            // touched entity
 // frames 0 to its last; the others are parts of it: one per glTF animation, in file order and
 // with the file's names; one per LoadAnimSeq, named after its file; those ExtractAnimSeq makes.
 // Times are frames: a file that counts in seconds (glTF) has 60 frames a second, so with
-// UpdateWorld(1) at 60 frames a second, speed 1 plays an animation as it was made; B3D files
-// count in frames. ExtractAnimSeq counts first and last from sequence seq's first frame (from
+// UpdateWorld(1) at 60 frames a second, speed 1 plays an animation as it was made (a key at
+// 0.6 s, as the file's float holds it, is frame 36, and a clip ends on its last key's frame,
+// rounded up when that lies between frames); B3D files count in frames. ExtractAnimSeq counts first and last from sequence seq's first frame (from
 // frame 0 for sequence 0); a range reaching past the keys (frames 0 .. sequence 0's last) is
 // refused with a log line. Animate modes: 0 stop, 1 loop, 2 ping-pong, 3 once; trans > 0
 // blends into the sequence over that many frames.

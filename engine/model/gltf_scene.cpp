@@ -24,10 +24,11 @@
 // skeleton).
 //
 // Animations: each is one sequence, on one timeline of kFramesPerSecond frames a second, each
-// starting on the frame after the previous one's last. Keys are kept where the file has them
-// (a step key also holds its value up to the next key); cubic splines are sampled at every
-// frame they span; each channel holds its first and last values to the ends of its animation,
-// as glTF asks. Morph-weight channels are not played.
+// starting on the frame after the previous one's last and ending on the frame of its last key
+// (FrameAt: a time that is a frame's, as a float holds it, is that frame). Keys are kept where
+// the file has them (a step key also holds its value up to the next key); cubic splines are
+// sampled at every frame they span; each channel holds its first and last values to the ends of
+// its animation, as glTF asks. Morph-weight channels are not played.
 #include "engine/model/gltf_scene.h"
 
 #include <algorithm>
@@ -749,7 +750,7 @@ void SceneReader::ReadClips() {
     const tinygltf::Animation& anim = model_.animations[a];
     Clip clip;
     clip.name = CutAtZero(anim.name);
-    double duration = 0;
+    float duration = 0;
     std::set<std::pair<int, std::string>> seen;
     for (std::size_t c = 0; c < anim.channels.size(); ++c) {
       const tinygltf::AnimationChannel& ch = anim.channels[c];
@@ -775,12 +776,12 @@ void SceneReader::ReadClips() {
                                                      : kTranslation;
       // Every channel's times count towards the animation's length.
       Track track = ReadTrack(anim, ch.sampler, used ? (path == kRotation ? 4 : 3) : 0, what);
-      duration = std::max(duration, static_cast<double>(track.times.back()));
+      duration = std::max(duration, track.times.back());
       if (!used) continue;
       channels_of_[static_cast<std::size_t>(ch.target_node)].emplace_back(a, clip.channels.size());
       clip.channels.push_back({ch.target_node, path, std::move(track)});
     }
-    const double frames = std::ceil(duration * kFramesPerSecond - 1e-6);
+    const double frames = std::ceil(FrameAt(duration));
     if (frames > kMaxFrames - next) {
       Fail("animations longer than " + std::to_string(kMaxFrames) + " frames");
     }
@@ -974,11 +975,11 @@ void SceneReader::AddKeys(int gltf_node, Desc::Node& bone) {
       }
     };
     const double first = clip.first, last = clip.first + clip.frames;
-    auto frame_of = [&](double time) { return std::min(first + time * kFramesPerSecond, last); };
+    auto frame_of = [&](float time) { return std::min(first + FrameAt(time), last); };
     std::size_t at = 0;
     double v[4] = {0, 0, 0, 0};
     const std::size_t count = t.times.size();
-    const double t0 = t.times.front(), tn = t.times.back();
+    const float t0 = t.times.front(), tn = t.times.back();
     // The first key's value holds from the start of the animation; keys before time 0 give
     // way to the value at time 0.
     if (t0 > 0 || (t0 < 0 && t.interpolation != Track::kCubic)) {
@@ -986,10 +987,9 @@ void SceneReader::AddKeys(int gltf_node, Desc::Node& bone) {
       add(first, v);
     }
     if (t.interpolation == Track::kCubic) {
-      const auto from =
-          static_cast<std::int64_t>(std::ceil(std::max(t0, 0.0) * kFramesPerSecond - 1e-6));
-      const auto to = std::min<std::int64_t>(
-          static_cast<std::int64_t>(std::floor(tn * kFramesPerSecond + 1e-6)), clip.frames);
+      const auto from = static_cast<std::int64_t>(std::ceil(FrameAt(std::max(t0, 0.0f))));
+      const auto to = std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(FrameAt(tn))),
+                                             clip.frames);
       d_.Charge("animation keys", std::max<std::int64_t>(to - from + 1, 0) + 2, kDescKeyBytes);
       at = 0;
       for (std::int64_t f = from; f <= to; ++f) {
@@ -999,7 +999,7 @@ void SceneReader::AddKeys(int gltf_node, Desc::Node& bone) {
     } else {
       d_.Charge("animation keys", 2 * static_cast<std::int64_t>(count) + 2, kDescKeyBytes);
       for (std::size_t k = 0; k < count; ++k) {
-        const double time = t.times[k];
+        const float time = t.times[k];
         if (time < 0) continue;
         // A step holds the previous key's value up to this key.
         if (t.interpolation == Track::kStep && k > 0) {
@@ -1011,7 +1011,7 @@ void SceneReader::AddKeys(int gltf_node, Desc::Node& bone) {
       }
     }
     // The last value holds to the end of the animation.
-    if (tn * kFramesPerSecond < clip.frames - 1e-6) {
+    if (FrameAt(tn) < clip.frames) {
       std::copy(t.Value(count - 1), t.Value(count - 1) + t.components, v);
       add(last, v);
     }
@@ -1039,6 +1039,16 @@ void SceneReader::Read(const std::string& root_name) {
 }
 
 }  // namespace
+
+double FrameAt(float seconds) {
+  // Exact: a float's 24 bits times 60's four.
+  const double frame = static_cast<double>(seconds) * kFramesPerSecond;
+  const double whole = std::nearbyint(frame);
+  if (std::fabs(whole) < 0x1p31 && static_cast<float>(whole / kFramesPerSecond) == seconds) {
+    return whole;
+  }
+  return frame;
+}
 
 void ReadScene(const Document& doc, const std::string& root_name, const LoadContext& context,
                TModelDesc& desc) {

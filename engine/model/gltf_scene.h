@@ -18,4 +18,9 @@ namespace gltf {
 void ReadScene(const Document& doc, const std::string& root_name, const LoadContext& context,
                TModelDesc& desc);
 
+// A key time (seconds, as the file's float holds it) as a frame of the engine's timeline, 60 a
+// second: frame k exactly for the float nearest k / 60 (so a time written as 0.6 is frame 36),
+// else the time times 60.
+double FrameAt(float seconds);
+
 }  // namespace gltf

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/model/bone.h"
+#include "engine/model/gltf_scene.h"
 #include "tests/model/gltf_files.h"
 
 namespace {
@@ -242,6 +243,35 @@ TEST_F(GltfAnimation, StepsHoldAndChannelsHoldTheirEnds) {
   SetAnimTime(root, 120, 1);
   EXPECT_NEAR(EntityX(a, 0), 10, 1e-5f);
   EXPECT_NEAR(EntityY(c, 0), 4, 1e-5f);
+}
+
+// A clip's length in frames is the frame its last key lies on: a key written as 0.6 s (the float
+// 0.60000002) ends a 36-frame clip, not a 37-frame one, and a cubic spline to it is sampled at
+// frames 0 .. 36 (one more key holds the last value where the last key lies between frames).
+// Every frame up to 2^20 (almost five
+// hours) comes back from the float nearest its time, and the next float after it lies past it.
+TEST_F(GltfAnimation, ClipLengthsAreTheFramesOfTheirLastKeys) {
+  const struct {
+    float seconds;
+    int frames;
+  } clips[] = {{0.6f, 36}, {1.0f / 3, 20}, {0.59f, 36}, {10.1f, 606}, {1000.05f, 60003}};
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.seconds);
+    GlbBuilder b;
+    const int times = b.Accessor<float>({0, c.seconds}, kFloat, "SCALAR", 2);
+    const int values = b.Accessor<float>(std::vector<float>(18, 0.0f), kFloat, "VEC3", 6);
+    TMesh* root = LoadBytes(Animated(b, R"([{"name":"tri","mesh":0}])",
+                                     {{0, "translation", times, values, "CUBICSPLINE"}}));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->anim_seqs_last[1], c.frames);
+    EXPECT_EQ(FindChild(root, "tri")->AsBone()->keys->position.Count(), c.frames + 1);
+    FreeEntity(root);
+  }
+  for (int k = 0; k <= 1 << 20; ++k) {
+    const float t = static_cast<float>(k / 60.0);
+    ASSERT_EQ(gltf::FrameAt(t), k);
+    ASSERT_EQ(std::ceil(gltf::FrameAt(std::nextafter(t, 1e9f))), k + 1) << k;
+  }
 }
 
 // arm.gltf's animations are "wave" and "bend"; the viewer and a game find them by name.
