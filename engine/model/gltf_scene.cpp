@@ -988,8 +988,9 @@ void SceneReader::AddKeys(int gltf_node, Desc::Node& bone) {
     }
     if (t.interpolation == Track::kCubic) {
       const auto from = static_cast<std::int64_t>(std::ceil(FrameAt(std::max(t0, 0.0f))));
-      const auto to = std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(FrameAt(tn))),
-                                             clip.frames);
+      // A last key before time 0 (however far) samples nothing; the clamp keeps the cast defined.
+      const auto to = std::min<std::int64_t>(
+          static_cast<std::int64_t>(std::floor(std::max(FrameAt(tn), -1.0))), clip.frames);
       d_.Charge("animation keys", std::max<std::int64_t>(to - from + 1, 0) + 2, kDescKeyBytes);
       at = 0;
       for (std::int64_t f = from; f <= to; ++f) {
