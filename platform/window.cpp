@@ -285,8 +285,8 @@ void Flip() {
       std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
     }
   }
-  SDL_GL_SwapWindow(s.window);
   gfx::EndFrame();
+  SDL_GL_SwapWindow(s.window);
 }
 
 bool ReadBackBuffer(std::uint8_t* rgba, int width, int height) {

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_draw.h"
 #include "engine/render/render_pass.h"
 #include "engine/render/scene_graph.h"
+#include "platform/device/device.h"
 
 bool BrushIsTransparent(const TBrush& b) {
   if (b.alpha < 1 || b.blend == 2 || b.blend == 3 || (b.fx & kFxForceAlpha) != 0) return true;
@@ -41,6 +42,7 @@ int DrawRenderList(TCamera* camera, std::list<TMesh*>& list) {
   for (TMesh* mesh : list) mesh->Update();
   for (TSceneGraph* graph : g_world.all_scene_graphs) graph->Render(camera, -1);
   g_world.render_camera = nullptr;
+  gfx::Flush();  // the camera's picture is complete when RenderWorld returns
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Internal to the render device: what a backend implements. The front (device.cpp) keeps the
 // state block, the camera, the counts and the immediate builder, and calls a backend once per
-// state change, light, clear or draw (never per vertex). Please do not include this header
+// state change, light, clear or draw (never per vertex). A backend may hold mesh draws back
+// and send several as one; every other call (and Flush) sends them first. Please do not include this header
 // outside platform/device/.
 #pragma once
 
@@ -36,6 +37,11 @@ class BackendImpl {
   // The window's framebuffer is about to be read or copied (the shader backend may draw into
   // an offscreen target and must resolve it first).
   virtual void BeforeRead() {}
+  // Draws the backend holds back to send several as one (the shader backend's packed draws) go
+  // out now: before a texture changes, a read, a wait for the GPU and the end of a frame.
+  virtual void Flush() {}
+  // A buffer is about to be deleted (before OpenGL forgets it).
+  virtual void BufferDeleted(Buffer /*buffer*/) {}
 };
 
 std::unique_ptr<BackendImpl> MakeFixedBackend();

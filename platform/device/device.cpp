@@ -107,15 +107,21 @@ const Stats& LastFrameStats() { return F().last; }
 
 void EndFrame() {
   Front& f = F();
+  Flush();
   f.last = f.frame;
   // The live counts carry over; the per-frame ones start again.
   f.frame.draw_calls = 0;
+  f.frame.api_draw_calls = 0;
   f.frame.triangles = 0;
   f.frame.state_changes = 0;
   f.frame.program_binds = 0;
   f.frame.buffer_bytes_uploaded = 0;
   f.frame.texture_bytes_uploaded = 0;
   f.frame.stream_bytes_uploaded = 0;
+}
+
+void Flush() {
+  if (F().backend) F().backend->Flush();
 }
 
 namespace internal {

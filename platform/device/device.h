@@ -56,7 +56,10 @@ bool IsOpen();  // a window's context is current and the device is set up on it
 
 // Counts for one frame (reset by EndFrame, which Flip calls).
 struct Stats {
-  int draw_calls = 0;
+  int draw_calls = 0;                // DrawMesh and DrawUser calls
+  // Draw calls made to the graphics API: the shader backend draws several small meshes with
+  // one (docs/device.md, "Packed draws").
+  int api_draw_calls = 0;
   std::int64_t triangles = 0;
   int state_changes = 0;             // SetState calls that changed something
   int program_binds = 0;             // shader programs made current (0 for kFixed)
@@ -78,7 +81,13 @@ struct Stats {
 };
 const Stats& FrameStats();      // the frame being drawn
 const Stats& LastFrameStats();  // the last finished frame
+// Ends the frame's counts, after sending any draws the backend holds: the window calls it
+// before it shows the frame.
 void EndFrame();
+// Sends the mesh draws the backend holds back to draw several with one call (the shader
+// backend's packed draws). Every other device call does so first when it must; the engine
+// calls it after each camera's draws, so that nothing waits for the next call.
+void Flush();
 
 // ---- resources ----
 

@@ -101,7 +101,10 @@ TEST_F(DeviceTest, TexturesAndBuffersAreCountedWithTheirMemory) {
     const float data[6] = {1, 2, 3, 4, 5, 6};
     gfx::UploadBuffer(b, sizeof data, data);
     EXPECT_EQ(gfx::FrameStats().buffer_bytes, before.buffer_bytes + 24);
-    EXPECT_EQ(gfx::FrameStats().buffer_bytes_uploaded, before.buffer_bytes_uploaded + 24);
+    // The shader backend keeps small buffers in memory: their bytes go to the GPU with the
+    // first draw that reads them (tests/render/packed_draws_test.cpp).
+    const bool kept = gfx::GetCaps().backend == gfx::Backend::kShader;
+    EXPECT_EQ(gfx::FrameStats().buffer_bytes_uploaded, before.buffer_bytes_uploaded + (kept ? 0 : 24));
     gfx::DeleteBuffer(b);
     EXPECT_EQ(gfx::FrameStats().buffer_bytes, before.buffer_bytes);
     EXPECT_EQ(gfx::FrameStats().buffers, before.buffers);

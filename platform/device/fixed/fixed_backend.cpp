@@ -153,6 +153,7 @@ class FixedBackend final : public BackendImpl {
     // Geometry: the camera's view times the mesh's matrix.
     glLoadMatrixf(View());
     glMultMatrixf(d.model);
+    MutableStats().api_draw_calls += 1;
     if (d.index_buffer != 0) {
       glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
     } else {
@@ -195,6 +196,7 @@ class FixedBackend final : public BackendImpl {
     glVertexPointer(3, GL_FLOAT, stride, &d.vertices[0].x);
     glColorPointer(4, GL_FLOAT, stride, &d.vertices[0].r);
     if (d.texture != 0) glTexCoordPointer(2, GL_FLOAT, stride, &d.vertices[0].u);
+    MutableStats().api_draw_calls += 1;
     glDrawArrays(d.primitive == Primitive::kTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0,
                  d.vertex_count);
     if (d.texture != 0) glDisable(GL_TEXTURE_2D);

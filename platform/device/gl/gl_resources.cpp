@@ -28,13 +28,19 @@ constexpr int kLevels = 16;
 struct BufferRecord {
   BufferKind kind = BufferKind::kVertex;
   std::int64_t bytes = 0;
+  // Kept in memory (GlContext::shadow_limit): the data, its version, and whether OpenGL's copy
+  // is behind it.
+  std::vector<std::uint8_t> shadow;
+  std::uint64_t version = 0;
+  bool stale = false;
 };
 
 struct Resources {
   std::unordered_map<GLuint, TextureRecord> textures;
   std::unordered_map<GLuint, BufferRecord> buffers;
   std::int64_t texture_bytes = 0;
-  std::int64_t buffer_bytes = 0;
+  std::int64_t buffer_bytes = 0;         // the engine's buffers and the backend's own
+  std::uint64_t last_version = 0;        // of kept buffers, never reused
 };
 
 Resources& Held() {
@@ -56,6 +62,8 @@ GLenum CubeTarget(int face) {
 bool PrepareUpload(Texture texture, int face, int level, GLenum* target, TextureRecord** record) {
   auto found = Held().textures.find(texture);
   if (found == Held().textures.end() || level < 0 || level >= kLevels) return false;
+  // Draws the backend still holds read the texture as it was.
+  AppliedBackend().Flush();
   const bool cube = found->second.kind == TextureKind::kCube;
   if (cube != (face >= 0) || face > 5) return false;
   BindTexture(0, cube, texture);
@@ -252,6 +260,7 @@ void CopyToTexture(Texture texture, int face, int level, int x, int y, int width
 void DeleteTexture(Texture texture) {
   auto found = Held().textures.find(texture);
   if (found == Held().textures.end()) return;
+  if (IsOpen()) AppliedBackend().Flush();
   for (std::int64_t bytes : found->second.level_bytes) Held().texture_bytes -= bytes;
   Held().textures.erase(found);
   TextureBindings& b = Bindings();
@@ -271,7 +280,8 @@ Buffer CreateBuffer(BufferKind kind) {
   GLuint name = 0;
   glGenBuffers(1, &name);
   if (name == 0) return 0;
-  Held().buffers[name] = BufferRecord{kind, 0};
+  Held().buffers[name] = BufferRecord{};
+  Held().buffers[name].kind = kind;
   NoteCounts();
   return name;
 }
@@ -279,6 +289,7 @@ Buffer CreateBuffer(BufferKind kind) {
 void DeleteBuffer(Buffer buffer) {
   auto found = Held().buffers.find(buffer);
   if (found == Held().buffers.end()) return;
+  if (IsOpen()) AppliedBackend().BufferDeleted(buffer);
   Held().buffer_bytes -= found->second.bytes;
   Held().buffers.erase(found);
   if (IsOpen()) {
@@ -291,8 +302,23 @@ void DeleteBuffer(Buffer buffer) {
 void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data) {
   auto found = Held().buffers.find(buffer);
   if (found == Held().buffers.end()) return;
+  BufferRecord& record = found->second;
+  Held().buffer_bytes += static_cast<std::int64_t>(bytes) - record.bytes;
+  record.bytes = static_cast<std::int64_t>(bytes);
+  if (data != nullptr && bytes <= Context().shadow_limit) {
+    // Kept in memory; OpenGL gets it when a draw reads this buffer itself.
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    record.shadow.assign(from, from + bytes);
+    record.version = ++Held().last_version;
+    record.stale = true;
+    NoteCounts();
+    return;
+  }
+  record.shadow = std::vector<std::uint8_t>();
+  record.version = 0;
+  record.stale = false;
   // Each kind through its own binding: WebGL never binds a buffer to the other target.
-  const bool index = found->second.kind == BufferKind::kIndex;
+  const bool index = record.kind == BufferKind::kIndex;
   if (index) {
     BindElementBuffer(buffer);
   } else {
@@ -300,11 +326,44 @@ void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data) {
   }
   glBufferData(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes),
                data, GL_STATIC_DRAW);
-  Held().buffer_bytes += static_cast<std::int64_t>(bytes) - found->second.bytes;
-  found->second.bytes = static_cast<std::int64_t>(bytes);
   MutableStats().buffer_bytes_uploaded += static_cast<std::int64_t>(bytes);
   NoteCounts();
 }
+
+namespace detail {
+
+BufferShadow Shadow(Buffer buffer) {
+  auto found = Held().buffers.find(buffer);
+  if (found == Held().buffers.end() || found->second.version == 0) return BufferShadow{};
+  const BufferRecord& r = found->second;
+  return BufferShadow{r.shadow.data(), r.shadow.size(), r.version};
+}
+
+void MakeResident(Buffer buffer) {
+  auto found = Held().buffers.find(buffer);
+  if (found == Held().buffers.end() || !found->second.stale) return;
+  BufferRecord& record = found->second;
+  // Each kind through its own binding: WebGL never binds a buffer to the other target.
+  const bool index = record.kind == BufferKind::kIndex;
+  if (index) {
+    BindElementBuffer(buffer);
+  } else {
+    BindArrayBuffer(buffer);
+  }
+  const void* data = record.shadow.empty() ? nullptr : record.shadow.data();
+  glBufferData(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(record.bytes), data, GL_STATIC_DRAW);
+  record.stale = false;
+  MutableStats().buffer_bytes_uploaded += record.bytes;
+}
+
+void NoteBackendBufferBytes(std::int64_t live_change, std::int64_t uploaded) {
+  Held().buffer_bytes += live_change;
+  MutableStats().buffer_bytes_uploaded += uploaded;
+  NoteCounts();
+}
+
+}  // namespace detail
 
 bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba) {
   if (!IsOpen() || rgba == nullptr || width <= 0 || height <= 0) return false;
@@ -322,7 +381,9 @@ float ReadDepth(int x, int y) {
 }
 
 void Finish() {
-  if (IsOpen()) glFinish();
+  if (!IsOpen()) return;
+  AppliedBackend().Flush();
+  glFinish();
 }
 
 }  // namespace gfx

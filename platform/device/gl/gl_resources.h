@@ -15,6 +15,9 @@ struct GlContext {
   bool es = false;
   bool es2 = false;
   bool window_alpha = true;
+  // Buffers of at most this many bytes are kept in memory (the shader backend packs small meshes
+  // from them) and reach OpenGL only when a draw reads them as they are (MakeResident); 0: none.
+  std::size_t shadow_limit = 0;
 };
 GlContext& Context();
 
@@ -36,6 +39,20 @@ void ResetResources();  // a new context: no bindings, no textures or buffers kn
 void BindArrayBuffer(GLuint name);
 void BindElementBuffer(GLuint name);
 void UnbindDeletedBuffer(GLuint name);  // OpenGL unbinds a deleted buffer; the record follows
+
+// A small buffer's data as last uploaded, and a version that no other upload shares (0: the
+// buffer is not kept in memory).
+struct BufferShadow {
+  const std::uint8_t* data = nullptr;
+  std::size_t bytes = 0;
+  std::uint64_t version = 0;
+};
+BufferShadow Shadow(Buffer buffer);
+// Gives a kept buffer its OpenGL storage, if its data changed since, before a draw reads it.
+void MakeResident(Buffer buffer);
+// Counts buffer memory the backend holds besides the engine's buffers (the shader backend's
+// packs), and bytes it sends.
+void NoteBackendBufferBytes(std::int64_t live_change, std::int64_t uploaded);
 
 // Sets a texture's filters and wraps, skipping what it has already; the texture must be bound
 // on the active unit (BindTexture).

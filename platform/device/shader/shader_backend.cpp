@@ -3,12 +3,19 @@
 // cached. Runs on an OpenGL 2.1 context (GLSL 1.20), a 3.3 core context (GLSL 3.30), and in the
 // browser on WebGL 1 and 2 (GLSL ES 1.00 and 3.00).
 //
-// Per draw, in order: the program for the feature set (the last one again when the set repeats),
-// its uniforms (the modelview and texture matrices; the projection, normal matrix, material,
-// lights and fog only when they differ from what the program last had), the texture units with
-// their sampler settings, the vertex arrays (buffers as given; arrays in memory go through
-// stream buffers, uploaded for the draw), the draw. WebGL has no polygon modes: a wireframe
-// draw outlines its front faces itself. Flat shading uses flat
+// Packed draws: a mesh draw whose arrays all come from small buffers is drawn from a pack
+// (mesh_packs.h) and held; the held draws go out together, as one draw call, when a draw that
+// cannot join them comes (another program, pack, texture or material constant, a slot already
+// taken) or any other call (state, camera, lights, 2D, a texture change, a read, the frame's
+// end). Each held draw has a slot of u_slots with its modelview rows and colour.
+//
+// Any other draw, in order: the program for the feature set (the last one again when the set
+// repeats), its uniforms (each only when it differs from what the program last had: the
+// projection; the draw's modelview, normal matrix and colour in one array; the material;
+// lights; texture matrices that are not the identity; fog), the texture units with their
+// sampler settings, the vertex arrays the program reads (buffers as given; arrays in memory go
+// through stream buffers, uploaded for the draw), the draw. WebGL has no polygon modes: a
+// wireframe draw outlines its front faces itself. Flat shading uses flat
 // varyings where the dialect has them; elsewhere each triangle corner is given the provoking
 // (last) vertex's normal and colour, as fixed-function flat shading uses that vertex's colour.
 //
@@ -24,6 +31,7 @@
 #include "platform/device/backend.h"
 #include "platform/device/gl/gl_api.h"
 #include "platform/device/gl/gl_resources.h"
+#include "platform/device/shader/mesh_packs.h"
 #include "platform/device/shader/shader_source.h"
 #include "platform/device/view_math.h"
 #include "platform/log.h"
@@ -62,24 +70,48 @@ int GlslVersion(bool* core) {
   return major >= 2 ? 120 : 0;
 }
 
-// The uniforms of one program, looked up once after linking (-1: not in this program).
+// The uniforms of one program, looked up once after linking (-1: not in this program), and
+// what was last sent to each, so that a draw sends only what differs.
 struct Program {
   GLuint id = 0;
-  GLint projection = -1, modelview = -1, normal_matrix = -1;
-  GLint material = -1, ambient = -1, specular = -1;
-  GLint light_position = -1, light_diffuse = -1, light_specular = -1;
-  GLint light_attenuation = -1, light_spot = -1, light_exponent = -1;
+  GLint projection = -1, draw = -1, slots = -1, material = -1, lights = -1;
   GLint tex_matrix[kMaxTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
   GLint alpha_ref = -1, fog_color = -1, fog_range = -1, weight = -1;
-  std::uint64_t lights_seen = ~0ull;  // the lights' version last sent to this program
+  int light_vectors = 0;              // the length of u_lights
+  std::uint64_t lights_seen = ~0ull;  // the lights' version last sent
   std::uint64_t fog_seen = ~0ull;
-  Material material_seen;             // the material last sent, once material_sent
-  bool material_sent = false;
-  // The projection and normal matrix last sent (a draw that repeats them sends nothing).
+  bool sent = false;                  // false until the first draw: nothing has been sent
   float projection_seen[16] = {};
-  float normal_seen[9] = {};
-  bool projection_sent = false, normal_sent = false;
+  float draw_seen[4 * kDrawVectors] = {};
+  float material_seen[8] = {};
+  float tex_seen[kMaxTextureUnits][16] = {};
+  float alpha_seen = -1;
 };
+
+// Sends count vec4 (or one mat4) when they differ from seen, and keeps them there.
+void SendVectors(GLint location, const float* values, int count, float* seen, bool force) {
+  const std::size_t bytes = sizeof(float) * 4 * static_cast<std::size_t>(count);
+  if (location < 0 || (!force && std::memcmp(seen, values, bytes) == 0)) return;
+  std::memcpy(seen, values, bytes);
+  glUniform4fv(location, count, values);
+}
+
+void SendMatrix(GLint location, const float* m, float* seen, bool force) {
+  if (location < 0 || (!force && std::memcmp(seen, m, sizeof(float) * 16) == 0)) return;
+  std::memcpy(seen, m, sizeof(float) * 16);
+  glUniformMatrix4fv(location, 1, GL_FALSE, m);
+}
+
+// v made unit length into out (zero stays zero).
+void Unit(const float* v, float* out) {
+  const double length = std::sqrt(double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  for (int k = 0; k < 3; ++k) out[k] = length > 0 ? static_cast<float>(v[k] / length) : 0.0f;
+}
+
+bool IsIdentity(const float* m) {
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return std::memcmp(m, kIdentity, sizeof kIdentity) == 0;
+}
 
 GLuint Compile(GLenum type, const std::string& source, std::string* log) {
   const GLuint shader = glCreateShader(type);
@@ -111,7 +143,8 @@ GLuint Link(const ProgramSource& src, const std::string& name) {
   const GLuint program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
-  static const char* const kNames[kAttrCount] = {"a_position", "a_normal", "a_color", "a_uv0", "a_uv1"};
+  static const char* const kNames[kAttrCount] = {"a_position", "a_normal", "a_color",
+                                                 "a_uv0",      "a_uv1",    "a_slot"};
   for (int a = 0; a < kAttrCount; ++a) glBindAttribLocation(program, static_cast<GLuint>(a), kNames[a]);
   glLinkProgram(program);
   glDeleteShader(vs);
@@ -129,26 +162,26 @@ GLuint Link(const ProgramSource& src, const std::string& name) {
 }
 
 // The inverse transpose of a matrix's upper 3 x 3 (column-major), which carries normals into
-// eye space; the identity for a singular matrix.
-void NormalMatrix(const float* m, float out[9]) {
+// eye space, as three columns of four (w 0); the identity for a singular matrix.
+void NormalMatrix(const float* m, float* columns) {
   const double a = m[0], b = m[4], c = m[8];
   const double d = m[1], e = m[5], f = m[9];
   const double g = m[2], h = m[6], i = m[10];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  std::fill(columns, columns + 12, 0.0f);
   if (det == 0) {
-    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    std::copy(identity, identity + 9, out);
+    columns[0] = columns[5] = columns[10] = 1;
     return;
   }
   const double k = 1.0 / det;
-  // Transpose of the inverse: entry (row r, column c) of the result, column-major.
+  // Transpose of the inverse: entry (row r, column c) of the result.
   const double rows[3][3] = {
       {(e * i - f * h) * k, -(d * i - f * g) * k, (d * h - e * g) * k},
       {-(b * i - c * h) * k, (a * i - c * g) * k, -(a * h - b * g) * k},
       {(b * f - c * e) * k, -(a * f - c * d) * k, (a * e - b * d) * k},
   };
   for (int r = 0; r < 3; ++r) {
-    for (int col = 0; col < 3; ++col) out[col * 3 + r] = static_cast<float>(rows[r][col]);
+    for (int col = 0; col < 3; ++col) columns[col * 4 + r] = static_cast<float>(rows[r][col]);
   }
 }
 
@@ -212,10 +245,29 @@ class ShaderBackend final : public BackendImpl {
     glClearDepth(1.0);
 #endif
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    // Packed draws: as many slots as the vertex stage's uniforms leave room for, after what
+    // every program may have besides (projection, material, lights, texture matrices).
+    GLint vectors = 0;
+    if (context.es) {
+      glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &vectors);
+    } else {
+      GLint components = 0;
+      glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &components);
+      vectors = components / 4;
+    }
+    constexpr int kOtherVectors = 4 + 2 + kLightVectors * kMaxLights + 4 * kMaxTextureUnits + 10;
+    slots_ = std::clamp((static_cast<int>(vectors) - kOtherVectors) / kSlotVectors, 0, kMaxSlots);
+    if (slots_ < kMinSlots) slots_ = 0;
+    packs_.Open(slots_);
+    context.shadow_limit = slots_ > 0 ? MeshPacks::kShadowLimit : 0;
+    batch_.slot_data.assign(static_cast<std::size_t>(4 * kSlotVectors * std::max(slots_, 1)), 0.0f);
     return true;
   }
 
   void Close() override {
+    batch_.Clear();
+    packs_.Close();
     for (auto& entry : programs_) {
       if (entry.second.id) glDeleteProgram(entry.second.id);
     }
@@ -229,6 +281,7 @@ class ShaderBackend final : public BackendImpl {
   }
 
   void ApplyState(const State& s, std::uint32_t changed, bool blend_changed) override {
+    Flush();
     ApplySharedState(s, changed, blend_changed);
     if (changed & kWireframe) {
 #ifdef __EMSCRIPTEN__
@@ -243,34 +296,110 @@ class ShaderBackend final : public BackendImpl {
   }
 
   void SetViewport(int x, int y, int width, int height) override {
+    Flush();
     viewport_[0] = x;
     viewport_[1] = y;
     viewport_[2] = width;
     viewport_[3] = height;
     glViewport(x, y, width, height);
   }
-  void SetScissor(int x, int y, int width, int height) override { glScissor(x, y, width, height); }
+  void SetScissor(int x, int y, int width, int height) override {
+    Flush();
+    glScissor(x, y, width, height);
+  }
 
   void Clear(bool color, bool depth, const float rgba[4]) override {
+    Flush();
     ClearBuffers(color, depth, rgba);
   }
-  void ClearWindow(const float rgb[3]) override { ClearWholeWindow(AppliedState().bits, rgb); }
+  void ClearWindow(const float rgb[3]) override {
+    Flush();
+    ClearWholeWindow(AppliedState().bits, rgb);
+  }
 
-  void SetLight(int index, const Light& light) override {
-    lights_[index] = light;
+  // Each light as the four vectors of u_lights: what the vertex shader would otherwise work out
+  // per vertex (a point light's position over w, unit directions, the cone's cosine) is done here.
+  void SetLight(int index, const Light& l) override {
+    Flush();
+    float* v = lights_[index];
+    const bool positional = l.position[3] != 0;
+    lights_positional_[index] = positional;
+    lights_spot_[index] = l.spot_cutoff < 180.0f;
+    if (positional) {
+      for (int k = 0; k < 3; ++k) v[k] = l.position[k] / l.position[3];
+    } else {
+      Unit(l.position, v);
+    }
+    v[3] = l.constant_attenuation;
+    std::copy(l.diffuse, l.diffuse + 3, v + 4);
+    v[7] = l.linear_attenuation;
+    std::copy(l.specular, l.specular + 3, v + 8);
+    v[11] = l.spot_exponent;
+    Unit(l.spot_direction, v + 12);
+    v[15] = l.spot_cutoff >= 180.0f
+                ? -2.0f
+                : static_cast<float>(std::cos(l.spot_cutoff * 3.14159265358979323846 / 180.0));
     ++lights_version_;
   }
   void EnableLight(int index, bool on) override {
+    Flush();
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << index);
     light_mask_ = on ? (light_mask_ | bit) : (light_mask_ & ~bit);
   }
   void SetFog(float start, float end, const float rgb[3]) override {
+    Flush();
     fog_[0] = start;
     fog_[1] = end;
     std::copy(rgb, rgb + 3, fog_color_);
     ++fog_version_;
   }
-  void CameraChanged() override {}
+  void CameraChanged() override { Flush(); }
+  void BeforeRead() override { Flush(); }
+
+  // The held packed draws, as one draw call (or one per run of places on WebGL, which has no
+  // multi-draw): their program, the slots' matrices and colours, the material, lights, fog,
+  // alpha reference and units they share, the pack's arrays.
+  void Flush() override {
+    Batch& b = batch_;
+    if (b.count == 0) return;
+    Program* p = Use(b.key);
+    if (p != nullptr) {
+      SendProjection(*p, Projection());
+      glUniform4fv(p->slots, kSlotVectors * (b.max_slot + 1), b.slot_data.data());
+      if (b.key.lighting) SendVectors(p->material, b.material, 2, p->material_seen, !p->sent);
+      SendLights(*p);
+      SendCommon(*p, b.key, b.alpha_ref);
+      for (int i = 0; i < b.key.unit_count; ++i) {
+        if (!b.key.units[i].on) continue;
+        if (b.key.units[i].matrix) SendMatrix(p->tex_matrix[i], b.units[i].matrix, p->tex_seen[i], !p->sent);
+        BindUnit(i, b.units[i]);
+      }
+      p->sent = true;
+      PackArrays(b.pack, b.key);
+      BindElementBuffer(packs_.IndexBuffer(b.pack));
+      const GLsizei runs = static_cast<GLsizei>(b.counts.size());
+#ifdef __EMSCRIPTEN__
+      for (GLsizei r = 0; r < runs; ++r) {
+        glDrawElements(GL_TRIANGLES, b.counts[r], GL_UNSIGNED_SHORT, b.offsets[r]);
+        MutableStats().api_draw_calls += 1;
+      }
+#else
+      if (runs == 1) {
+        glDrawElements(GL_TRIANGLES, b.counts[0], GL_UNSIGNED_SHORT, b.offsets[0]);
+      } else {
+        glMultiDrawElements(GL_TRIANGLES, b.counts.data(), GL_UNSIGNED_SHORT, b.offsets.data(), runs);
+      }
+      MutableStats().api_draw_calls += 1;
+#endif
+    }
+    packs_.ReleaseHeld();
+    b.Clear();
+  }
+
+  void BufferDeleted(Buffer buffer) override {
+    if (packs_.IsHeld(buffer)) Flush();
+    packs_.Forget(buffer);
+  }
 
   void DrawMesh(const MeshDraw& d) override {
     const std::uint32_t bits = AppliedState().bits;
@@ -280,9 +409,10 @@ class ShaderBackend final : public BackendImpl {
     for (int i = 0; i < kMaxLights; ++i) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
       if (!(key.lights & bit)) continue;
-      if (lights_[i].position[3] != 0) key.positional |= bit;
-      if (lights_[i].spot_cutoff < 180.0f) key.spot |= bit;
+      if (lights_positional_[i]) key.positional |= bit;
+      if (lights_spot_[i]) key.spot |= bit;
     }
+    key.specular = key.lights != 0 && d.material.specular != 0;
     key.color_material = (bits & kColorMaterial) != 0;
     key.flat = (bits & kFlatShade) != 0;
     key.fog = (bits & kFog) != 0;
@@ -294,51 +424,74 @@ class ShaderBackend final : public BackendImpl {
       k.on = u.texture != 0 && TextureExists(u.texture);
       if (!k.on) continue;
       k.cube = u.cube;
+      k.matrix = !IsIdentity(u.matrix);
       k.env = u.env;
       k.coord_set = u.coord_set;
       k.gen = ResolveGen(i, u.gen);
     }
     TrimUnits(key);
-    Program* p = Use(key);
-    if (p == nullptr) return;
 
     const view_math::Mat4 modelview = view_math::Multiply(View(), d.model);
-    SendProjection(*p, Projection());
-    glUniformMatrix4fv(p->modelview, 1, GL_FALSE, modelview.m);
-    if (p->normal_matrix >= 0) {
-      float normal[9];
-      NormalMatrix(modelview.m, normal);
-      if (!p->normal_sent || std::memcmp(p->normal_seen, normal, sizeof normal) != 0) {
-        std::memcpy(p->normal_seen, normal, sizeof normal);
-        p->normal_sent = true;
-        glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, normal);
+    const bool outline = kOutlineWireframe && (bits & kWireframe) != 0;
+    const bool corners = key.flat && !HasFlatVaryings(glsl_);
+    if (slots_ > 0 && !outline && !corners && PackableMatrix(modelview.m)) {
+      ProgramKey packed = key;
+      packed.packed = true;
+      MeshPacks::Place place;
+      MeshPacks::Result placed = packs_.Prepare(d, &place);
+      if (placed == MeshPacks::Result::kFlushFirst) {
+        Flush();
+        placed = packs_.Prepare(d, &place);
+      }
+      if (placed == MeshPacks::Result::kPlaced) {
+        HoldPacked(d, packed, place, modelview.m);
+        return;
       }
     }
-    if (key.lighting) SendMaterial(*p, d.material);
+    Flush();  // drawn after what is held
+
+    Program* p = Use(key);
+    if (p == nullptr) return;
+    float draw[4 * kDrawVectors];
+    std::copy(modelview.m, modelview.m + 16, draw);
+    if (key.UsesNormal()) {
+      NormalMatrix(modelview.m, draw + 4 * kDrawNormal);
+    } else {
+      std::fill(draw + 4 * kDrawNormal, draw + 4 * kDrawColor, 0.0f);
+    }
+    std::copy(d.material.color, d.material.color + 4, draw + 4 * kDrawColor);
+    SendProjection(*p, Projection());
+    SendVectors(p->draw, draw, kDrawVectors, p->draw_seen, !p->sent);
+    if (key.lighting) {
+      float material[8];
+      MaterialVectors(d.material, material);
+      SendVectors(p->material, material, 2, p->material_seen, !p->sent);
+    }
     SendLights(*p);
-    SendCommon(*p, key);
+    SendCommon(*p, key, AppliedState().alpha_ref);
     for (int i = 0; i < key.unit_count; ++i) {
       if (!key.units[i].on) continue;
-      glUniformMatrix4fv(p->tex_matrix[i], 1, GL_FALSE, d.units[i].matrix);
+      if (key.units[i].matrix) SendMatrix(p->tex_matrix[i], d.units[i].matrix, p->tex_seen[i], !p->sent);
       BindUnit(i, d.units[i]);
     }
+    p->sent = true;
 
-    bool uv_used[2] = {false, false};
-    for (int i = 0; i < key.unit_count; ++i) {
-      if (key.units[i].on && key.units[i].gen == TexGen::kNone) uv_used[key.units[i].coord_set] = true;
-    }
-    const bool outline = kOutlineWireframe && (bits & kWireframe) != 0;
-    if (key.flat && !HasFlatVaryings(glsl_) && FlatCorners(d, uv_used)) return;
+    const bool uv_used[2] = {key.UsesSet(0), key.UsesSet(1)};
+    if (corners && FlatCorners(d, uv_used)) return;
 
+    // Only the arrays the program reads; the others stay off.
     Array(kAttrPosition, d.position, 3, d.vertex_count);
-    Array(kAttrNormal, d.normal, 3, d.vertex_count);
-    Array(kAttrColor, d.color, 4, d.vertex_count);
+    Array(kAttrNormal, key.UsesNormal() ? d.normal : Stream{}, 3, d.vertex_count);
+    Array(kAttrColor, key.UsesColor() ? d.color : Stream{}, 4, d.vertex_count);
     Array(kAttrUv0, uv_used[0] ? d.uv[0] : Stream{}, 2, d.vertex_count);
     Array(kAttrUv1, uv_used[1] ? d.uv[1] : Stream{}, 2, d.vertex_count);
+    EnableAttribute(kAttrSlot, false);
     if (outline && Outline(d, view_math::Multiply(Projection(), modelview.m).m, (bits & kCullBack) != 0)) {
       return;
     }
+    MutableStats().api_draw_calls += 1;
     if (d.index_buffer != 0) {
+      MakeResident(d.index_buffer);
       BindElementBuffer(d.index_buffer);
       glDrawElements(GL_TRIANGLES, d.index_count, GL_UNSIGNED_SHORT, nullptr);
     } else {
@@ -351,6 +504,7 @@ class ShaderBackend final : public BackendImpl {
   }
 
   void DrawUser(const UserDraw& d) override {
+    Flush();
     const std::uint32_t bits = AppliedState().bits;
     ProgramKey key;
     key.fog = (bits & kFog) != 0;
@@ -363,14 +517,16 @@ class ShaderBackend final : public BackendImpl {
     Program* p = Use(key);
     if (p == nullptr) return;
     SendProjection(*p, d.projection ? d.projection : Projection());
-    glUniformMatrix4fv(p->modelview, 1, GL_FALSE, d.modelview ? d.modelview : View());
-    SendCommon(*p, key);
+    float draw[4 * kDrawVectors] = {};
+    const float* modelview = d.modelview ? d.modelview : View();
+    std::copy(modelview, modelview + 16, draw);
+    SendVectors(p->draw, draw, kDrawVectors, p->draw_seen, !p->sent);
+    SendCommon(*p, key, AppliedState().alpha_ref);
+    p->sent = true;
     if (key.unit_count == 1) {
       TextureUnit unit;
       unit.texture = d.texture;
       unit.clamp_u = unit.clamp_v = true;
-      const view_math::Mat4 identity;
-      glUniformMatrix4fv(p->tex_matrix[0], 1, GL_FALSE, identity.m);
       BindUnit(0, unit);
     }
     BindArrayBuffer(streams_[kUserStream]);
@@ -388,13 +544,15 @@ class ShaderBackend final : public BackendImpl {
       glVertexAttribPointer(kAttrUv0, 2, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<const void*>(offsetof(UserVertex, u)));
     }
-    EnableAttribute(kAttrNormal, false);
-    EnableAttribute(kAttrUv1, false);
+    for (int a : {kAttrNormal, kAttrUv1, kAttrSlot}) EnableAttribute(a, false);
+    packed_arrays_ = -1;
+    MutableStats().api_draw_calls += 1;
     glDrawArrays(d.primitive == Primitive::kTriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0,
                  d.vertex_count);
   }
 
   void AccumClear() override {
+    Flush();
     if (!AccumTargets()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, accum_fbo_);
     glDisable(GL_SCISSOR_TEST);
@@ -406,6 +564,7 @@ class ShaderBackend final : public BackendImpl {
   }
 
   void AccumAdd(float weight) override {
+    Flush();
     if (!AccumTargets()) return;
     BindTexture(0, false, frame_texture_);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, accum_w_, accum_h_);
@@ -418,6 +577,7 @@ class ShaderBackend final : public BackendImpl {
   }
 
   void AccumReturn() override {
+    Flush();
     if (!AccumTargets()) return;
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -427,6 +587,120 @@ class ShaderBackend final : public BackendImpl {
 
  private:
   enum { kUserStream = kAttrCount, kIndexStream, kStreams };
+  static constexpr int kMaxSlots = 64;
+  static constexpr int kMinSlots = 8;  // fewer would save little: draws stay unpacked
+
+  // Packed draws held to go out together: one program, pack, set of units, material constants
+  // and alpha reference; each draw a slot of its own with its modelview rows and colour, and
+  // its indices joined to the run before when they follow on.
+  struct Batch {
+    int count = 0;
+    ProgramKey key;
+    int pack = -1;
+    TextureUnit units[kMaxTextureUnits];
+    float material[8] = {};
+    float alpha_ref = 0;
+    std::uint64_t slots = 0;
+    int max_slot = -1;
+    std::vector<float> slot_data;  // u_slots
+    std::vector<GLsizei> counts;   // runs of indices
+    std::vector<const void*> offsets;
+    int run_end = -1;              // the index after the last run
+    void Clear() {
+      count = 0;
+      slots = 0;
+      max_slot = -1;
+      counts.clear();
+      offsets.clear();
+      run_end = -1;
+    }
+  };
+
+  // A packed draw's modelview must be affine (its rows are all a slot holds) and invertible
+  // (the normal matrix is made from it).
+  static bool PackableMatrix(const float* m) {
+    if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+    const float det = m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) +
+                      m[8] * (m[1] * m[6] - m[5] * m[2]);
+    return det != 0 && std::isfinite(det);
+  }
+
+  static bool SameUnits(const ProgramKey& key, const TextureUnit* a, const TextureUnit* b) {
+    for (int i = 0; i < key.unit_count; ++i) {
+      if (!key.units[i].on) continue;
+      const TextureUnit& x = a[i];
+      const TextureUnit& y = b[i];
+      if (x.texture != y.texture || x.mipmapped != y.mipmapped || x.clamp_u != y.clamp_u ||
+          x.clamp_v != y.clamp_v) {
+        return false;
+      }
+      if (key.units[i].matrix && std::memcmp(x.matrix, y.matrix, sizeof x.matrix) != 0) return false;
+    }
+    return true;
+  }
+
+  // Adds a packed draw to the batch, sending the batch first when the draw cannot join it.
+  void HoldPacked(const MeshDraw& d, const ProgramKey& key, const MeshPacks::Place& place,
+                  const float* modelview) {
+    Batch& b = batch_;
+    float material[8];
+    MaterialVectors(d.material, material);
+    const float alpha_ref = AppliedState().alpha_ref;
+    const std::uint64_t bit = std::uint64_t{1} << place.slot;
+    if (b.count > 0 && (b.pack != place.pack || (b.slots & bit) != 0 || b.key != key ||
+                        !SameUnits(key, b.units, d.units) ||
+                        (key.lighting && std::memcmp(b.material, material, sizeof material) != 0) ||
+                        (key.alpha_test && b.alpha_ref != alpha_ref))) {
+      Flush();
+    }
+    if (b.count == 0) {
+      b.key = key;
+      b.pack = place.pack;
+      std::copy(d.units, d.units + key.unit_count, b.units);
+      std::copy(material, material + 8, b.material);
+      b.alpha_ref = alpha_ref;
+    }
+    float* slot = &b.slot_data[static_cast<std::size_t>(4 * kSlotVectors * place.slot)];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 4; ++c) slot[4 * r + c] = modelview[4 * c + r];
+    }
+    std::copy(d.material.color, d.material.color + 4, slot + 12);
+    b.slots |= bit;
+    b.max_slot = std::max(b.max_slot, place.slot);
+    if (place.first_index == b.run_end) {
+      b.counts.back() += place.index_count;
+    } else {
+      b.counts.push_back(place.index_count);
+      b.offsets.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(place.first_index) * 2));
+    }
+    b.run_end = place.first_index + place.index_count;
+    b.count += 1;
+    packs_.Hold(d.index_buffer);
+  }
+
+  // The pack's interleaved arrays for the attributes the program reads, unless they are set.
+  void PackArrays(int pack, const ProgramKey& key) {
+    std::uint32_t mask = 1u << kAttrPosition | 1u << kAttrSlot;
+    if (key.UsesNormal()) mask |= 1u << kAttrNormal;
+    if (key.UsesColor()) mask |= 1u << kAttrColor;
+    if (key.UsesSet(0)) mask |= 1u << kAttrUv0;
+    if (key.UsesSet(1)) mask |= 1u << kAttrUv1;
+    if (packed_arrays_ == pack && packed_mask_ == mask) return;
+    BindArrayBuffer(packs_.VertexBuffer(pack));
+    static const int kSize[kAttrCount] = {3, 3, 4, 2, 2, 1};
+    static const int kAt[kAttrCount] = {0, MeshPacks::kNormalAt, MeshPacks::kColorAt, MeshPacks::kUv0At,
+                                        MeshPacks::kUv1At, MeshPacks::kSlotAt};
+    for (int a = 0; a < kAttrCount; ++a) {
+      const bool on = (mask & (1u << a)) != 0;
+      EnableAttribute(a, on);
+      if (on) {
+        glVertexAttribPointer(static_cast<GLuint>(a), kSize[a], GL_FLOAT, GL_FALSE, MeshPacks::kStride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(kAt[a]) * 4));
+      }
+    }
+    packed_arrays_ = pack;
+    packed_mask_ = mask;
+  }
 
   // kKeep stands for the generation mode the unit had last (eye linear before any).
   TexGen ResolveGen(int unit, TexGen gen) {
@@ -447,8 +721,8 @@ class ShaderBackend final : public BackendImpl {
     auto found = programs_.find(id);
     if (found == programs_.end()) {
       Program p;
-      p.id = Link(WriteProgram(key, glsl_), id);
-      if (p.id) Locate(p, key.unit_count);
+      p.id = Link(WriteProgram(key, glsl_, slots_), id);
+      if (p.id) Locate(p, key);
       found = programs_.emplace(id, p).first;
       MutableStats().programs = static_cast<int>(programs_.size());
     }
@@ -468,79 +742,50 @@ class ShaderBackend final : public BackendImpl {
     return p;
   }
 
-  void Locate(Program& p, int unit_count) {
+  void Locate(Program& p, const ProgramKey& key) {
     const GLuint id = p.id;
-    auto at = [id](const char* name) { return glGetUniformLocation(id, name); };
+    auto at = [id](const std::string& name) { return glGetUniformLocation(id, name.c_str()); };
     p.projection = at("u_projection");
-    p.modelview = at("u_modelview");
-    p.normal_matrix = at("u_normal_matrix");
+    p.draw = at("u_draw");
+    p.slots = at("u_slots");
     p.material = at("u_material");
-    p.ambient = at("u_ambient");
-    p.specular = at("u_specular");
-    p.light_position = at("u_light_position");
-    p.light_diffuse = at("u_light_diffuse");
-    p.light_specular = at("u_light_specular");
-    p.light_attenuation = at("u_light_attenuation");
-    p.light_spot = at("u_light_spot");
-    p.light_exponent = at("u_light_exponent");
+    p.lights = at("u_lights");
+    p.light_vectors = kLightVectors * key.LightCount();
     p.alpha_ref = at("u_alpha_ref");
     p.fog_color = at("u_fog_color");
     p.fog_range = at("u_fog_range");
     p.weight = at("u_weight");
     glUseProgram(id);
     current_ = id;
-    for (int i = 0; i < unit_count; ++i) {
-      p.tex_matrix[i] = at(("u_tex_matrix[" + std::to_string(i) + "]").c_str());
-      const GLint sampler = at(("u_tex" + std::to_string(i)).c_str());
+    for (int i = 0; i < key.unit_count; ++i) {
+      p.tex_matrix[i] = at("u_tex_matrix" + std::to_string(i));
+      const GLint sampler = at("u_tex" + std::to_string(i));
       if (sampler >= 0) glUniform1i(sampler, i);
     }
   }
 
   void SendProjection(Program& p, const float* projection) {
-    if (p.projection_sent && std::memcmp(p.projection_seen, projection, sizeof p.projection_seen) == 0) {
-      return;
-    }
-    std::memcpy(p.projection_seen, projection, sizeof p.projection_seen);
-    p.projection_sent = true;
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, projection);
+    SendMatrix(p.projection, projection, p.projection_seen, !p.sent);
   }
 
-  void SendMaterial(Program& p, const Material& m) {
-    if (p.material_sent && std::memcmp(&p.material_seen, &m, sizeof m) == 0) return;
-    p.material_seen = m;
-    p.material_sent = true;
-    glUniform4fv(p.material, 1, m.color);
-    glUniform3fv(p.ambient, 1, m.ambient_light);
-    glUniform2f(p.specular, m.specular, m.shininess);
+  // u_material: the light model's ambient colour and the specular level; the shininess.
+  static void MaterialVectors(const Material& m, float out[8]) {
+    const float v[8] = {m.ambient_light[0], m.ambient_light[1], m.ambient_light[2], m.specular,
+                        m.shininess,        0,                  0,                  0};
+    std::copy(v, v + 8, out);
   }
 
   void SendLights(Program& p) {
-    if (p.light_position < 0 || p.lights_seen == lights_version_) return;
+    if (p.lights < 0 || p.lights_seen == lights_version_) return;
     p.lights_seen = lights_version_;
-    float position[32], diffuse[24], specular[24], attenuation[16], spot[32], exponent[8];
-    for (int i = 0; i < kMaxLights; ++i) {
-      const Light& l = lights_[i];
-      std::copy(l.position, l.position + 4, position + 4 * i);
-      std::copy(l.diffuse, l.diffuse + 3, diffuse + 3 * i);
-      std::copy(l.specular, l.specular + 3, specular + 3 * i);
-      attenuation[2 * i] = l.constant_attenuation;
-      attenuation[2 * i + 1] = l.linear_attenuation;
-      std::copy(l.spot_direction, l.spot_direction + 3, spot + 4 * i);
-      spot[4 * i + 3] = l.spot_cutoff >= 180.0f
-                            ? -2.0f
-                            : static_cast<float>(std::cos(l.spot_cutoff * 3.14159265358979323846 / 180.0));
-      exponent[i] = l.spot_exponent;
-    }
-    glUniform4fv(p.light_position, kMaxLights, position);
-    glUniform3fv(p.light_diffuse, kMaxLights, diffuse);
-    glUniform3fv(p.light_specular, kMaxLights, specular);
-    glUniform2fv(p.light_attenuation, kMaxLights, attenuation);
-    glUniform4fv(p.light_spot, kMaxLights, spot);
-    glUniform1fv(p.light_exponent, kMaxLights, exponent);
+    glUniform4fv(p.lights, p.light_vectors, lights_[0]);
   }
 
-  void SendCommon(Program& p, const ProgramKey& key) {
-    if (key.alpha_test) glUniform1f(p.alpha_ref, AppliedState().alpha_ref);
+  void SendCommon(Program& p, const ProgramKey& key, float alpha_ref) {
+    if (key.alpha_test && (!p.sent || p.alpha_seen != alpha_ref)) {
+      p.alpha_seen = alpha_ref;
+      glUniform1f(p.alpha_ref, alpha_ref);
+    }
     if (key.fog && p.fog_seen != fog_version_) {
       p.fog_seen = fog_version_;
       glUniform3fv(p.fog_color, 1, fog_color_);
@@ -579,7 +824,9 @@ class ShaderBackend final : public BackendImpl {
       return;
     }
     EnableAttribute(a, true);
+    packed_arrays_ = -1;
     if (s.buffer != 0) {
+      MakeResident(s.buffer);
       BindArrayBuffer(s.buffer);
     } else {
       BindArrayBuffer(streams_[a]);
@@ -615,12 +862,14 @@ class ShaderBackend final : public BackendImpl {
         if (uv_src[u]) std::copy_n(uv_src[u] + 2 * v, 2, &corners_[3 + u][2 * k]);
       }
     }
-    const int sizes[5] = {3, 3, 4, 2, 2};
-    for (int a = 0; a < kAttrCount; ++a) {
+    const int sizes[kAttrSlot] = {3, 3, 4, 2, 2};
+    for (int a = 0; a < kAttrSlot; ++a) {
       Stream s;
       if (!corners_[a].empty()) s.data = corners_[a].data();
       Array(a, s, sizes[a], n);
     }
+    EnableAttribute(kAttrSlot, false);
+    MutableStats().api_draw_calls += 1;
     glDrawArrays(GL_TRIANGLES, 0, n);
     return true;
   }
@@ -658,6 +907,7 @@ class ShaderBackend final : public BackendImpl {
       const std::size_t bytes = list->size() * sizeof(std::uint16_t);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), list->data(), GL_STREAM_DRAW);
       MutableStats().stream_bytes_uploaded += static_cast<std::int64_t>(bytes);
+      MutableStats().api_draw_calls += 1;
       glDrawElements(list == &lines_ ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(list->size()),
                      GL_UNSIGNED_SHORT, nullptr);
     }
@@ -706,7 +956,9 @@ class ShaderBackend final : public BackendImpl {
     }
     if (!accum_program_.id) {
       accum_program_.id = Link(WriteAccumProgram(glsl_), "accumulation");
-      if (accum_program_.id) Locate(accum_program_, 1);
+      ProgramKey one_unit;
+      one_unit.unit_count = 1;
+      if (accum_program_.id) Locate(accum_program_, one_unit);
     }
     return accum_program_.id != 0;
   }
@@ -728,6 +980,7 @@ class ShaderBackend final : public BackendImpl {
     EnableAttribute(kAttrPosition, true);
     glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     for (int a = kAttrNormal; a < kAttrCount; ++a) EnableAttribute(a, false);
+    packed_arrays_ = -1;
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
@@ -741,6 +994,11 @@ class ShaderBackend final : public BackendImpl {
   int glsl_ = 0;
   bool core_ = false;
   int units_ = 1;
+  int slots_ = 0;  // the length of u_slots in packed programs; 0: no packed draws
+  MeshPacks packs_;
+  Batch batch_;
+  int packed_arrays_ = -1;  // the pack whose arrays are set (-1: other arrays), for packed_mask_
+  std::uint32_t packed_mask_ = 0;
   GLuint vao_ = 0;
   GLuint streams_[kStreams] = {};
   std::unordered_map<std::string, Program> programs_;  // node-based: pointers stay valid
@@ -748,7 +1006,9 @@ class ShaderBackend final : public BackendImpl {
   ProgramKey last_key_;
   Program* last_program_ = nullptr;
   std::uint32_t attributes_ = 0;
-  Light lights_[kMaxLights];
+  float lights_[kMaxLights][4 * kLightVectors] = {};  // u_lights as sent
+  bool lights_positional_[kMaxLights] = {};
+  bool lights_spot_[kMaxLights] = {};
   std::uint8_t light_mask_ = 0;
   std::uint64_t lights_version_ = 0;
   float fog_[2] = {1, 1000};
@@ -757,7 +1017,7 @@ class ShaderBackend final : public BackendImpl {
   TexGen last_gen_[kMaxTextureUnits] = {TexGen::kKeep, TexGen::kKeep, TexGen::kKeep, TexGen::kKeep,
                                         TexGen::kKeep, TexGen::kKeep, TexGen::kKeep, TexGen::kKeep};
   int viewport_[4] = {};
-  std::vector<float> corners_[kAttrCount];
+  std::vector<float> corners_[kAttrSlot];
   std::vector<std::uint16_t> lines_, filled_;
   Program accum_program_;
   GLuint accum_fbo_ = 0, accum_texture_ = 0, frame_texture_ = 0;
