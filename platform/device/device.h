@@ -108,11 +108,21 @@ void UploadTexture(Texture texture, int face, int level, int width, int height, 
 void CopyToTexture(Texture texture, int face, int level, int x, int y, int width, int height);
 void DeleteTexture(Texture texture);
 bool TextureExists(Texture texture);  // made here and not deleted
+// A level's size (0 x 0 when it was never given), and the level read back as RGBA8 rows in
+// upload order (the image's top row first) into width x height x 4 bytes: a blocking read, for
+// tests and tools, on desktop OpenGL only (false on the web).
+void TextureLevelSize(Texture texture, int face, int level, int* width, int* height);
+bool ReadTexture(Texture texture, int face, int level, std::uint8_t* rgba);
 
 enum class BufferKind { kVertex, kIndex };
 Buffer CreateBuffer(BufferKind kind);
 void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data);
 void DeleteBuffer(Buffer buffer);
+// What a buffer holds: the length last uploaded (-1: no buffer made here), and its bytes from
+// offset, read back (false when they are not all there or the context cannot read a buffer
+// back: WebGL 1). For tests and tools.
+std::int64_t BufferSize(Buffer buffer);
+bool ReadBuffer(Buffer buffer, std::size_t offset, std::size_t bytes, void* out);
 
 // ---- the frame ----
 

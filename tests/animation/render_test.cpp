@@ -1,6 +1,6 @@
 // The renderer draws a posed mesh from its animated surfaces, uploading only their positions
 // again once posed. Needs OpenGL (run under xvfb-run).
-#include <GL/glew.h>
+#include <GL/glew.h>  // glGetError
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "engine/core/world.h"
 #include "engine/engine.h"
+#include "platform/device/device.h"
 #include "tests/animation/arm_model.h"
 #include "tests/support/gl_fixture.h"
 
@@ -91,8 +92,7 @@ class AnimatedDrawTest : public GlTest {
   // so x = 1 at depth 5 lands 80 pixels right of the centre.
   static bool RedAt(float x) {
     std::uint8_t p[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
-    glReadPixels(400 + static_cast<int>(x * 80), 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    gfx::ReadPixels(400 + static_cast<int>(x * 80), 300, 1, 1, p);
     return p[0] > 200 && p[1] < 40 && p[2] < 40;
   }
 };

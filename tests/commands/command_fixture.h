@@ -3,7 +3,7 @@
 // few helpers that build small scenes through the commands themselves.
 #pragma once
 
-#include <GL/glew.h>
+#include "platform/device/device.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -73,9 +73,7 @@ class CommandTest : public GlTest {
   // The back-buffer pixel at (x, y), y from the top of the window.
   static Rgba Pixel(int x, int y) {
     std::uint8_t p[4] = {0, 0, 0, 0};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    gfx::ReadPixels(x, kHeight - 1 - y, 1, 1, p);
     return Rgba{p[0], p[1], p[2], p[3]};
   }
   static bool Near(Rgba got, Rgba want, int tol = 6) {

@@ -68,8 +68,8 @@ void ExpectSameTexture(TTexture* a, TTexture* b) {
   EXPECT_EQ(a->no_frames, b->no_frames);
   ASSERT_EQ(a->gltex.size(), b->gltex.size());
   for (std::size_t f = 0; f < a->gltex.size(); ++f) {
-    const TexImageData ia = ReadTexImage(a->gltex[f], GL_TEXTURE_2D, 0);
-    const TexImageData ib = ReadTexImage(b->gltex[f], GL_TEXTURE_2D, 0);
+    const TexImageData ia = ReadTexImage(a->gltex[f], -1, 0);
+    const TexImageData ib = ReadTexImage(b->gltex[f], -1, 0);
     EXPECT_EQ(ia.width, ib.width) << "frame " << f;
     EXPECT_EQ(ia.rgba, ib.rgba) << "frame " << f;
   }

@@ -90,7 +90,7 @@ TEST_F(MaterialCommands, TexturesAreCreatedAndLoaded) {
   EXPECT_EQ(TextureHeight(loaded), 16);
   EXPECT_EQ(TextureName(loaded), std::filesystem::path(file).generic_string());  // "/" on Windows too
   EXPECT_EQ(loaded->flags, 9);  // the start-up filter's flags
-  const TexImageData image = ReadTexImage(loaded->gltex[0], GL_TEXTURE_2D, 0);
+  const TexImageData image = ReadTexImage(loaded->gltex[0], -1, 0);
   ASSERT_EQ(image.width, 32);
   EXPECT_EQ(image.At(5, 5)[1], 200);
 
@@ -101,7 +101,7 @@ TEST_F(MaterialCommands, TexturesAreCreatedAndLoaded) {
   ASSERT_NE(frames, nullptr);
   EXPECT_EQ(frames->no_frames, 3);
   EXPECT_EQ(TextureWidth(frames), 8);
-  const TexImageData last = ReadTexImage(frames->gltex[2], GL_TEXTURE_2D, 0);
+  const TexImageData last = ReadTexImage(frames->gltex[2], -1, 0);
   ASSERT_EQ(last.width, 8);
   EXPECT_EQ(last.At(4, 4)[0], 255);
   EXPECT_EQ(last.At(4, 4)[1], 255);
@@ -164,7 +164,7 @@ TEST_F(MaterialCommands, BackBufferToTexCopiesTheTopLeftOfTheWindow) {
   TTexture* t = CreateTexture(64, 64, 0, 1);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(BackBufferToTex(t, 0, 0), 0);
-  const TexImageData image = ReadTexImage(t->gltex[0], GL_TEXTURE_2D, 0);
+  const TexImageData image = ReadTexImage(t->gltex[0], -1, 0);
   ASSERT_EQ(image.width, 64);
   for (const auto& xy : {std::pair<int, int>{1, 1}, {62, 1}, {1, 62}, {62, 62}}) {
     const std::uint8_t* p = image.At(xy.first, xy.second);

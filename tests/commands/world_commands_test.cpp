@@ -1,8 +1,7 @@
 // The world and frame commands (TGlobal) and the 2D hand-over (TGlint2D), each called through
 // its free function and seen to reach the engine.
-#include <GL/glew.h>
-
 #include "engine/core/world.h"
+#include "platform/device/device.h"
 #include "platform/window.h"
 #include "tests/commands/command_fixture.h"
 
@@ -24,24 +23,24 @@ TEST_F(WorldCommands, SettingsReachTheWorldState) {
   EXPECT_FLOAT_EQ(g_world.ambient_blue, 1.0f);
 
   EXPECT_EQ(AntiAlias(4), 0);
-  if (platform::HasAccumBuffer()) {
+  if (gfx::GetCaps().accumulation) {
     EXPECT_EQ(g_world.antialias_on, 1);
     EXPECT_EQ(g_world.antialias_passes, 4);
     EXPECT_FLOAT_EQ(g_world.jitter_table[1][0], 0.125f);
   } else {
-    // No accumulation buffer (wine's OpenGL offers none): antialiasing stays off.
+    // Nowhere to accumulate (wine's OpenGL offers no accumulation buffer to the fixed-function
+    // backend): antialiasing stays off.
     EXPECT_EQ(g_world.antialias_on, 0);
   }
   AntiAlias(0);
   EXPECT_EQ(g_world.antialias_on, 0);
 
-  GLint mode[2] = {0, 0};
+  // Front faces as lines from now on: the state block the device holds says so (how a backend
+  // draws it: tests/render, tests/fixed_backend).
   EXPECT_EQ(Wireframe(1), 0);
-  glGetIntegerv(GL_POLYGON_MODE, mode);
-  EXPECT_EQ(mode[0], GL_LINE);
+  EXPECT_TRUE(gfx::CurrentState().bits & gfx::kWireframe);
   Wireframe(0);
-  glGetIntegerv(GL_POLYGON_MODE, mode);
-  EXPECT_EQ(mode[0], GL_FILL);
+  EXPECT_FALSE(gfx::CurrentState().bits & gfx::kWireframe);
 
   EXPECT_EQ(Collisions(1, 2, 2, 1), 0);
   ASSERT_EQ(g_world.collision_pairs.size(), 1u);
@@ -90,9 +89,10 @@ TEST_F(WorldCommands, ClearWorldFreesEntitiesAndTextures) {
 }
 
 TEST_F(WorldCommands, TextAndTheTwoDimensionalHandOver) {
+  auto on = [](std::uint32_t bit) { return (gfx::CurrentState().bits & bit) != 0; };
   Camera(0, 0, 0);
   RenderWorld();
-  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(on(gfx::kLighting));
 
   // Text draws white glyphs at (x, y), y from the top, over the 3D frame.
   EXPECT_EQ(Text(100, 100, "WWWWWW"), 0);
@@ -103,16 +103,16 @@ TEST_F(WorldCommands, TextAndTheTwoDimensionalHandOver) {
   EXPECT_GT(lit, 20);
   EXPECT_TRUE(Near(Pixel(50, 50), {0, 0, 0}));
   EXPECT_TRUE(Near(Pixel(300, 300), {0, 0, 0}));
-  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));  // Text leaves the 3D state as it found it
+  EXPECT_TRUE(on(gfx::kLighting));  // Text leaves the 3D state as it found it
 
-  // BeginFlat2D gives OpenGL back in the 2D state (no lighting, no depth test); EndFlat2D
-  // restores the engine's own.
+  // BeginFlat2D hands over in the 2D state (no lighting, no depth test); EndFlat2D restores
+  // the engine's own.
   EXPECT_EQ(BeginFlat2D(), 0);
-  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(on(gfx::kLighting));
+  EXPECT_FALSE(on(gfx::kDepthTest));
   EXPECT_EQ(EndFlat2D(), 0);
-  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(on(gfx::kLighting));
+  EXPECT_TRUE(on(gfx::kDepthTest));
 }
 
 }  // namespace

@@ -136,4 +136,60 @@ TEST_F(FixedStateTest, MaterialFogAndMatricesAreTheDevicesOwn) {
   EXPECT_FALSE(glIsEnabled(GL_FOG));
 }
 
+// The state block's bits as OpenGL's enables and polygon mode, through Wireframe and the 2D
+// hand-over (BeginFlat2D gives OpenGL back without lighting or depth test).
+TEST_F(FixedStateTest, TheStateBlockReachesOpenGlsEnables) {
+  MakeCamera();
+  RenderWorld();
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  GLint mode[2] = {0, 0};
+  Wireframe(1);
+  glGetIntegerv(GL_POLYGON_MODE, mode);
+  EXPECT_EQ(mode[0], GL_LINE);
+  Wireframe(0);
+  glGetIntegerv(GL_POLYGON_MODE, mode);
+  EXPECT_EQ(mode[0], GL_FILL);
+  Text(10, 10, "W");
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  BeginFlat2D();
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EndFlat2D();
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+// The window's accumulation buffer (this backend's antialiasing) as the context has it.
+TEST_F(FixedStateTest, AccumulationBufferIsReportedAsTheContextHasIt) {
+  GLint bits = 0;
+  glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
+  EXPECT_EQ(platform::HasAccumBuffer(), bits > 0);
+  EXPECT_EQ(gfx::GetCaps().accumulation, bits > 0);
+}
+
+// The device's record of a buffer is what OpenGL holds.
+TEST_F(FixedStateTest, BuffersHoldWhatTheDeviceSays) {
+  const gfx::Buffer b = gfx::CreateBuffer(gfx::BufferKind::kVertex);
+  ASSERT_NE(b, 0u);
+  const float data[5] = {1, 2, 3, 4, 5};
+  gfx::UploadBuffer(b, sizeof data, data);
+  // Read behind the device's back, with its binding put back as it was.
+  GLint size = -1, bound = 0;
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+  glBindBuffer(GL_ARRAY_BUFFER, b);
+  glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+  float third = 0;
+  glGetBufferSubData(GL_ARRAY_BUFFER, 2 * sizeof(float), sizeof third, &third);
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+  EXPECT_EQ(size, gfx::BufferSize(b));
+  EXPECT_EQ(third, 3.0f);
+  float read = 0;
+  EXPECT_TRUE(gfx::ReadBuffer(b, 2 * sizeof(float), sizeof read, &read));
+  EXPECT_EQ(read, 3.0f);
+  EXPECT_FALSE(gfx::ReadBuffer(b, 4 * sizeof(float), 2 * sizeof(float), &read));  // past the end
+  gfx::DeleteBuffer(b);
+  EXPECT_FALSE(glIsBuffer(b));
+  EXPECT_EQ(gfx::BufferSize(b), -1);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "tests/support/gl_fixture.h"
 
 namespace game_fixture {
 
@@ -36,6 +37,7 @@ class GameFlow : public ::testing::Test {
     options.seed = 7;
     options.replay = replay_path_;
     options.frames = 2000;  // a broken replay ends the test instead of hanging it
+    options.backend = SelectTestBackend();
     options.screenshot_at = std::move(screenshots);
     shot_dir_ = ::testing::TempDir() + "game_flow_shots_" + std::to_string(getpid());
     std::filesystem::create_directories(shot_dir_);

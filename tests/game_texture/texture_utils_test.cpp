@@ -36,14 +36,14 @@ TEST_F(PixmapToTexture, UploadsPowerOfTwoLevels) {
   for (int mipmaps : {0, 1}) {
     const unsigned name = pixmapToTexture(*image, mipmaps);
     ASSERT_TRUE(gfx::TextureExists(name));
-    TexImageData base = ReadTexImage(name, GL_TEXTURE_2D, 0);
+    TexImageData base = ReadTexImage(name, -1, 0);
     EXPECT_EQ(base.width, 8);
     EXPECT_EQ(base.height, 4);
     EXPECT_EQ(base.At(7, 3)[1], 180);
     EXPECT_EQ(base.At(7, 3)[3], 255);
-    TexImageData last = ReadTexImage(name, GL_TEXTURE_2D, 3);
+    TexImageData last = ReadTexImage(name, -1, 3);
     EXPECT_EQ(last.width, mipmaps ? 1 : 0) << mipmaps;
-    EXPECT_EQ(ReadTexImage(name, GL_TEXTURE_2D, 4).width, 0);
+    EXPECT_EQ(ReadTexImage(name, -1, 4).width, 0);
     gfx::DeleteTexture(name);
     EXPECT_FALSE(gfx::TextureExists(name));
   }

@@ -1,5 +1,6 @@
 // Surface buffer objects against a real OpenGL context (run under xvfb-run): what each upload
-// sends, buffer lengths after growth, partner surfaces holding coordinates only, and release.
+// sends, buffer lengths after growth, partner surfaces holding coordinates only, and release,
+// as the render device holds them (on either backend).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/device/device.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -21,28 +23,17 @@ class VboTest : public GlTest {
     }  // errors left by earlier set-up are not ours
   }
 
-  // The render device remembers what it bound: the binding is put back as it was.
-  static GLint BufferSize(unsigned id, GLenum target) {
-    GLint size = -1, previous = 0;
-    glGetIntegerv(target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING,
-                  &previous);
-    glBindBuffer(target, id);
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    glBindBuffer(target, static_cast<GLuint>(previous));
-    return size;
-  }
-
   // Expects every buffer of s to hold exactly no_verts vertices / no_tris triangles.
   static void ExpectFullLengths(TSurface* s) {
-    const GLint nv = s->no_verts, nt = s->no_tris;
-    const GLint f = sizeof(float);
-    EXPECT_EQ(BufferSize(s->vbo_id[0], GL_ARRAY_BUFFER_ARB), nv * 3 * f);
-    EXPECT_EQ(BufferSize(s->vbo_id[1], GL_ARRAY_BUFFER_ARB), nv * 2 * f);
-    EXPECT_EQ(BufferSize(s->vbo_id[2], GL_ARRAY_BUFFER_ARB), nv * 2 * f);
-    EXPECT_EQ(BufferSize(s->vbo_id[3], GL_ARRAY_BUFFER_ARB), nv * 3 * f);
-    EXPECT_EQ(BufferSize(s->vbo_id[4], GL_ARRAY_BUFFER_ARB), nv * 4 * f);
-    EXPECT_EQ(BufferSize(s->vbo_id[5], GL_ELEMENT_ARRAY_BUFFER_ARB),
-              nt * 3 * static_cast<GLint>(sizeof(std::uint16_t)));
+    const std::int64_t nv = s->no_verts, nt = s->no_tris;
+    const std::int64_t f = sizeof(float);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[0]), nv * 3 * f);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[1]), nv * 2 * f);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[2]), nv * 2 * f);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[3]), nv * 3 * f);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[4]), nv * 4 * f);
+    EXPECT_EQ(gfx::BufferSize(s->vbo_id[5]),
+              nt * 3 * static_cast<std::int64_t>(sizeof(std::uint16_t)));
   }
 
   // A strip of quads: 2 * quads + 2 vertices, 2 * quads triangles.
@@ -100,11 +91,8 @@ TEST_F(VboTest, OnlyMarkedArraysAreSent) {
   s->reset_vbo = kVboCoords;
   s->UpdateVBO();
   float colour = -1, coord = -1;
-  glBindBufferARB(GL_ARRAY_BUFFER_ARB, s->vbo_id[4]);
-  glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, sizeof(float), &colour);
-  glBindBufferARB(GL_ARRAY_BUFFER_ARB, s->vbo_id[0]);
-  glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, sizeof(float), &coord);
-  glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  ASSERT_TRUE(gfx::ReadBuffer(s->vbo_id[4], 0, sizeof colour, &colour));
+  ASSERT_TRUE(gfx::ReadBuffer(s->vbo_id[0], 0, sizeof coord, &coord));
   EXPECT_EQ(colour, 1.0f);
   EXPECT_EQ(coord, 42.0f);
 }
@@ -115,9 +103,9 @@ TEST_F(VboTest, PartnerSurfaceUploadsWhatItHas) {
   s->no_verts = 4;
   s->vert_coords.assign(12, 1.0f);
   s->UpdateVBO();
-  EXPECT_EQ(BufferSize(s->vbo_id[0], GL_ARRAY_BUFFER_ARB), 48);
-  for (int i = 1; i < 5; ++i) EXPECT_EQ(BufferSize(s->vbo_id[i], GL_ARRAY_BUFFER_ARB), 0) << i;
-  EXPECT_EQ(BufferSize(s->vbo_id[5], GL_ELEMENT_ARRAY_BUFFER_ARB), 0);
+  EXPECT_EQ(gfx::BufferSize(s->vbo_id[0]), 48);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(gfx::BufferSize(s->vbo_id[i]), 0) << i;
+  EXPECT_EQ(gfx::BufferSize(s->vbo_id[5]), 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -127,7 +115,7 @@ TEST_F(VboTest, FreeVboReleasesTheNamesAndTheNextUploadStartsAfresh) {
   s->UpdateVBO();
   const unsigned old_coords = s->vbo_id[0];
   s->FreeVBO();
-  EXPECT_FALSE(glIsBufferARB(old_coords));
+  EXPECT_EQ(gfx::BufferSize(old_coords), -1);  // no longer the device's
   for (int i = 0; i < 6; ++i) EXPECT_EQ(s->vbo_id[i], 0u);
   EXPECT_EQ(s->reset_vbo, -1);
   s->UpdateVBO();
@@ -142,9 +130,9 @@ TEST_F(VboTest, DestroyingASurfaceDeletesItsBuffers) {
     AddStrip(s, 150);
     s->UpdateVBO();
     std::copy(s->vbo_id, s->vbo_id + 6, ids);
-    EXPECT_TRUE(glIsBufferARB(ids[0]));
+    EXPECT_GE(gfx::BufferSize(ids[0]), 0);
   }
-  for (unsigned id : ids) EXPECT_FALSE(glIsBufferARB(id)) << id;
+  for (unsigned id : ids) EXPECT_EQ(gfx::BufferSize(id), -1) << id;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // forms (an image file beside the model, a data URI, a buffer view of a binary file), the
 // alpha modes and double-sided surfaces, and the handedness model seen the way its maker saw it.
 // Full white ambient light and no other light, so a surface shows its colour times its texture.
-#include <GL/glew.h>
+#include "platform/device/device.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -49,13 +49,12 @@ class GltfDraw : public GlTest {
   // The colours drawn where world points land, from one frame.
   std::vector<Rgb> Draw(const std::vector<std::array<float, 3>>& points) {
     RenderWorld();
-    glReadBuffer(GL_BACK);
     std::vector<Rgb> colors;
     for (const auto& p : points) {
       CameraProject(camera_, p[0], p[1], p[2]);
       std::uint8_t px[4];
-      glReadPixels(static_cast<int>(ProjectedX()), kHeight - 1 - static_cast<int>(ProjectedY()), 1,
-                   1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+      gfx::ReadPixels(static_cast<int>(ProjectedX()), kHeight - 1 - static_cast<int>(ProjectedY()), 1,
+                      1, px);
       colors.push_back({px[0], px[1], px[2]});
     }
     return colors;

@@ -1,7 +1,7 @@
 // Model textures against a real OpenGL context (run under xvfb-run): B3D texture entries and
 // where their files are looked up, 3DS texture maps whose names differ in letter case from
 // the files, and textured 3DS models drawn on screen.
-#include <GL/glew.h>
+#include "platform/device/device.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,9 +140,7 @@ class TexturedDraw : public ModelGl {
     RotateEntity(light, 30, 20, 0, 0);
     RenderWorld();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kW) * kH * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gfx::ReadPixels(0, 0, kW, kH, pixels.data());
     FreeEntity(camera);
     FreeEntity(light);
     return pixels;

@@ -2,7 +2,7 @@
 // up in the model's folder with one of them missing, and a textured square drawn and read back,
 // which shows that texture v runs up the image and that left, right and the front side survive
 // the mirror into engine space.
-#include <GL/glew.h>
+#include "platform/device/device.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,9 +106,7 @@ TEST_F(ObjGl, TexturedSquareShowsItsImageTheRightWayRound) {
   PositionEntity(camera, 0, 0, -3, 0);
   RenderWorld();
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kW) * kH * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gfx::ReadPixels(0, 0, kW, kH, pixels.data());
   // The square spans about 130 pixels each way from the centre of the window.
   const struct {
     const char* where;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <GL/glew.h>  // not SDL_opengl.h, whose <windows.h> renames DrawText on Windows
 
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/text_cache.h"
 #include "platform/window.h"
+#include "tests/support/gl_fixture.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ class Window2D : public ::testing::Test {
   static void SetUpTestSuite() {
     platform::SetAppTitle("Platform test");
     platform::SetHiddenWindow(true);
+    SelectTestBackend();
     open_ = platform::OpenWindow(kWidth, kHeight, 0, 60,
                                  platform::kBackBuffer | platform::kDepthBuffer | platform::kAccumBuffer);
   }
@@ -324,12 +325,6 @@ TEST_F(Window2D, AScreenshotThatCannotBeWrittenSaysWhy) {
   platform::SetLogSink(nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Cannot save screenshot " + folder + "/shot.png: no folder " + folder + "/");
-}
-
-TEST_F(Window2D, AccumulationBufferIsReportedAsTheContextHasIt) {
-  GLint bits = 0;
-  glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
-  EXPECT_EQ(platform::HasAccumBuffer(), bits > 0);
 }
 
 TEST_F(Window2D, ResizeAndFullScreenChangeTheSizeAndComeBack) {

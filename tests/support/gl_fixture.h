@@ -22,7 +22,7 @@ class GlTest : public ::testing::Test {
   void SetUp() override;
 };
 
-// One level of an OpenGL texture read back as RGBA8, rows bottom-up as OpenGL keeps them.
+// One level of a texture read back as RGBA8, rows in upload order.
 struct TexImageData {
   int width = 0;
   int height = 0;
@@ -31,9 +31,9 @@ struct TexImageData {
   const std::uint8_t* At(int x, int y) const { return rgba.data() + 4 * (y * width + x); }
 };
 
-// target is GL_TEXTURE_2D or one face of a cube map; name is bound to the matching binding
-// point of the active unit. Empty (0 x 0) when the level does not exist.
-TexImageData ReadTexImage(unsigned name, unsigned target, int level);
+// face is -1 for a 2D texture, else a cube face (gfx::CubeFace). Empty (0 x 0) when the level
+// does not exist.
+TexImageData ReadTexImage(unsigned name, int face, int level);
 
 // Collects the debug-log lines written while it exists.
 class LogCapture {

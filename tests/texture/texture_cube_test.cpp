@@ -6,10 +6,8 @@
 
 namespace {
 
-const GLenum kFaceTargets[6] = {
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-    GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
-};
+// The device's faces of the engine's faces in table order.
+const int kFaces[6] = {gfx::kNegX, gfx::kPosZ, gfx::kPosX, gfx::kNegZ, gfx::kPosY, gfx::kNegY};
 
 // Six 16 x 16 faces side by side; face i is red 40 i + 10.
 void SaveFaces(const std::string& name) {
@@ -31,10 +29,10 @@ TEST_F(TextureTest, CubeMapFacesGoToTheirTargetsAndLoadsAreCached) {
   ASSERT_EQ(cube->gltex.size(), 1u);
   EXPECT_EQ(g_world.all_textures.size(), listed + 1);
   for (int face = 0; face < 6; ++face) {
-    TexImageData d = ReadTexImage(cube->gltex[0], kFaceTargets[face], 0);
+    TexImageData d = ReadTexImage(cube->gltex[0], kFaces[face], 0);
     ASSERT_EQ(d.width, 16) << face;
     EXPECT_EQ(d.At(8, 8)[0], 10 + 40 * face) << face;
-    EXPECT_EQ(ReadTexImage(cube->gltex[0], kFaceTargets[face], 1).width, 0);  // level 0 only
+    EXPECT_EQ(ReadTexImage(cube->gltex[0], kFaces[face], 1).width, 0);  // level 0 only
   }
   EXPECT_EQ(LoadTexture("sky.png", 128), cube);
   TTexture* masked = Keep(LoadTexture("sky.png", 128 | 4));
@@ -75,7 +73,7 @@ TEST_F(TextureTest, BackBufferToTexCopiesTheTopLeftCorner) {
   TTexture* t = Keep(CreateTexture(256, 256, 0, 1));
   PaintBackBuffer();
   BackBufferToTex(t, 0, 0);
-  TexImageData d = ReadTexImage(t->gltex[0], GL_TEXTURE_2D, 0);
+  TexImageData d = ReadTexImage(t->gltex[0], -1, 0);
   ASSERT_EQ(d.width, 256);
   // OpenGL's row 0 is the rectangle's bottom row (window row 344 from the bottom), row 255 the
   // window's top row.
@@ -96,19 +94,16 @@ TEST_F(TextureTest, BackBufferToTexWritesTheChosenCubeFace) {
   EXPECT_EQ(cube->flags, 128);
   PaintBackBuffer();
   // cube_face 4 writes negative Y, 5 positive Y (the other way round from the upload order).
-  const GLenum expected[6] = {
-      GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
-      GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
-  };
+  const int expected[6] = {gfx::kNegX, gfx::kPosZ, gfx::kPosX, gfx::kNegZ, gfx::kNegY, gfx::kPosY};
   for (int face = 0; face < 6; ++face) {
     const std::vector<std::uint8_t> zero(64 * 64 * 4, 0);  // every face cleared first
     for (int f = 0; f < 6; ++f) gfx::UploadTexture(cube->gltex[0], f, 0, 64, 64, 0, zero.data());
     SetCubeFace(cube, face);
     BackBufferToTex(cube, 0, 0);
-    for (GLenum target : kFaceTargets) {
+    for (int target : kFaces) {
       TexImageData d = ReadTexImage(cube->gltex[0], target, 0);
       const bool written = target == expected[face];
-      EXPECT_EQ(d.At(32, 32)[0], written ? 255 : 0) << "face " << face << " target " << target;
+      EXPECT_EQ(d.At(32, 32)[0], written ? 255 : 0) << "face " << face << " device face " << target;
     }
   }
   SetCubeFace(cube, 6);  // no such face: nothing is copied, nothing breaks

@@ -13,7 +13,7 @@ const std::uint8_t kGreen[4] = {10, 200, 30, 255};
 
 // The texel at (x, y) of level 0 of frame `frame`.
 std::vector<int> Texel(TTexture* t, int x, int y, int frame = 0, int level = 0) {
-  TexImageData d = ReadTexImage(t->gltex[frame], GL_TEXTURE_2D, level);
+  TexImageData d = ReadTexImage(t->gltex[frame], -1, level);
   if (x >= d.width || y >= d.height) return {};
   const std::uint8_t* p = d.At(x, y);
   return {p[0], p[1], p[2], p[3]};
@@ -33,11 +33,11 @@ TEST_F(TextureTest, LoadedImageIsAdjustedAndMipmappedByTheStartUpFilter) {
   EXPECT_EQ(g_world.all_textures.size(), listed);  // loaded 2D textures are not listed
   ASSERT_EQ(t->gltex.size(), 1u);
   for (int level = 0; level <= 9; ++level) {
-    TexImageData d = ReadTexImage(t->gltex[0], GL_TEXTURE_2D, level);
+    TexImageData d = ReadTexImage(t->gltex[0], -1, level);
     EXPECT_EQ(d.width, std::max(512 >> level, 1)) << level;
     EXPECT_EQ(d.height, std::max(256 >> level, 1)) << level;
   }
-  EXPECT_EQ(ReadTexImage(t->gltex[0], GL_TEXTURE_2D, 10).width, 0);
+  EXPECT_EQ(ReadTexImage(t->gltex[0], -1, 10).width, 0);
   EXPECT_EQ(Texel(t, 511, 255), (std::vector<int>{10, 200, 30, 255}));
   EXPECT_EQ(Texel(t, 0, 0, 0, 9), (std::vector<int>{10, 200, 30, 255}));
   GLint row_length = -1;
@@ -157,7 +157,7 @@ TEST_F(TextureTest, CreatedTexturesAreListedEmptyFrames) {
   ASSERT_EQ(t->gltex.size(), 2u);
   EXPECT_NE(t->gltex[0], t->gltex[1]);
   EXPECT_EQ(Texel(t, 127, 127, 1), (std::vector<int>{0, 0, 0, 0}));
-  EXPECT_EQ(ReadTexImage(t->gltex[1], GL_TEXTURE_2D, 1).width, 0);
+  EXPECT_EQ(ReadTexImage(t->gltex[1], -1, 1).width, 0);
 
   TTexture* m = Keep(CreateTexture(256, 64, 8, 1));
   ASSERT_NE(m, nullptr);
@@ -169,7 +169,7 @@ TEST_F(TextureTest, CreatedTexturesAreListedEmptyFrames) {
     EXPECT_EQ(m->MipmapWidth(c.level), c.width) << c.level;
     EXPECT_EQ(m->MipmapHeight(c.level), c.height) << c.level;
   }
-  EXPECT_EQ(ReadTexImage(m->gltex[0], GL_TEXTURE_2D, 8).width, 1);
+  EXPECT_EQ(ReadTexImage(m->gltex[0], -1, 8).width, 1);
 }
 
 TEST_F(TextureTest, MissingFileIsLoggedAndLoadsNothing) {

@@ -6,6 +6,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+// WebGL 2 reads buffers back (getBufferSubData), which OpenGL ES 3's header does not name.
+extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data);
 #else
 #include <GL/glew.h>
 #endif

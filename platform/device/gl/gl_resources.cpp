@@ -21,6 +21,7 @@ namespace {
 struct TextureRecord {
   TextureKind kind = TextureKind::k2D;
   std::vector<std::int64_t> level_bytes;  // by face * kLevels + level
+  std::vector<std::pair<int, int>> level_size;  // likewise: width and height
   GLint sampler[4] = {-1, -1, -1, -1};    // min and mag filter, wrap s and t as last set
 };
 constexpr int kLevels = 16;
@@ -57,9 +58,9 @@ GLenum CubeTarget(int face) {
   return kFaces[std::clamp(face, 0, 5)];
 }
 
-// Binds the texture on unit 0 for an upload, and returns the target to upload to; false when
-// the handle or face does not fit the texture.
-bool PrepareUpload(Texture texture, int face, int level, GLenum* target, TextureRecord** record) {
+// Binds the texture on unit 0 for an upload or a read of a level, and returns the target;
+// false when the handle or face does not fit the texture.
+bool BindLevel(Texture texture, int face, int level, GLenum* target, TextureRecord** record) {
   auto found = Held().textures.find(texture);
   if (found == Held().textures.end() || level < 0 || level >= kLevels) return false;
   // Draws the backend still holds read the texture as it was.
@@ -72,13 +73,31 @@ bool PrepareUpload(Texture texture, int face, int level, GLenum* target, Texture
   return true;
 }
 
-void NoteLevelBytes(TextureRecord& record, int face, int level, std::int64_t bytes) {
-  const std::size_t at = static_cast<std::size_t>(std::max(face, 0) * kLevels + level);
-  if (record.level_bytes.size() <= at) record.level_bytes.resize(at + 1, 0);
+std::size_t LevelAt(int face, int level) { return static_cast<std::size_t>(std::max(face, 0) * kLevels + level); }
+
+void NoteLevel(TextureRecord& record, int face, int level, int width, int height) {
+  const std::size_t at = LevelAt(face, level);
+  const std::int64_t bytes = std::int64_t{width} * height * 4;
+  if (record.level_bytes.size() <= at) {
+    record.level_bytes.resize(at + 1, 0);
+    record.level_size.resize(at + 1, {0, 0});
+  }
   Held().texture_bytes += bytes - record.level_bytes[at];
   record.level_bytes[at] = bytes;
+  record.level_size[at] = {width, height};
   Stats& stats = MutableStats();
   stats.texture_bytes = Held().texture_bytes;
+}
+
+// Binds a buffer to the target of its kind, which it returns: WebGL never binds a buffer to
+// the other target.
+GLenum Bind(Buffer buffer, const BufferRecord& record) {
+  if (record.kind == BufferKind::kIndex) {
+    BindElementBuffer(buffer);
+    return GL_ELEMENT_ARRAY_BUFFER;
+  }
+  BindArrayBuffer(buffer);
+  return GL_ARRAY_BUFFER;
 }
 
 void NoteCounts() {
@@ -221,7 +240,7 @@ void UploadTexture(Texture texture, int face, int level, int width, int height, 
                    const void* rgba) {
   GLenum target = 0;
   TextureRecord* record = nullptr;
-  if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
+  if (width <= 0 || height <= 0 || !BindLevel(texture, face, level, &target, &record)) return;
   const bool wide = row_pixels > 0 && row_pixels != width;
   // WebGL 1 takes neither sized formats nor a row length: rows wider than the image are packed
   // here first.
@@ -240,21 +259,20 @@ void UploadTexture(Texture texture, int face, int level, int width, int height, 
   }
   glTexImage2D(target, level, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   if (wide && !es2) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  const std::int64_t bytes = std::int64_t{width} * height * 4;
-  NoteLevelBytes(*record, face, level, bytes);
-  MutableStats().texture_bytes_uploaded += bytes;
+  NoteLevel(*record, face, level, width, height);
+  MutableStats().texture_bytes_uploaded += std::int64_t{width} * height * 4;
 }
 
 void CopyToTexture(Texture texture, int face, int level, int x, int y, int width, int height) {
   GLenum target = 0;
   TextureRecord* record = nullptr;
-  if (width <= 0 || height <= 0 || !PrepareUpload(texture, face, level, &target, &record)) return;
+  if (width <= 0 || height <= 0 || !BindLevel(texture, face, level, &target, &record)) return;
   AppliedBackend().BeforeRead();
   // OpenGL ES copies only the channels the window has, in an unsized format on WebGL 1.
   const GlContext& c = Context();
   const GLenum format = !c.es ? GL_RGBA8 : c.window_alpha ? GL_RGBA : GL_RGB;
   glCopyTexImage2D(target, level, format, x, y, width, height, 0);
-  NoteLevelBytes(*record, face, level, std::int64_t{width} * height * 4);
+  NoteLevel(*record, face, level, width, height);
 }
 
 void DeleteTexture(Texture texture) {
@@ -274,6 +292,30 @@ void DeleteTexture(Texture texture) {
 }
 
 bool TextureExists(Texture texture) { return Held().textures.count(texture) != 0; }
+
+void TextureLevelSize(Texture texture, int face, int level, int* width, int* height) {
+  *width = *height = 0;
+  auto found = Held().textures.find(texture);
+  if (found == Held().textures.end() || level < 0 || level >= kLevels || face > 5) return;
+  const std::size_t at = LevelAt(face, level);
+  if (at >= found->second.level_size.size()) return;
+  *width = found->second.level_size[at].first;
+  *height = found->second.level_size[at].second;
+}
+
+bool ReadTexture(Texture texture, int face, int level, std::uint8_t* rgba) {
+  int width = 0, height = 0;
+  TextureLevelSize(texture, face, level, &width, &height);
+  GLenum target = 0;
+  TextureRecord* record = nullptr;
+  if (width == 0 || rgba == nullptr || !BindLevel(texture, face, level, &target, &record)) return false;
+#ifdef __EMSCRIPTEN__
+  return false;  // OpenGL ES reads textures only through a framebuffer
+#else
+  glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return true;
+#endif
+}
 
 Buffer CreateBuffer(BufferKind kind) {
   if (!IsOpen() || !GetCaps().buffers) return 0;
@@ -317,15 +359,7 @@ void UploadBuffer(Buffer buffer, std::size_t bytes, const void* data) {
   record.shadow = std::vector<std::uint8_t>();
   record.version = 0;
   record.stale = false;
-  // Each kind through its own binding: WebGL never binds a buffer to the other target.
-  const bool index = record.kind == BufferKind::kIndex;
-  if (index) {
-    BindElementBuffer(buffer);
-  } else {
-    BindArrayBuffer(buffer);
-  }
-  glBufferData(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes),
-               data, GL_STATIC_DRAW);
+  glBufferData(Bind(buffer, record), static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
   MutableStats().buffer_bytes_uploaded += static_cast<std::int64_t>(bytes);
   NoteCounts();
 }
@@ -343,16 +377,8 @@ void MakeResident(Buffer buffer) {
   auto found = Held().buffers.find(buffer);
   if (found == Held().buffers.end() || !found->second.stale) return;
   BufferRecord& record = found->second;
-  // Each kind through its own binding: WebGL never binds a buffer to the other target.
-  const bool index = record.kind == BufferKind::kIndex;
-  if (index) {
-    BindElementBuffer(buffer);
-  } else {
-    BindArrayBuffer(buffer);
-  }
   const void* data = record.shadow.empty() ? nullptr : record.shadow.data();
-  glBufferData(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(record.bytes), data, GL_STATIC_DRAW);
+  glBufferData(Bind(buffer, record), static_cast<GLsizeiptr>(record.bytes), data, GL_STATIC_DRAW);
   record.stale = false;
   MutableStats().buffer_bytes_uploaded += record.bytes;
 }
@@ -364,6 +390,27 @@ void NoteBackendBufferBytes(std::int64_t live_change, std::int64_t uploaded) {
 }
 
 }  // namespace detail
+
+std::int64_t BufferSize(Buffer buffer) {
+  auto found = Held().buffers.find(buffer);
+  return found == Held().buffers.end() ? -1 : found->second.bytes;
+}
+
+bool ReadBuffer(Buffer buffer, std::size_t offset, std::size_t bytes, void* out) {
+  auto found = Held().buffers.find(buffer);
+  if (found == Held().buffers.end() || out == nullptr) return false;
+  const BufferRecord& record = found->second;
+  if (offset > static_cast<std::size_t>(record.bytes) || bytes > static_cast<std::size_t>(record.bytes) - offset) {
+    return false;
+  }
+  if (record.version != 0) {  // kept in memory
+    std::memcpy(out, record.shadow.data() + offset, bytes);
+    return true;
+  }
+  if (Context().es2) return false;  // WebGL 1 cannot read a buffer back
+  glGetBufferSubData(Bind(buffer, record), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), out);
+  return true;
+}
 
 bool ReadPixels(int x, int y, int width, int height, std::uint8_t* rgba) {
   if (!IsOpen() || rgba == nullptr || width <= 0 || height <= 0) return false;
