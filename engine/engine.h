@@ -397,11 +397,15 @@ int SpriteViewMode(TSprite* sprite, int mode);                 // 1 faces camera
 // 1) of cell (x, z), and PickedSurface and CollisionSurface none.
 
 // -- Making terrains (TTerrain class functions) --
-// A height map is any image LoadTexture reads (PNG, JPEG, BMP, TGA): its grey level (the mean of
-// red, green and blue) is the height, 0 black to 1 white; its left column is x = 0 and its
-// bottom row z = 0. An image that is not 2^k + 1 pixels square is sampled (bilinearly) onto the
-// next such grid. A missing or malformed image gives none and the log line "LoadTerrain: no
-// terrain from <file> (<why>)".
+// A height map is any image LoadTexture reads (PNG, JPEG, BMP, TGA), one height a pixel, 0 to 1.
+// A PNG of 16-bit samples (what terrain tools write) keeps all 65 536 levels: the height is the
+// sample / 65535 of its grey, with or without alpha, or of the red channel of an RGB or RGBA
+// file. Any other image gives the mean of red, green and blue, (r + g + b) / 765: 256 levels
+// for a grey one. Alpha is never read. The image's left column is x = 0 and its bottom row
+// z = 0; an image that is not 2^k + 1 pixels square is sampled (bilinearly) onto the next such
+// grid. It meets the limits of any image file, and has at most 4097 x 4097 pixels' worth
+// (16 785 409). A missing, malformed or oversize image gives none and the log line
+// "LoadTerrain: no terrain from <file> (<why>)".
 TTerrain* CreateTerrain(int grid_size, TEntity* parent);       // flat terrain, grid_size points a side
 TTerrain* LoadTerrain(const std::string& file, TEntity* parent);  // terrain from a height map image
 

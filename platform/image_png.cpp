@@ -3,8 +3,8 @@
 // reports errors by longjmp; only C frames and functions with trivial locals lie between the
 // setjmp and a jump, and everything with a destructor belongs to the caller of the jumping code.
 // Grey files decode to I8, colour files to RGB888, and any file with an alpha channel or a
-// transparency chunk to RGBA8888 (grey with alpha is widened to RGBA). Saving uses libpng's
-// simplified writer.
+// transparency chunk to RGBA8888 (grey with alpha is widened to RGBA). DecodePng16 keeps 16-bit
+// samples whole, one channel. Saving uses libpng's simplified writer.
 #include <png.h>
 
 #include <csetjmp>
@@ -31,6 +31,9 @@ struct DecodeJob {
   std::string limit_error;
   std::shared_ptr<Pixmap> pixmap;
   std::vector<png_bytep> rows;
+  // DecodePng16: the rows as stored, every channel two bytes, high byte first.
+  std::vector<std::uint8_t> wide;
+  int width = 0, height = 0, channels = 0;
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -59,10 +62,7 @@ bool AllocateOutput(DecodeJob* job, png_uint_32 width, png_uint_32 height, int c
   return true;
 }
 
-// Returns 0 on success, 1 after a libpng error (message in the job), 2 when the image breaks a
-// limit. Holds only trivial locals (see the file comment).
-int RunDecode(png_structp png, png_infop info, DecodeJob* job) {
-  if (setjmp(png_jmpbuf(png))) return 1;
+void StartRead(png_structp png, DecodeJob* job) {
   png_set_read_fn(png, job, ReadBytes);
   png_set_user_limits(png, kMaxSide, kMaxSide);
   // The image rows are read a row at a time; any other chunk is held whole, so its declared
@@ -71,6 +71,13 @@ int RunDecode(png_structp png, png_infop info, DecodeJob* job) {
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_set_benign_errors(png, 0);
+}
+
+// Each Run function returns 0 on success, 1 after a libpng error (message in the job), 2 when
+// the image breaks a limit, and holds only trivial locals (see the file comment).
+int RunDecode(png_structp png, png_infop info, DecodeJob* job) {
+  if (setjmp(png_jmpbuf(png))) return 1;
+  StartRead(png, job);
   png_read_info(png, info);
   const int colour_type = png_get_color_type(png, info);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -94,6 +101,52 @@ int RunDecode(png_structp png, png_infop info, DecodeJob* job) {
   return 0;
 }
 
+int RunDecode16(png_structp png, png_infop info, DecodeJob* job) {
+  if (setjmp(png_jmpbuf(png))) return 1;
+  StartRead(png, job);
+  png_read_info(png, info);
+  if (png_get_bit_depth(png, info) != 16) {
+    std::snprintf(job->message, sizeof(job->message), "samples are not 16 bits");
+    return 1;
+  }
+  if ((png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0) png_set_strip_alpha(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (!SizeAllowed(width, height, job->max_pixels, "PNG", &job->limit_error)) return 2;
+  job->width = static_cast<int>(width);
+  job->height = static_cast<int>(height);
+  job->channels = png_get_channels(png, info);
+  const std::size_t row = static_cast<std::size_t>(width) * job->channels * 2;
+  job->wide.resize(row * height);
+  job->rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) job->rows[y] = job->wide.data() + row * y;
+  png_read_image(png, job->rows.data());
+  png_read_end(png, nullptr);
+  return 0;
+}
+
+// Runs one decode over the file's bytes; nullptr and the message in *error on failure.
+template <class Run>
+bool RunPng(const std::uint8_t* bytes, std::size_t size, std::int64_t max_pixels, Run run,
+            DecodeJob& job, std::string* error) {
+  job.max_pixels = max_pixels;
+  job.bytes = bytes;
+  job.size = size;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    Fail(error, "PNG", "cannot start libpng");
+    return false;
+  }
+  const int result = run(png, info, &job);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (result == 1) Fail(error, "PNG", job.message);
+  if (result == 2 && error) *error = job.limit_error;
+  return result == 0;
+}
+
 }  // namespace
 
 bool IsPng(const std::uint8_t* bytes, std::size_t size) {
@@ -104,27 +157,30 @@ bool IsPng(const std::uint8_t* bytes, std::size_t size) {
 std::shared_ptr<Pixmap> DecodePng(const std::uint8_t* bytes, std::size_t size,
                                   std::int64_t max_pixels, std::string* error) {
   DecodeJob job;
-  job.max_pixels = max_pixels;
-  job.bytes = bytes;
-  job.size = size;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
-  if (png == nullptr) return Fail(error, "PNG", "cannot start libpng");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return Fail(error, "PNG", "cannot start libpng");
-  }
-  const int result = RunDecode(png, info, &job);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (result == 1) return Fail(error, "PNG", job.message);
-  if (result == 2) {
-    if (error) *error = job.limit_error;
-    return nullptr;
-  }
-  return job.pixmap;
+  return RunPng(bytes, size, max_pixels, RunDecode, job, error) ? job.pixmap : nullptr;
 }
 
 }  // namespace image
+
+std::shared_ptr<Channel16> DecodePng16(const std::uint8_t* bytes, std::size_t size,
+                                       std::string* error, std::int64_t max_pixels) {
+  if (bytes == nullptr || !image::IsPng(bytes, size)) {
+    image::Fail(error, "PNG", "not a PNG file");
+    return nullptr;
+  }
+  image::DecodeJob job;
+  if (!image::RunPng(bytes, size, max_pixels, image::RunDecode16, job, error)) return nullptr;
+  auto out = std::make_shared<Channel16>();
+  out->width = job.width;
+  out->height = job.height;
+  out->samples.resize(static_cast<std::size_t>(job.width) * job.height);
+  const std::size_t stride = 2 * static_cast<std::size_t>(job.channels);
+  for (std::size_t i = 0; i < out->samples.size(); ++i) {
+    const std::uint8_t* p = job.wide.data() + stride * i;
+    out->samples[i] = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+  }
+  return out;
+}
 
 bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path) {
   std::shared_ptr<Pixmap> converted;

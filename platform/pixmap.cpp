@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/files.h"
@@ -221,6 +222,12 @@ std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size
   if (image::LooksLikeTga(bytes, size)) return image::DecodeTga(bytes, size, max_pixels, error);
   if (error) *error = "unknown image format (not PNG, JPEG, BMP or TGA)";
   return nullptr;
+}
+
+bool IsPng16(const std::uint8_t* bytes, std::size_t size) {
+  // The signature, then IHDR, which must come first: length, type, width, height, bit depth.
+  return image::IsPng(bytes, size) && size >= 25 && std::memcmp(bytes + 12, "IHDR", 4) == 0 &&
+         bytes[24] == 16;
 }
 
 namespace image {

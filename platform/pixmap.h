@@ -1,5 +1,7 @@
 // Pixel maps: images in memory with width, height, row pitch and pixel format. Sub-rectangle
 // views share their parent's pixels. Decoders for PNG (libpng), JPEG (libjpeg), BMP and TGA.
+// Pixel maps are 8 bits a channel; a PNG of 16-bit samples decodes at full precision only as
+// one channel (Channel16), which height maps use.
 #pragma once
 
 #include <cstdint>
@@ -58,5 +60,21 @@ std::shared_ptr<Pixmap> DecodePixmap(const std::uint8_t* bytes, std::size_t size
 // Writes an RGBA8888 or RGB888 pixmap as PNG / JPEG (used by tests and the asset generator).
 bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path);
 bool SavePixmapJPEG(const Pixmap& pixmap, const std::string& path, int quality);  // quality 0..100
+
+// One channel of 16-bit samples a pixel, top row first (a height map at full precision).
+struct Channel16 {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint16_t> samples;
+};
+
+// True when the bytes are a PNG whose header gives 16-bit samples.
+bool IsPng16(const std::uint8_t* bytes, std::size_t size);
+// Decodes a PNG of 16-bit samples to one channel as stored (no gamma or colour correction): a
+// grey image's grey, a colour image's red; alpha is left out. Refuses an image with other sample
+// depths, and fails as DecodePixmap does (the same limits and messages, "PNG: ...").
+std::shared_ptr<Channel16> DecodePng16(const std::uint8_t* bytes, std::size_t size,
+                                       std::string* error = nullptr,
+                                       std::int64_t max_pixels = kMaxImagePixels);
 
 }  // namespace platform

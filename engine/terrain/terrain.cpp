@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "engine/mesh/brush.h"
 #include "engine/render/mesh_draw.h"
 #include "engine/terrain/terrain_grid.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/pixmap.h"
 
@@ -20,18 +23,10 @@ int TerrainSizeFor(int wanted) {
   return size;
 }
 
-// The grey level of each pixel (the mean of red, green and blue, 0..1), sampled bilinearly onto a
-// size x size grid: the image's corners on the grid's, its top row at z = size - 1.
-std::vector<float> HeightsFromImage(const platform::Pixmap& rgba, int size) {
-  const int w = rgba.width, h = rgba.height;
-  std::vector<float> grey(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* row = rgba.Row(y);
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = row + 4 * x;
-      grey[static_cast<std::size_t>(y) * w + x] = (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
-    }
-  }
+// A height map's pixels sampled bilinearly onto a size x size grid: the image's corners on the
+// grid's, its top row at z = size - 1. level(x, y) is pixel (x, y)'s height, 0..1.
+template <class Level>
+std::vector<float> SampleOntoGrid(int w, int h, Level level, int size) {
   std::vector<float> heights(static_cast<std::size_t>(size) * size);
   const float sx = static_cast<float>(w - 1) / (size - 1),
               sy = static_cast<float>(h - 1) / (size - 1);
@@ -43,13 +38,59 @@ std::vector<float> HeightsFromImage(const platform::Pixmap& rgba, int size) {
       const float fx = x * sx;
       const int x0 = std::min(static_cast<int>(fx), w - 1), x1 = std::min(x0 + 1, w - 1);
       const float wx = fx - x0;
-      auto at = [&grey, w](int px, int py) { return grey[static_cast<std::size_t>(py) * w + px]; };
-      const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * wx;
-      const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * wx;
+      const float top = level(x0, y0) + (level(x1, y0) - level(x0, y0)) * wx;
+      const float bottom = level(x0, y1) + (level(x1, y1) - level(x0, y1)) * wx;
       heights[static_cast<std::size_t>(z) * size + x] = top + (bottom - top) * wy;
     }
   }
   return heights;
+}
+
+// A height map's heights on a grid of its size (TerrainSizeFor its larger side); false with the
+// reason in error. A PNG of 16-bit samples gives 65 536 levels (its grey, or a colour
+// image's red); any other image the mean of red, green and blue, 766 levels.
+bool HeightsFromFile(const std::string& file, int& size, std::vector<float>& heights,
+                     std::string& error) {
+  // The largest grid's worth of pixels: a larger image would only be sampled down.
+  constexpr std::int64_t kMaxPixels = std::int64_t{TTerrainGrid::kMaxSize} * TTerrainGrid::kMaxSize;
+  std::string why;
+  const std::optional<std::vector<std::uint8_t>> bytes =
+      platform::ReadFileBytes(file, platform::kMaxImageFileBytes, &why);
+  if (!bytes) {
+    error = "cannot read image: " + why;
+    return false;
+  }
+  if (platform::IsPng16(bytes->data(), bytes->size())) {
+    const std::shared_ptr<platform::Channel16> image =
+        platform::DecodePng16(bytes->data(), bytes->size(), &error, kMaxPixels);
+    if (!image) return false;
+    const std::uint16_t* samples = image->samples.data();
+    const int w = image->width;
+    size = TerrainSizeFor(std::max(w, image->height));
+    heights = SampleOntoGrid(
+        w, image->height,
+        [samples, w](int x, int y) {
+          return samples[static_cast<std::size_t>(y) * w + x] / 65535.0f;
+        },
+        size);
+    return true;
+  }
+  const std::shared_ptr<platform::Pixmap> image =
+      platform::DecodePixmap(bytes->data(), bytes->size(), &error, kMaxPixels);
+  const std::shared_ptr<platform::Pixmap> rgba = image ? image->ToRGBA() : nullptr;
+  if (!rgba) {
+    if (error.empty()) error = "out of memory";
+    return false;
+  }
+  size = TerrainSizeFor(std::max(rgba->width, rgba->height));
+  heights = SampleOntoGrid(
+      rgba->width, rgba->height,
+      [&rgba](int x, int y) {
+        const std::uint8_t* p = rgba->Row(y) + 4 * x;
+        return (p[0] + p[1] + p[2]) / (3.0f * 255.0f);
+      },
+      size);
+  return true;
 }
 
 }  // namespace
@@ -71,19 +112,15 @@ TTerrain* TTerrain::CreateTerrain(int grid_size, TEntity* parent_entity) {
 }
 
 TTerrain* TTerrain::LoadTerrain(const std::string& file, TEntity* parent_entity) {
-  // The largest grid's worth of pixels: a larger image would only be sampled down.
-  constexpr std::int64_t kMaxPixels = std::int64_t{TTerrainGrid::kMaxSize} * TTerrainGrid::kMaxSize;
+  int size = 0;
+  std::vector<float> heights;
   std::string error;
-  const std::shared_ptr<platform::Pixmap> image = platform::LoadPixmap(file, &error, kMaxPixels);
-  const std::shared_ptr<platform::Pixmap> rgba = image ? image->ToRGBA() : nullptr;
-  if (!rgba) {
-    platform::DebugLog("LoadTerrain: no terrain from " + file + " (" +
-                       (error.empty() ? std::string("out of memory") : error) + ")");
+  if (!HeightsFromFile(file, size, heights, error)) {
+    platform::DebugLog("LoadTerrain: no terrain from " + file + " (" + error + ")");
     return nullptr;
   }
-  TTerrain* terrain =
-      CreateTerrain(TerrainSizeFor(std::max(rgba->width, rgba->height)), parent_entity);
-  terrain->grid->SetHeights(HeightsFromImage(*rgba, terrain->TerrainSize()));
+  TTerrain* terrain = CreateTerrain(size, parent_entity);
+  terrain->grid->SetHeights(heights);
   terrain->MarkGeometryChanged();
   return terrain;
 }

@@ -1,7 +1,7 @@
 // PNG and JPEG on the web: decoded by stb_image, written by stb_image_write (screenshots), in
 // place of libpng and libjpeg. Sizes are checked against the shared limits before decoding.
 // Grey files decode to I8, colour files to RGB888, files with alpha to RGBA8888, as on the
-// desktop; 16-bit samples are cut to 8 bits.
+// desktop; 16-bit samples are cut to 8 bits, except in DecodePng16, which keeps them whole.
 #include <cstring>
 #include <vector>
 
@@ -89,6 +89,42 @@ std::shared_ptr<Pixmap> DecodeJpeg(const std::uint8_t* bytes, std::size_t size,
 }
 
 }  // namespace image
+
+std::shared_ptr<Channel16> DecodePng16(const std::uint8_t* bytes, std::size_t size,
+                                       std::string* error, std::int64_t max_pixels) {
+  if (bytes == nullptr || !image::IsPng(bytes, size)) {
+    image::Fail(error, "PNG", "not a PNG file");
+    return nullptr;
+  }
+  if (size > static_cast<std::size_t>(INT32_MAX)) {
+    image::Fail(error, "PNG", "file is too large");
+    return nullptr;
+  }
+  const int length = static_cast<int>(size);
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+    image::Fail(error, "PNG", stbi_failure_reason() ? stbi_failure_reason() : "unreadable file");
+    return nullptr;
+  }
+  if (!image::SizeAllowed(width, height, max_pixels, "PNG", error)) return nullptr;
+  if (!stbi_is_16_bit_from_memory(bytes, length)) {
+    image::Fail(error, "PNG", "samples are not 16 bits");
+    return nullptr;
+  }
+  // The file's own channels, so a colour image's red is taken as it is, not mixed into a grey.
+  stbi_us* pixels = stbi_load_16_from_memory(bytes, length, &width, &height, &channels, 0);
+  if (!pixels) {
+    image::Fail(error, "PNG", stbi_failure_reason() ? stbi_failure_reason() : "damaged file");
+    return nullptr;
+  }
+  auto out = std::make_shared<Channel16>();
+  out->width = width;
+  out->height = height;
+  out->samples.resize(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < out->samples.size(); ++i) out->samples[i] = pixels[channels * i];
+  stbi_image_free(pixels);
+  return out;
+}
 
 bool SavePixmapPNG(const Pixmap& pixmap, const std::string& path) {
   return image::SaveWith(pixmap, [&](const Pixmap& src, int channels) {

@@ -38,7 +38,8 @@ struct PngLayout {
   int width = 1, height = 1, bit_depth = 8, colour_type = 2;
   Bytes palette;       // R, G, B triples
   Bytes transparency;  // tRNS payload
-  Bytes rows;          // filter byte + row data, for each row
+  Bytes rows;          // filter byte + row data, for each row (of each pass, when interlaced)
+  int interlace = 0;   // 1: Adam7
 };
 
 inline void PngChunk(Bytes& out, const char* type, const Bytes& data) {
@@ -58,7 +59,7 @@ inline Bytes BuildPng(const PngLayout& layout) {
   ihdr.push_back(static_cast<std::uint8_t>(layout.colour_type));
   ihdr.push_back(0);
   ihdr.push_back(0);
-  ihdr.push_back(0);
+  ihdr.push_back(static_cast<std::uint8_t>(layout.interlace));
   PngChunk(out, "IHDR", ihdr);
   if (!layout.palette.empty()) PngChunk(out, "PLTE", layout.palette);
   if (!layout.transparency.empty()) PngChunk(out, "tRNS", layout.transparency);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "tests/image/decode_helpers.h"
 
@@ -79,6 +80,50 @@ TEST(PngDecode, GreyAlphaWidensToRgbaAndSixteenBitKeepsHighBytes) {
   ASSERT_TRUE(d.pixmap) << d.error;
   EXPECT_EQ(d.pixmap->format, PixelFormat::kRGB888);
   EXPECT_EQ(PixelAt(*d.pixmap, 0, 0), (Rgba{0x12, 0x80, 0xFF, 255}));
+}
+
+// DecodePng16: one channel of whole 16-bit samples (grey, or a colour image's red), interlaced
+// or not; other depths are refused, and IsPng16 tells the files apart by their header.
+TEST(PngDecode16, KeepsWholeSamplesOfTheFirstChannel) {
+  auto decode = [](const Bytes& bytes, std::string* error) {
+    return platform::DecodePng16(bytes.data(), bytes.size(), error);
+  };
+  std::string error;
+  PngLayout colour;
+  colour.width = 2;
+  colour.bit_depth = 16;
+  colour.colour_type = 6;  // RGBA
+  colour.rows = {0, 0x12, 0x34, 0xFF, 0xFF, 0, 0, 0, 0, 0xAB, 0xCD, 1, 2, 3, 4, 5, 6};
+  const Bytes colour_bytes = BuildPng(colour);
+  EXPECT_TRUE(platform::IsPng16(colour_bytes.data(), colour_bytes.size()));
+  auto red = decode(colour_bytes, &error);
+  ASSERT_TRUE(red) << error;
+  ASSERT_EQ(red->width, 2);
+  ASSERT_EQ(red->height, 1);
+  EXPECT_EQ(red->samples, (std::vector<std::uint16_t>{0x1234, 0xABCD}));
+
+  // Adam7 on 2 x 2: pass 1 holds (0, 0), pass 6 (1, 0), pass 7 the second row.
+  PngLayout interlaced;
+  interlaced.width = 2;
+  interlaced.height = 2;
+  interlaced.bit_depth = 16;
+  interlaced.colour_type = 0;
+  interlaced.interlace = 1;
+  interlaced.rows = {0, 0x00, 0x01, 0, 0x00, 0x02, 0, 0xFF, 0xFE, 0xFF, 0xFF};
+  auto grey = decode(BuildPng(interlaced), &error);
+  ASSERT_TRUE(grey) << error;
+  EXPECT_EQ(grey->samples, (std::vector<std::uint16_t>{1, 2, 0xFFFE, 0xFFFF}));
+
+  PngLayout shallow;
+  shallow.colour_type = 0;
+  shallow.rows = {0, 200};
+  const Bytes shallow_bytes = BuildPng(shallow);
+  EXPECT_FALSE(platform::IsPng16(shallow_bytes.data(), shallow_bytes.size()));
+  EXPECT_FALSE(platform::IsPng16(colour_bytes.data(), 24));  // cut before the bit depth
+  EXPECT_FALSE(decode(shallow_bytes, &error));
+  EXPECT_EQ(error, "PNG: samples are not 16 bits");
+  EXPECT_FALSE(decode(Bytes{1, 2, 3}, &error));
+  EXPECT_EQ(error, "PNG: not a PNG file");
 }
 
 TEST(PngDecode, BadChecksumIsAnError) {

@@ -1,5 +1,6 @@
 // Terrain entities without a window: sizes, heights read and set, the interpolated height at a
-// world point, height maps from images, copies and what the mesh commands make of a terrain.
+// world point, height maps from images (8-bit, and 16-bit PNGs at full precision), copies and
+// what the mesh commands make of a terrain.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/files.h"
 #include "platform/pixmap.h"
+#include "tests/image/image_builders.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/outside_files.h"
 
 namespace {
 
@@ -39,6 +43,39 @@ class TerrainHeights : public ::testing::Test {
     }
     const std::string path = dir_ + "/" + name;
     EXPECT_TRUE(platform::SavePixmapPNG(*image, path));
+    return path;
+  }
+  // A PNG of the given depth (8 or 16) and colour type, built byte by byte (libpng plays no
+  // part in writing it): channel c of pixel (x, y), y from the top, is sample(x, y, c).
+  template <class Sample>
+  std::string SavePng(const std::string& name, int w, int h, int depth, int colour_type,
+                      Sample sample) {
+    const int channels = colour_type == 0 ? 1 : colour_type == 4 ? 2 : colour_type == 2 ? 3 : 4;
+    imagetest::PngLayout png;
+    png.width = w;
+    png.height = h;
+    png.bit_depth = depth;
+    png.colour_type = colour_type;
+    for (int y = 0; y < h; ++y) {
+      png.rows.push_back(0);  // no filter
+      for (int x = 0; x < w; ++x) {
+        for (int c = 0; c < channels; ++c) {
+          const int v = sample(x, y, c);
+          if (depth == 16) png.rows.push_back(static_cast<std::uint8_t>(v >> 8));
+          png.rows.push_back(static_cast<std::uint8_t>(v));
+        }
+      }
+    }
+    return SaveBytes(name, imagetest::BuildPng(png));
+  }
+  std::string SaveBytes(const std::string& name, const imagetest::Bytes& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (f) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
     return path;
   }
   std::string dir_;
@@ -186,6 +223,109 @@ TEST_F(TerrainHeights, OtherImageSizesAreSampledOntoTheNextGrid) {
   EXPECT_NEAR(TerrainHeight(terrain, 2, 0), 45 / 255.0f, 1e-6);  // halfway along the bottom row
   EXPECT_NEAR(TerrainHeight(terrain, 4, 2), 45 / 255.0f, 1e-6);  // halfway up the right side
   EXPECT_NEAR(TerrainHeight(terrain, 4, 4), 0, 1e-6);            // top-right pixel
+}
+
+// A 16-bit grey map of the grid's size reads back every sample exactly, as sample / 65 535:
+// neighbours one step apart stay one step apart, and 0 and 65 535 are 0 and 1.
+TEST_F(TerrainHeights, SixteenBitMapsKeepEveryStep) {
+  auto sample = [](int x, int y) { return x == 0 && y == 0 ? 65535 : 20000 + x + 160 * y; };
+  const std::string path = SavePng("fine.png", 257, 257, 16, 0,
+                                   [&](int x, int y, int) { return sample(x, y); });
+  TTerrain* terrain = LoadTerrain(path, nullptr);
+  ASSERT_NE(terrain, nullptr);
+  ASSERT_EQ(TerrainSize(terrain), 257);
+  int wrong = 0;
+  for (int z = 0; z < 257; ++z) {
+    for (int x = 0; x < 257; ++x) {
+      const float expected = sample(x, 256 - z) / 65535.0f;
+      if (TerrainHeight(terrain, x, z) != expected && ++wrong <= 5) {
+        ADD_FAILURE() << "grid point (" << x << ", " << z << "): " << TerrainHeight(terrain, x, z)
+                      << " for " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(TerrainHeight(terrain, 0, 256), 1);  // the top-left pixel
+  EXPECT_NEAR(TerrainHeight(terrain, 2, 0) - TerrainHeight(terrain, 1, 0), 1 / 65535.0f, 1e-9);
+  const std::string ends = SavePng("ends.png", 3, 3, 16, 0,
+                                   [](int x, int, int) { return x == 0 ? 0 : 65535; });
+  TTerrain* flat = LoadTerrain(ends, nullptr);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(TerrainHeight(flat, 0, 1), 0);
+  EXPECT_EQ(TerrainHeight(flat, 2, 1), 1);
+}
+
+// A 16-bit colour map (with or without alpha) gives its red channel at full precision, whatever
+// green, blue and alpha hold; grey with alpha its grey. 8-bit maps read as they always have: the
+// mean of red, green and blue (a grey file's grey).
+TEST_F(TerrainHeights, EachDepthAndColourTypeReadsItsDocumentedChannel) {
+  auto red = [](int x, int y) { return 30001 + 3 * x + 1000 * y; };
+  struct Case {
+    const char* name;
+    int depth, colour_type;
+  } cases[] = {{"rgb16.png", 16, 2}, {"rgba16.png", 16, 6}, {"grey_alpha16.png", 16, 4}};
+  for (const Case& c : cases) {
+    const std::string path = SavePng(c.name, 3, 3, c.depth, c.colour_type, [&](int x, int y, int ch) {
+      const bool alpha = ch == (c.colour_type == 4 ? 1 : 3);
+      return ch == 0 ? red(x, y) : alpha ? 0 : 65535 - 77 * ch;
+    });
+    TTerrain* terrain = LoadTerrain(path, nullptr);
+    ASSERT_NE(terrain, nullptr) << c.name;
+    for (int z = 0; z < 3; ++z) {
+      for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(TerrainHeight(terrain, x, z), red(x, 2 - z) / 65535.0f) << c.name << " " << x << "," << z;
+      }
+    }
+  }
+  const std::string rgb8 = SavePng("rgb8.png", 3, 3, 8, 2, [](int x, int y, int ch) {
+    return 10 * x + 40 * y + ch;  // red, green and blue one apart: a third of a step each
+  });
+  const std::string grey8 =
+      SavePng("grey8.png", 3, 3, 8, 0, [](int x, int y, int) { return 100 * x + y; });
+  TTerrain* colour = LoadTerrain(rgb8, nullptr);
+  TTerrain* grey = LoadTerrain(grey8, nullptr);
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(grey, nullptr);
+  for (int z = 0; z < 3; ++z) {
+    for (int x = 0; x < 3; ++x) {
+      const int base = 10 * x + 40 * (2 - z);
+      EXPECT_EQ(TerrainHeight(colour, x, z), (3 * base + 3) / (3.0f * 255.0f)) << x << "," << z;
+      EXPECT_EQ(TerrainHeight(grey, x, z), (100 * x + 2 - z) / 255.0f) << x << "," << z;
+    }
+  }
+}
+
+// A 16-bit map meets the same limits as any image: over the largest grid's pixels (refused from
+// its header) or over the image file limit (refused before a byte is read), with the message an
+// 8-bit map gets; and a damaged one says so.
+TEST_F(TerrainHeights, OversizeOrDamagedSixteenBitMapsAreRefusedAsEightBitOnesAre) {
+  LogCapture log;
+  for (int depth : {8, 16}) {
+    imagetest::PngLayout header;
+    header.width = 5000;
+    header.height = 4000;
+    header.bit_depth = depth;
+    header.colour_type = 0;
+    header.rows = {0};
+    const std::string path = SaveBytes("huge" + std::to_string(depth) + ".png",
+                                       imagetest::BuildPng(header));
+    EXPECT_EQ(LoadTerrain(path, nullptr), nullptr) << depth;
+    EXPECT_TRUE(log.Contains("LoadTerrain: no terrain from " + path +
+                             " (PNG: image too large (5000 x 4000))"))
+        << depth;
+  }
+  const std::string big = SavePng("big.png", 3, 3, 16, 0, [](int, int, int) { return 7; });
+  test_support::MakeSparseFile(big, platform::kMaxImageFileBytes + 1);
+  EXPECT_EQ(LoadTerrain(big, nullptr), nullptr);
+  EXPECT_TRUE(log.Contains("LoadTerrain: no terrain from " + big + " (cannot read image: "));
+  EXPECT_TRUE(log.Contains("too large"));
+
+  imagetest::Bytes bytes =
+      imagetest::BuildPng({5, 5, 16, 0, {}, {}, imagetest::Bytes(5 * 11, 0x55)});
+  bytes.resize(bytes.size() - 30);  // into the image data
+  const std::string cut = SaveBytes("cut.png", bytes);
+  EXPECT_EQ(LoadTerrain(cut, nullptr), nullptr);
+  EXPECT_TRUE(log.Contains("LoadTerrain: no terrain from " + cut + " (PNG: "));
 }
 
 TEST_F(TerrainHeights, MissingOrMalformedHeightMapsGiveNoneAndSaySo) {
