@@ -8,6 +8,7 @@
 
 #include "platform/pixmap.h"
 #include "tools/assetgen/asset_names.h"
+#include "tools/assetgen/grey16_png.h"
 
 namespace assetgen {
 
@@ -104,16 +105,6 @@ class IslandShape {
   Fractal rocks_{24, 3, 37};
 };
 
-// Heights of 765 levels in a grey-looking image: LoadTerrain reads the mean of red, green and
-// blue, which here differ by at most one, three times the steps of one channel.
-void PutHeight(std::uint8_t* p, double h) {
-  const int level = static_cast<int>(std::lround(Clamp01(h) * 765));
-  const int base = level / 3, rest = level % 3;
-  p[0] = static_cast<std::uint8_t>(base + (rest >= 1 ? 1 : 0));
-  p[1] = static_cast<std::uint8_t>(base + (rest >= 2 ? 1 : 0));
-  p[2] = static_cast<std::uint8_t>(base);
-}
-
 struct Rgb {
   double r, g, b;
 };
@@ -149,19 +140,20 @@ Rgb GroundColour(double h, double slope, double variation) {
 bool WriteIslandMaps(const std::string& folder) {
   const IslandShape island;
   std::vector<double> heights(static_cast<std::size_t>(kMapSize) * kMapSize);
-  auto height = platform::Pixmap::Create(kMapSize, kMapSize, platform::PixelFormat::kRGB888);
+  std::vector<std::uint16_t> levels(heights.size());  // the height map: 16-bit grey
   auto colour = platform::Pixmap::Create(kColourSize, kColourSize, platform::PixelFormat::kRGB888);
   auto detail = platform::Pixmap::Create(kDetailSize, kDetailSize, platform::PixelFormat::kRGB888);
-  if (!height || !colour || !detail) return false;
+  if (!colour || !detail) return false;
   for (int y = 0; y < kMapSize; ++y) {
     for (int x = 0; x < kMapSize; ++x) {
       const double h = island.At(static_cast<double>(x) / (kMapSize - 1),
                                  static_cast<double>(y) / (kMapSize - 1));
-      heights[static_cast<std::size_t>(y) * kMapSize + x] = h;
-      PutHeight(height->Row(y) + 3 * x, h);
+      const std::size_t i = static_cast<std::size_t>(y) * kMapSize + x;
+      heights[i] = h;
+      levels[i] = static_cast<std::uint16_t>(std::lround(Clamp01(h) * 65535));
     }
   }
-  if (!platform::SavePixmapPNG(*height, folder + "/" + kIslandHeightMap)) return false;
+  if (!SaveGreyPng16(folder + "/" + kIslandHeightMap, kMapSize, kMapSize, levels)) return false;
 
   // The colour map covers the same ground, read from the heights just made.
   auto at = [&heights](int x, int y) {
