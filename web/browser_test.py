@@ -208,23 +208,25 @@ def browser_run(site, url_query, work, timeout):
 
 
 # The examples: each runs a few seconds of frames and saves its last one. (program, arguments,
-# more of the page's query). The yard plays its replay past frame 180, where the right button
-# turns mouse-look on and the program asks for pointer lock without a click.
+# more of the page's query, a pattern its output must hold or None). The yard plays its replay
+# past frame 180, where the right button turns mouse-look on and the program asks for pointer
+# lock without a click. The island must walk at least 30 units over its height map (the desktop
+# walks 37 in these frames).
 EXAMPLES = [
-    ('spinning_cube', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
-    ('animated_model', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
-    ('gltf_viewer', ['--frames', '60', '--screenshot', '/shots/last.png'], ''),
+    ('spinning_cube', ['--frames', '60', '--screenshot', '/shots/last.png'], '', None),
+    ('animated_model', ['--frames', '60', '--screenshot', '/shots/last.png'], '', None),
+    ('gltf_viewer', ['--frames', '60', '--screenshot', '/shots/last.png'], '', None),
     ('yard', ['--frames', '240', '--unpaced', '--screenshot-at', '240', '--screenshot-dir', '/shots'],
-     '&replay=yard.replay'),
+     '&replay=yard.replay', None),
     ('island', ['--frames', '200', '--unpaced', '--screenshot-at', '200', '--screenshot-dir', '/shots'],
-     '&replay=island.replay'),
+     '&replay=island.replay', r'island: walked ([3-9][0-9]|[1-9][0-9]{2,}) units'),
 ]
 
 
 def check_examples(site, work, timeout):
     """Runs each example in the browser; returns the failures."""
     failures = []
-    for program, args, more in EXAMPLES:
+    for program, args, more, expected in EXAMPLES:
         if not os.path.isfile(os.path.join(site, program + '.js')):
             failures.append('%s: not built' % program)
             continue
@@ -249,6 +251,8 @@ def check_examples(site, work, timeout):
                 problems.append('%s is blank' % name)
         if not shots:
             problems.append('no screenshot')
+        if expected and not any(re.search(expected, line) for line in report.get('log', [])):
+            problems.append('no line of its output matches %r' % expected)
         problems += ['console: ' + e for e in console_errors(report, console)]
         print('example %s: %d frames, %s' % (program, report.get('frames', 0),
                                              'ok' if not problems else '; '.join(problems)))
