@@ -93,8 +93,11 @@ int main(int argc, char** argv) {
   TMesh* sea = MakeSea();
   NameEntity(sea, "sea");
 
-  AmbientLight(105, 105, 115);
+  // The sun from the south-east and a dim bluish sky, together below full brightness on all
+  // but the slopes facing the sun squarely: each slope shows how it faces the sun.
+  AmbientLight(78, 82, 96);
   TLight* sun = CreateLight(1, nullptr);
+  LightColor(sun, 215, 205, 190);
   RotateEntity(sun, -40, 30, 0, 0);  // a negative pitch lowers its nose: it shines down
 
   // The walker: an ellipsoid 2 units tall that slides on the ground; the camera at its eyes.
