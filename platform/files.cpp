@@ -56,11 +56,6 @@ const char* KindName(mode_t mode) {
   return "not a regular file";
 }
 
-std::optional<std::vector<std::uint8_t>> Refuse(std::string* error, const std::string& why) {
-  if (error) *error = why;
-  return std::nullopt;
-}
-
 // stat and fstat with 64-bit sizes: Windows' plain ones report sizes in 32 bits, so a file of
 // 4 GiB and 10 bytes would pass as 10 bytes. Windows' stat also finds no folder named with a
 // separator at its end ("C:\games\"): the separators go, but for a drive's root.
@@ -80,27 +75,27 @@ int StatPath(const std::string& path, FileStatus* status) { return stat(path.c_s
 int StatOpen(int fd, FileStatus* status) { return fstat(fd, status); }
 #endif
 
-// Closes a descriptor on every exit path.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::int64_t limit,
-                                                       std::string* error) {
+FileReader::~FileReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileReader::Open(const std::string& path, std::int64_t limit, std::string* error) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  path_ = path;
+  const auto refuse = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   // The kind is asked before opening: opening a named pipe waits for a writer, and a device
   // never ends.
   FileStatus before {};
-  if (path.empty() || StatPath(path, &before) != 0) {
-    return Refuse(error, "file not found: " + path);
-  }
+  if (path.empty() || StatPath(path, &before) != 0) return refuse("file not found: " + path);
   if (!S_ISREG(before.st_mode)) {
-    return Refuse(error, std::string("not a regular file (") + KindName(before.st_mode) +
-                             "): " + path);
+    return refuse(std::string("not a regular file (") + KindName(before.st_mode) + "): " + path);
   }
   int flags = O_RDONLY;
 #ifdef O_BINARY
@@ -112,29 +107,70 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, 
 #ifdef O_NOCTTY
   flags |= O_NOCTTY;
 #endif
-  Descriptor file{open(path.c_str(), flags)};
-  if (file.fd < 0) return Refuse(error, "cannot open " + path + ": " + std::strerror(errno));
+  const int fd = open(path.c_str(), flags);
+  if (fd < 0) return refuse("cannot open " + path + ": " + std::strerror(errno));
   FileStatus opened {};
-  if (StatOpen(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    return Refuse(error, "not a regular file: " + path);
+  if (StatOpen(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return refuse("not a regular file: " + path);
   }
   const std::int64_t size = static_cast<std::int64_t>(opened.st_size);
   if (size < 0 || size > limit) {
-    return Refuse(error, "file too large (" + std::to_string(size) + " bytes, the limit is " +
-                             std::to_string(limit) + "): " + path);
+    close(fd);
+    return refuse("file too large (" + std::to_string(size) + " bytes, the limit is " +
+                  std::to_string(limit) + "): " + path);
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  fd_ = fd;
+  size_ = size;
+  return true;
+}
+
+std::int64_t FileReader::ReadAt(std::int64_t offset, void* dst, std::size_t count,
+                                std::string* error) {
+  const auto fail = [&](const std::string& why) -> std::int64_t {
+    if (error) *error = "cannot read " + path_ + ": " + why;
+    return -1;
+  };
+  if (fd_ < 0) return fail("not open");
+  if (offset < 0 || lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != offset) {
+    return fail("cannot seek to byte " + std::to_string(offset));
+  }
+  auto* out = static_cast<std::uint8_t*>(dst);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t want = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
-    const auto got = read(file.fd, bytes.data() + done, static_cast<unsigned>(want));
+  while (done < count) {
+    const std::size_t want = std::min<std::size_t>(count - done, std::size_t{1} << 30);
+    const auto got = read(fd_, out + done, static_cast<unsigned>(want));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Refuse(error, "cannot read " + path + ": " + std::strerror(errno));
+    if (got < 0) return fail(std::strerror(errno));
     if (got == 0) break;  // the file shrank while being read: what it now holds
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
+  return static_cast<std::int64_t>(done);
+}
+
+namespace {
+
+template <class Bytes>
+std::optional<Bytes> ReadInto(const std::string& path, std::int64_t limit, std::string* error) {
+  FileReader file;
+  if (!file.Open(path, limit, error)) return std::nullopt;
+  Bytes bytes(static_cast<std::size_t>(file.Size()));
+  const std::int64_t done = file.ReadAt(0, bytes.data(), bytes.size(), error);
+  if (done < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(done));
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path, std::int64_t limit,
+                                                       std::string* error) {
+  return ReadInto<std::vector<std::uint8_t>>(path, limit, error);
+}
+
+std::optional<FileBuffer> ReadFileBuffer(const std::string& path, std::int64_t limit,
+                                         std::string* error) {
+  return ReadInto<FileBuffer>(path, limit, error);
 }
 
 std::string CurrentDir() {

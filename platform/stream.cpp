@@ -10,21 +10,24 @@
 
 namespace platform {
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
-                                                       std::string* error) {
-  return ReadFileBytes(path, kMaxModelFileBytes, error);
+std::optional<FileBuffer> ReadWholeFile(const std::string& path, std::string* error) {
+  return ReadFileBuffer(path, kMaxModelFileBytes, error);
 }
 
 bool ReadStream::Open(const std::string& path, std::string* error) {
   Close();
-  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, error);
+  std::optional<FileBuffer> bytes = ReadWholeFile(path, error);
   if (!bytes) return false;
-  OpenMemory(std::move(*bytes), path);
+  data_ = std::move(*bytes);
+  pos_ = 0;
+  name_ = path;
+  open_ = true;
   return true;
 }
 
 void ReadStream::OpenMemory(std::vector<std::uint8_t> bytes, const std::string& name) {
-  data_ = std::move(bytes);
+  Close();
+  data_.assign(bytes.begin(), bytes.end());
   pos_ = 0;
   name_ = name;
   open_ = true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform {
 
 class StreamError : public std::runtime_error {
@@ -51,7 +53,7 @@ class ReadStream {
   void Need(std::int64_t count) const;
   [[noreturn]] void Fail(std::int64_t count) const;
   static std::uint32_t Le32(const std::uint8_t* b);
-  std::vector<std::uint8_t> data_;
+  FileBuffer data_;
   std::int64_t pos_ = 0;
   bool open_ = false;
   std::string name_;
@@ -93,8 +95,7 @@ inline std::uint32_t ReadStream::PeekU32() const {
   return Le32(data_.data() + pos_);
 }
 
-// A model file whole: ReadFileBytes (platform/files.h) with kMaxModelFileBytes as the limit.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
-                                                       std::string* error = nullptr);
+// A model file whole: ReadFileBuffer (platform/files.h) with kMaxModelFileBytes as the limit.
+std::optional<FileBuffer> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include "engine/model/gltf_scene.h"
 #include "engine/model/model_error.h"
 #include "platform/log.h"
-#include "platform/stream.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -30,22 +30,8 @@ std::string Stem(const std::string& file) {
   return name.substr(0, name.find_last_of('.'));
 }
 
-}  // namespace
-
-TMesh* TModelGltf::LoadAnimGltf(const std::string& file, TEntity* parent) {
-  // A path that is no readable file gives none, as it does for B3D files.
-  std::string why;
-  const std::optional<std::vector<std::uint8_t>> bytes = platform::ReadWholeFile(file, &why);
-  if (!bytes) {
-    platform::DebugLog("Cannot read model: " + why);
-    return nullptr;
-  }
-  return LoadAnimGltfFromMemory(*bytes, file, parent, true);
-}
-
-TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes,
-                                          const std::string& file, TEntity* parent,
-                                          bool external_files) {
+TMesh* Load(const gltf::Source& source, const std::string& file, TEntity* parent,
+            bool external_files) {
   std::set<std::string> warned;
   gltf::LoadContext context{file, Folder(file), external_files,
                             [&](const std::string& kind, const std::string& message) {
@@ -58,7 +44,7 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
   desc.file = file;
   try {
     // The document (with its buffers) goes before the model is built.
-    const gltf::Document doc = gltf::ReadDocument(bytes, file, context.folder, external_files);
+    const gltf::Document doc = gltf::ReadDocument(source, file, context.folder, external_files);
     desc.file_bytes = doc.input_bytes;
     load.emplace(gltf::LoadBudgetFor(doc.input_bytes));
     gltf::ReadScene(doc, Stem(file), context, desc);
@@ -66,4 +52,46 @@ TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes
     throw TModelError(file + ": " + e.what());
   }
   return TModelBuilder::Build(desc, parent);
+}
+
+}  // namespace
+
+TMesh* TModelGltf::LoadAnimGltf(const std::string& file, TEntity* parent) {
+  // A path that is no readable file gives none, as it does for B3D files. Of a binary file only
+  // the head is read here; its BIN chunk goes from the file straight into the parse's buffer.
+  std::string why;
+  platform::FileReader reader;
+  std::uint8_t first[20];
+  platform::FileBuffer head;
+  std::int64_t got = -1;
+  if (reader.Open(file, platform::kMaxModelFileBytes, &why)) {
+    got = reader.ReadAt(0, first, sizeof first, &why);
+  }
+  if (got >= 0) {
+    const auto total = static_cast<std::uint64_t>(reader.Size());
+    head.resize(static_cast<std::size_t>(
+        gltf::HeadSize(first, static_cast<std::size_t>(got), total)));
+    got = reader.ReadAt(0, head.data(), head.size(), &why);
+  }
+  if (got < 0) {
+    platform::DebugLog("Cannot read model: " + why);
+    return nullptr;
+  }
+  // A file that shrank while it was read ends where it now does.
+  const std::uint64_t total = static_cast<std::size_t>(got) < head.size()
+                                  ? static_cast<std::uint64_t>(got)
+                                  : static_cast<std::uint64_t>(reader.Size());
+  return Load({head.data(), static_cast<std::size_t>(got), total, &reader}, file, parent, true);
+}
+
+TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes,
+                                          const std::string& file, TEntity* parent,
+                                          bool external_files) {
+  return LoadAnimGltfFromMemory(bytes.data(), bytes.size(), file, parent, external_files);
+}
+
+TMesh* TModelGltf::LoadAnimGltfFromMemory(const std::uint8_t* bytes, std::size_t size,
+                                          const std::string& file, TEntity* parent,
+                                          bool external_files) {
+  return Load({bytes, size, size, nullptr}, file, parent, external_files);
 }

@@ -8,6 +8,7 @@
 // whole timeline).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class TModelGltf {
   // errors and its folder is where external buffers and images are read; with external_files
   // false none is read. Binary glTF is told from JSON by its header, whatever the extension.
   static TMesh* LoadAnimGltfFromMemory(const std::vector<std::uint8_t>& bytes,
+                                       const std::string& file, TEntity* parent,
+                                       bool external_files);
+  static TMesh* LoadAnimGltfFromMemory(const std::uint8_t* bytes, std::size_t size,
                                        const std::string& file, TEntity* parent,
                                        bool external_files);
 };

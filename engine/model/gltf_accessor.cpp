@@ -264,12 +264,28 @@ class PackedFloats {
   const std::uint8_t* p_;
 };
 
-// Whether every value is finite: x - x is 0 for a finite x and not a number otherwise (a loop of
-// comparisons the compiler runs several at a time).
+// Whether every value is finite: a float's exponent is all ones only when it is not, and
+// adding one to the exponent of the value's magnitude then carries into the sign bit. Integer
+// arithmetic the compiler runs several values at a time, on eight independent lanes.
 bool AllFinite(const float* v, std::size_t n) {
-  int bad = 0;
-  for (std::size_t i = 0; i < n; ++i) bad |= !(v[i] - v[i] == 0.0f);
-  return bad == 0;
+  constexpr std::size_t kLanes = 8;
+  std::uint32_t carry[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      std::uint32_t bits;
+      std::memcpy(&bits, v + i + k, sizeof bits);
+      carry[k] |= (bits & 0x7FFFFFFFu) + 0x00800000u;
+    }
+  }
+  std::uint32_t all = 0;
+  for (; i < n; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, v + i, sizeof bits);
+    all |= (bits & 0x7FFFFFFFu) + 0x00800000u;
+  }
+  for (std::uint32_t c : carry) all |= c;
+  return (all & 0x80000000u) == 0;
 }
 
 }  // namespace
@@ -285,15 +301,15 @@ void Accessors::FloatsInto(int index, int components, const std::string& what,
     bool finite = true;
     if (reinterpret_cast<std::uintptr_t>(plain.data) % alignof(float) == 0) {
       // Copied as bytes (the library's copy of a plain array is a memmove), a block at a time,
-      // each block checked while it is still in the cache.
+      // each block checked first, so that the copy reads it from the cache.
       constexpr std::size_t kBlock = 4096;
       const auto* first = reinterpret_cast<const float*>(plain.data);
       out.clear();
       out.reserve(n);
       for (std::size_t at = 0; at < n; at += kBlock) {
         const std::size_t len = std::min(kBlock, n - at);
+        finite = AllFinite(first + at, len) && finite;
         out.insert(out.end(), first + at, first + at + len);
-        finite = AllFinite(out.data() + at, len) && finite;
       }
     } else {
       out.assign(PackedFloats(plain.data), PackedFloats(plain.data + 4 * n));

@@ -11,6 +11,12 @@
 //   before any check).
 // Accessors against their buffers, indices, node graphs and numbers are checked where they are
 // read (gltf_accessor.cpp, gltf_scene.cpp).
+//
+// A binary file's BIN chunk: tinygltf would copy it out of the file's bytes into its buffer, a
+// fifth of a large model's load. Instead the buffers that lie in it get a uri the file callbacks
+// serve (ServeBin), so the chunk goes from the file straight into tinygltf's buffer; where
+// tinygltf's own reading of the container would not have given them their bytes, it reads the
+// container itself, as ever.
 #include <fstream>  // before tinygltf: its writer uses file streams even with TINYGLTF_NO_FS
 
 #define TINYGLTF_IMPLEMENTATION
@@ -23,6 +29,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -41,32 +49,35 @@ constexpr int kMaxJsonDepth = 64;
 
 // ---- binary container ----
 
+constexpr std::uint32_t kGlbHeader = 20;
+
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // Checks the header, the JSON chunk and the optional BIN chunk against the declared length and
-// the bytes there are. Returns the declared length; json is set to the JSON chunk.
-std::uint32_t CheckContainer(const std::vector<std::uint8_t>& b, const char*& json,
-                             std::size_t& json_size) {
-  constexpr std::uint32_t kJson = 0x4E4F534A, kHeader = 20;
-  if (b.size() < kHeader) Fail("binary glTF shorter than its header");
+// the `total` bytes there are, of which the first `available` are at b (at least the head:
+// HeadSize). Returns the declared length; json is set to the JSON chunk.
+std::uint32_t CheckContainer(const std::uint8_t* b, std::size_t available, std::uint64_t total,
+                             const char*& json, std::size_t& json_size) {
+  constexpr std::uint32_t kJson = 0x4E4F534A;
+  if (total < kGlbHeader || available < kGlbHeader) Fail("binary glTF shorter than its header");
   if (Le32(&b[4]) != 2) Fail("binary glTF version " + std::to_string(Le32(&b[4])) + " (2 is read)");
   const std::uint32_t length = Le32(&b[8]);
-  if (length > b.size()) {
+  if (length > total) {
     Fail("binary glTF of " + std::to_string(length) + " bytes in a file of " +
-         std::to_string(b.size()));
+         std::to_string(total));
   }
-  const std::uint64_t json_end = std::uint64_t{kHeader} + Le32(&b[12]);
-  if (Le32(&b[16]) != kJson || json_end == kHeader || json_end > length) {
+  const std::uint64_t json_end = std::uint64_t{kGlbHeader} + Le32(&b[12]);
+  if (Le32(&b[16]) != kJson || json_end == kGlbHeader || json_end > length) {
     Fail("binary glTF without a JSON chunk inside its length");
   }
   if (json_end < length && (json_end + 8 > length || json_end + 8 + Le32(&b[json_end]) > length)) {
     Fail("binary glTF chunk runs past the end");
   }
-  json = reinterpret_cast<const char*>(b.data() + kHeader);
-  json_size = static_cast<std::size_t>(json_end - kHeader);
+  json = reinterpret_cast<const char*>(b + kGlbHeader);
+  json_size = static_cast<std::size_t>(json_end - kGlbHeader);
   return length;
 }
 
@@ -244,7 +255,11 @@ class JsonCheck {
     return true;
   }
   bool number_float(json::number_float_t, const json::string_t&) { return Value(Kind::kFloat); }
-  bool string(json::string_t&) { return Value(Kind::kString); }
+  bool string(json::string_t& v) {
+    if (!Value(Kind::kString)) return false;
+    RecordString(v);
+    return true;
+  }
   bool binary(json::binary_t&) { return Value(Kind::kString); }
   bool start_object(std::size_t) { return Value(Kind::kObject) && Push(false); }
   bool end_object() { return Pop(); }
@@ -277,6 +292,27 @@ class JsonCheck {
              " runs past the end of buffer " + std::to_string(buffer));
       }
     }
+  }
+
+  // The top-level buffers as tinygltf will read them: each one's byteLength, uri and name (the
+  // last given of each; an empty uri counts as none).
+  struct Buffer {
+    bool has_length = false;
+    std::uint64_t length = 0;
+    std::string uri, name;
+    bool has_name = false;
+  };
+  std::vector<Buffer> Buffers() const {
+    std::vector<Buffer> out(buffer_count_);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i].has_length = buffer_length_.Get(i, out[i].length);
+      const auto uri = buffer_uri_.find(i);
+      if (uri != buffer_uri_.end()) out[i].uri = uri->second;
+      const auto name = buffer_name_.find(i);
+      out[i].has_name = name != buffer_name_.end();
+      if (out[i].has_name) out[i].name = name->second;
+    }
+    return out;
   }
 
   std::string error;
@@ -351,7 +387,16 @@ class JsonCheck {
         view_offset_.Clear();
         view_length_.Clear();
       }
-      if (pattern_ == "buffers") buffer_length_.Clear();
+      if (pattern_ == "buffers") {
+        buffer_length_.Clear();
+        buffer_uri_.clear();
+        buffer_name_.clear();
+        buffer_count_ = 0;
+      }
+    }
+    // A buffer's object: the buffers counted so far.
+    if (frames_.size() == 2 && frames_[1].array && frames_[0].key == "buffers" && !array) {
+      buffer_count_ = frames_[1].count;
     }
     frames_.push_back({array, pattern_.size(), rule_.elements, 0, {}});
     return true;
@@ -375,6 +420,13 @@ class JsonCheck {
     if (top == "buffers" && member == "byteLength") buffer_length_.Set(index, v);
   }
 
+  void RecordString(const std::string& v) {
+    if (frames_.size() != 3 || !frames_[1].array || frames_[0].key != "buffers") return;
+    const std::size_t index = frames_[1].count - 1;
+    if (frames_[2].key == "uri") buffer_uri_[index] = v;
+    if (frames_[2].key == "name") buffer_name_[index] = v;
+  }
+
   // The current value's place, as "meshes[0].primitives".
   std::string Where() const {
     std::string where;
@@ -392,13 +444,17 @@ class JsonCheck {
   std::string pattern_;
   Rule rule_{Type::kAny};
   Numbers image_view_, view_buffer_, view_offset_, view_length_, buffer_length_;
+  std::map<std::size_t, std::string> buffer_uri_, buffer_name_;
+  std::size_t buffer_count_ = 0;
 };
 
-void CheckJson(const char* text, std::size_t size) {
+// Checks the JSON; returns its buffers.
+std::vector<JsonCheck::Buffer> CheckJson(const char* text, std::size_t size) {
   JsonCheck check;
   nlohmann::json::sax_parse(text, text + size, &check);
   if (!check.error.empty()) Fail(check.error);
   check.CheckImageViews();
+  return check.Buffers();
 }
 
 // ---- tinygltf callbacks ----
@@ -414,6 +470,15 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
   return true;
 }
 
+// The BIN chunk of a binary document, when it is read straight into tinygltf's buffers: from
+// memory or from the open file, at offset.
+struct BinChunk {
+  const std::uint8_t* bytes = nullptr;
+  platform::FileReader* file = nullptr;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
 // External files (buffers; images are left to the reader): found by ResolveNamedFile in the
 // model's folder, or refused when the load may not read files.
 struct FileAccess {
@@ -421,31 +486,69 @@ struct FileAccess {
   std::int64_t bytes_read;  // the model file's and those read for it
   const std::string& file;
   const std::string& folder;
+  const BinChunk* bin;  // none for a JSON document
 };
 
 // tinygltf joins a buffer's uri to the base folder it is given, then to "." (the process's
 // current folder, which is not the model's). Given this as its base, the first lookup can be
 // told from the second, and the uri taken back whole.
 const char kUriBase[] = "\x01uri";
+// The uri a binary document's buffers without one are given, so that tinygltf reads them
+// through ReadWholeFile (below) rather than copying them out of the container: followed by the
+// buffer's length.
+const char kBinUri[] = "\x01" "bin:";
+
+bool IsBinUri(const std::string& path) { return path.compare(0, sizeof kBinUri - 1, kBinUri) == 0; }
 
 bool FileExists(const std::string& path, void* user) {
-  return static_cast<FileAccess*>(user)->allowed &&
-         platform::FileType(path) == platform::kRegularFile;
+  const auto* access = static_cast<FileAccess*>(user);
+  if (IsBinUri(path)) return access->bin != nullptr;
+  return access->allowed && platform::FileType(path) == platform::kRegularFile;
 }
 
 std::string ExpandFilePath(const std::string& joined, void* user) {
   const auto* access = static_cast<FileAccess*>(user);
   const std::string base = std::string(kUriBase) + "/";
-  if (!access->allowed || joined.compare(0, base.size(), base) != 0) return std::string();
-  return ResolveNamedFile(access->file, access->folder, joined.substr(base.size()))
-      .value_or(std::string());
+  if (joined.compare(0, base.size(), base) != 0) return std::string();
+  const std::string uri = joined.substr(base.size());
+  if (IsBinUri(uri)) return uri;
+  if (!access->allowed) return std::string();
+  return ResolveNamedFile(access->file, access->folder, uri).value_or(std::string());
+}
+
+// The first `count` bytes of the BIN chunk (count <= its size, as the buffers were checked).
+bool ReadBin(const BinChunk& bin, std::size_t count, std::vector<unsigned char>& out,
+             std::string& why) {
+  if (bin.bytes != nullptr) {
+    out.assign(bin.bytes + bin.offset, bin.bytes + bin.offset + count);
+    return true;
+  }
+  out.resize(count);
+  const std::int64_t got =
+      bin.file->ReadAt(static_cast<std::int64_t>(bin.offset), out.data(), count, &why);
+  if (got == static_cast<std::int64_t>(count)) return true;
+  if (got >= 0) why = "the file ended before its BIN chunk";
+  return false;
 }
 
 bool ReadWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
                    void* user) {
   auto* access = static_cast<FileAccess*>(user);
-  std::optional<std::vector<std::uint8_t>> bytes;
   std::string why = "external files are not read: " + path;
+  if (IsBinUri(path) && access->bin != nullptr) {
+    // Part of the model file, counted with it. The length is checked again: a file may give a
+    // buffer such a uri itself.
+    const std::uint64_t count = std::strtoull(path.c_str() + sizeof kBinUri - 1, nullptr, 10);
+    why = "buffer of " + std::to_string(count) + " bytes in a BIN chunk of " +
+          std::to_string(access->bin->size);
+    if (count > 0 && count <= access->bin->size &&
+        ReadBin(*access->bin, static_cast<std::size_t>(count), *out, why)) {
+      return true;
+    }
+    if (err) *err += "cannot read " + why + "\n";
+    return false;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes;
   // The model and the files it names share the model file's limit.
   if (access->allowed) {
     bytes = platform::ReadFileBytes(path, platform::kMaxModelFileBytes - access->bytes_read, &why);
@@ -477,30 +580,96 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// Whether the BIN chunk can be read straight into the buffers that lie in it, and if so the JSON
+// that makes tinygltf do that: the same with one more "buffers" member at its end (the last
+// of a name is the one read), whose buffers without a uri have kBinUri. Only where tinygltf's
+// own reading of the container would have given these buffers their bytes; anything else it
+// reads as it always has, faults and messages included.
+bool ServeBin(const Source& src, std::uint32_t glb_length, const char* json, std::size_t json_size,
+              const std::vector<JsonCheck::Buffer>& buffers, BinChunk& bin, std::string& served) {
+  const std::uint64_t json_end = kGlbHeader + json_size;
+  if (json_end % 4 != 0 || json_end + 12 > glb_length) return false;
+  const std::uint32_t bin_length = Le32(src.bytes + json_end);
+  if (bin_length < 4 || bin_length % 4 != 0 || Le32(src.bytes + json_end + 4) != 0x004E4942) {
+    return false;
+  }
+  bool any = false;
+  for (const JsonCheck::Buffer& b : buffers) {
+    if (!b.has_length) return false;
+    if (!b.uri.empty()) continue;
+    if (b.length < 1 || b.length > bin_length) return false;
+    any = true;
+  }
+  if (!any) return false;
+  const std::string_view text(json, json_size);
+  const std::size_t close = text.find_last_of('}');
+  if (close == std::string_view::npos) return false;
+  served.assign(text.substr(0, close));
+  served += ",\"buffers\":[";
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    const JsonCheck::Buffer& b = buffers[i];
+    const std::string uri = b.uri.empty() ? kBinUri + std::to_string(b.length) : b.uri;
+    served += std::string(i == 0 ? "" : ",") + "{\"byteLength\":" + std::to_string(b.length) +
+              ",\"uri\":" + nlohmann::json(uri).dump();
+    if (b.has_name) served += ",\"name\":" + nlohmann::json(b.name).dump();
+    served += "}";
+  }
+  served += "]}";
+  bin = {src.file == nullptr ? src.bytes : nullptr, src.file, json_end + 8, bin_length};
+  return true;
+}
+
 }  // namespace
 
-Document ReadDocument(const std::vector<std::uint8_t>& bytes, const std::string& file,
-                      const std::string& folder, bool external_files) {
-  const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
-  const char* json = reinterpret_cast<const char*>(bytes.data());
-  std::size_t json_size = bytes.size();
+std::uint64_t HeadSize(const std::uint8_t* first, std::size_t size, std::uint64_t total) {
+  if (size < kGlbHeader || std::memcmp(first, "glTF", 4) != 0) return total;
+  return std::min<std::uint64_t>(total, std::uint64_t{kGlbHeader} + Le32(first + 12) + 8);
+}
+
+Document ReadDocument(const Source& src, const std::string& file, const std::string& folder,
+                      bool external_files) {
+  const bool binary = src.size >= 4 && std::memcmp(src.bytes, "glTF", 4) == 0;
+  const char* json = reinterpret_cast<const char*>(src.bytes);
+  std::size_t json_size = src.size;
   std::uint32_t glb_length = 0;
-  if (binary) glb_length = CheckContainer(bytes, json, json_size);
+  if (binary) glb_length = CheckContainer(src.bytes, src.size, src.total, json, json_size);
   if (json_size > std::numeric_limits<unsigned>::max()) Fail("JSON text over 4 GiB");
-  CheckJson(json, json_size);
+  const std::vector<JsonCheck::Buffer> buffers = CheckJson(json, json_size);
+
+  BinChunk bin;
+  std::string served;
+  const bool serve = binary && ServeBin(src, glb_length, json, json_size, buffers, bin, served);
+  // Otherwise a binary document is parsed from memory whole.
+  platform::FileBuffer whole;
+  const std::uint8_t* glb = src.bytes;
+  if (binary && !serve && src.size < glb_length) {
+    std::string why;
+    whole.resize(glb_length);
+    if (src.file->ReadAt(0, whole.data(), whole.size(), &why) !=
+        static_cast<std::int64_t>(whole.size())) {
+      Fail(why.empty() ? "the file changed while it was read" : why);
+    }
+    glb = whole.data();
+  }
 
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(KeepImageBytes, nullptr);
-  FileAccess access{external_files, static_cast<std::int64_t>(bytes.size()), file, folder};
+  FileAccess access{external_files, static_cast<std::int64_t>(src.total), file, folder,
+                    serve ? &bin : nullptr};
   loader.SetFsCallbacks({FileExists, ExpandFilePath, ReadWholeFile, WriteWholeFile, &access});
   Document doc;
   std::string err, warn;
   bool ok = false;
   try {
-    ok = binary ? loader.LoadBinaryFromMemory(&doc.model, &err, &warn, bytes.data(), glb_length,
-                                              kUriBase)
-                : loader.LoadASCIIFromString(&doc.model, &err, &warn, json,
-                                             static_cast<unsigned>(json_size), kUriBase);
+    if (serve) {
+      ok = loader.LoadASCIIFromString(&doc.model, &err, &warn, served.data(),
+                                      static_cast<unsigned>(served.size()), kUriBase);
+    } else if (binary) {
+      ok = loader.LoadBinaryFromMemory(&doc.model, &err, &warn, glb, glb_length, kUriBase);
+    } else {
+      ok = loader.LoadASCIIFromString(&doc.model, &err, &warn, json,
+                                      static_cast<unsigned>(json_size), kUriBase);
+    }
   } catch (const std::exception& e) {
     Fail(std::string("glTF parse: ") + e.what());
   }

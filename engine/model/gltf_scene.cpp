@@ -39,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include "engine/model/gltf_accessor.h"
 #include "engine/model/gltf_space.h"
@@ -214,36 +215,29 @@ inline void StoreTriangle(std::uint16_t* out, std::uint32_t a, std::uint32_t b, 
 }
 
 // n indices of type C, stride bytes apart, into 16-bit indices of a surface of `vertices`
-// (at most 65 536); false when one names a vertex past them. Plain loops the compiler runs
-// several values at a time: the indices are narrowed while their bits are gathered (any index
-// from 65 536 on shows in the high ones), then the highest 16-bit index is found.
+// (at most 65 536); false when one names a vertex past them. One plain loop the compiler runs
+// several values at a time.
 template <typename C>
 bool NarrowIndices(const std::uint8_t* p, std::size_t stride, std::size_t n, std::size_t vertices,
                    std::uint16_t* out) {
-  std::uint32_t bits = 0;
+  if (vertices == 0) return n == 0;
+  const auto last = static_cast<std::uint32_t>(vertices - 1);
+  std::uint32_t past = 0;
+  auto narrow = [&](auto step) {
+    for (std::size_t i = 0; i < n; ++i) {
+      C v;
+      std::memcpy(&v, p + i * step, sizeof(C));
+      past |= static_cast<std::uint32_t>(v > last);
+      out[i] = static_cast<std::uint16_t>(v);
+    }
+  };
+  // Packed indices with a stride the compiler knows.
   if (stride == sizeof(C)) {
-    for (std::size_t i = 0; i < n; ++i) {
-      C v;
-      std::memcpy(&v, p + i * sizeof(C), sizeof(C));
-      bits |= v;
-      out[i] = static_cast<std::uint16_t>(v);
-    }
+    narrow(std::integral_constant<std::size_t, sizeof(C)>());
   } else {
-    for (std::size_t i = 0; i < n; ++i) {
-      C v;
-      std::memcpy(&v, p + i * stride, sizeof(C));
-      bits |= v;
-      out[i] = static_cast<std::uint16_t>(v);
-    }
+    narrow(stride);
   }
-  if (bits > 0xFFFF) return false;
-  if (vertices >= 65536) return true;
-  // The highest as a signed maximum of the indices with their top bit flipped.
-  std::int16_t highest = -32768;
-  for (std::size_t i = 0; i < n; ++i) {
-    highest = std::max(highest, static_cast<std::int16_t>(out[i] ^ 0x8000));
-  }
-  return n == 0 || static_cast<std::size_t>(static_cast<std::uint16_t>(highest) ^ 0x8000) < vertices;
+  return past == 0;
 }
 
 void Normalize3(float* v) {

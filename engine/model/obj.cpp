@@ -57,6 +57,7 @@
 #include <memory>
 #include <set>
 #include <streambuf>
+#include <string_view>
 
 #include "engine/core/load_budget.h"
 #include "engine/mesh/brush.h"
@@ -112,11 +113,9 @@ float Unit(float x) { return x > 0 ? (x < 1 ? x : 1) : 0; }
 // A whole file's bytes as text; none (and the reason in error when given) when it cannot be
 // read.
 std::optional<std::string> ReadText(const std::string& path, std::string* error) {
-  platform::ReadStream stream;
-  if (!stream.Open(path, error)) return std::nullopt;
-  std::string text(static_cast<std::size_t>(stream.Size()), '\0');
-  if (!text.empty()) stream.ReadBytes(text.data(), stream.Size());
-  return text;
+  const std::optional<platform::FileBuffer> bytes = platform::ReadWholeFile(path, error);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // A read-only stream buffer over text held elsewhere, which can give back the line the parser
@@ -311,7 +310,7 @@ using MaterialSource = std::function<std::optional<std::string>(const std::strin
 
 class ObjReader {
  public:
-  ObjReader(const std::string& text, const std::string& name, MaterialSource materials)
+  ObjReader(std::string_view text, const std::string& name, MaterialSource materials)
       : text_(text),
         name_(name),
         source_(std::move(materials)),
@@ -425,7 +424,7 @@ class ObjReader {
   void WarnOnce(const std::string& kind, const std::string& detail);
   [[noreturn]] void Fail(const std::string& what) const { throw TModelError(name_ + ": " + what); }
 
-  const std::string& text_;
+  std::string_view text_;
   const std::string& name_;
   MaterialSource source_;
   TLoadBudget budget_;
@@ -491,7 +490,7 @@ void ObjReader::Read() {
   model_.file = name_;
   model_.file_bytes = static_cast<std::int64_t>(text_.size());
   const std::size_t zero = text_.find('\0');
-  if (zero != std::string::npos) {
+  if (zero != std::string_view::npos) {
     Fail("not a text file: byte " + std::to_string(zero) + " is zero (UTF-16 text is not read)");
   }
   // One mesh node, under the caller's parent, holds every surface.
@@ -862,7 +861,7 @@ void ObjReader::Finish() {
   if (surfaces.empty()) platform::DebugLog(name_ + ": no faces; the mesh is empty");
 }
 
-TMesh* Load(const std::string& text, const std::string& name, MaterialSource materials,
+TMesh* Load(std::string_view text, const std::string& name, MaterialSource materials,
             TEntity* parent) {
   ObjReader reader(text, name, std::move(materials));
   try {
@@ -881,8 +880,8 @@ TMesh* Load(const std::string& text, const std::string& name, MaterialSource mat
 
 TMesh* TModelObj::LoadObj(const std::string& file, TEntity* parent) {
   std::string why;
-  const std::optional<std::string> text = ReadText(file, &why);
-  if (!text) throw TModelError(file + ": cannot be read: " + why);
+  const std::optional<platform::FileBuffer> bytes = platform::ReadWholeFile(file, &why);
+  if (!bytes) throw TModelError(file + ": cannot be read: " + why);
   platform::DirGuard restore_dir;
   // Material libraries and textures are named relative to the model's folder.
   const std::size_t sep = file.find_last_of("\\/");
@@ -891,7 +890,8 @@ TMesh* TModelObj::LoadObj(const std::string& file, TEntity* parent) {
     const std::optional<std::string> path = ResolveNamedFile(file, "", library);
     return path ? ReadText(*path, nullptr) : std::nullopt;
   };
-  return Load(*text, file, libraries, parent);
+  return Load({reinterpret_cast<const char*>(bytes->data()), bytes->size()}, file, libraries,
+              parent);
 }
 
 TMesh* TModelObj::LoadObjText(const std::string& obj_text,

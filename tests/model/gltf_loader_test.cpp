@@ -11,6 +11,13 @@
 
 #include "engine/engine.h"
 #include "engine/mesh/brush.h"
+// tinygltf as the engine compiles it (gltf_document.cpp), to compare with its own reading.
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_FS
+#include "engine/model/gltf_document.h"
+#include "platform/files.h"
 #include "tests/model/gltf_files.h"
 
 namespace {
@@ -649,6 +656,14 @@ TEST_F(GltfLoad, MalformedDataEndsTheLoad) {
                      R"("images":[{"bufferView":1}]})");
        },
        "image 0: buffer view 1 runs past the end of buffer 0"},
+      {"buffer naming the BIN chunk's own uri",
+       [] {
+         Bytes bin(36, 0);
+         return Glb(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36},)"
+                    R"({"byteLength":99999,"uri":"\u0001bin:99999"}]})",
+                    bin);
+       },
+       "buffer of 99999 bytes in a BIN chunk of 36"},
       {"external buffer read from memory",
        [] {
          return Text(
@@ -666,6 +681,113 @@ TEST_F(GltfLoad, MalformedDataEndsTheLoad) {
       EXPECT_EQ(std::string(e.what()).rfind("memory.glb: ", 0), 0u) << e.what();
     }
     EXPECT_EQ(NewEntities(), 0u);
+  }
+}
+
+// A binary file's BIN chunk is read from the file straight into the buffers that lie in it. The
+// file gives what the same bytes in memory give, whichever way the container is laid out, its
+// faults and their messages included, and the buffers hold what tinygltf's own reading of the
+// container gives them.
+TEST_F(GltfLoad, BinaryFilesLoadAsTheirBytesInMemoryDo) {
+  const std::string triangle =
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)"
+      R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])";
+  Bytes positions;
+  Put<float>(positions, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+  auto with = [&](const std::string& buffers, const std::string& views) {
+    return Glb(R"({"asset":{"version":"2.0"},"buffers":)" + buffers + R"(,"bufferViews":)" +
+                   views + "," + triangle + "}",
+               positions);
+  };
+  const std::string view = R"([{"buffer":0,"byteLength":36}])";
+  const BrokenBytes cases[] = {
+      {"one buffer", [&] { return with(R"([{"byteLength":36}])", view); }, nullptr},
+      {"named buffer", [&] { return with(R"([{"byteLength":36,"name":"geometry"}])", view); },
+       nullptr},
+      {"two buffers in the chunk",
+       [&] {
+         return with(R"([{"byteLength":12},{"byteLength":36}])",
+                     R"([{"buffer":1,"byteLength":36}])");
+       },
+       nullptr},
+      {"buffers given twice",
+       [&] { return with(R"([{"byteLength":999}],"buffers":[{"byteLength":36}])", view); },
+       nullptr},
+      {"buffer past the chunk", [&] { return with(R"([{"byteLength":40}])", view); },
+       "Invalid `byteLength'"},
+      {"buffer without a length", [&] { return with(R"([{}])", view); }, "byteLength"},
+      {"chunk of another type",
+       [&] {
+         Bytes glb = with(R"([{"byteLength":36}])", view);
+         glb[glb.size() - 36 - 4] = 'X';
+         return glb;
+       },
+       "Invalid type for chunk1 data"},
+      {"JSON chunk not ending on 4 bytes",
+       [&] {
+         Bytes glb = with(R"([{"byteLength":36}])", view);
+         // The JSON chunk one byte longer (a space), unpadded.
+         glb.insert(glb.begin() + 20, ' ');
+         for (int at : {8, 12}) glb[at] += 1;
+         return glb;
+       },
+       "JSON Chunk end does not aligned"},
+  };
+  const std::string dir = ScratchDir();
+  for (const BrokenBytes& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = c.make();
+    const std::string path = dir + "/model.glb";
+    WriteFile(path, bytes);
+    std::string from_memory, from_file;
+    int memory_vertices = -1, file_vertices = -1;
+    try {
+      TMesh* root = TModelGltf::LoadAnimGltfFromMemory(bytes, path, nullptr, false);
+      memory_vertices = CountTree(root).vertices;
+      FreeEntity(root);
+    } catch (const TModelError& e) {
+      from_memory = e.what();
+    }
+    try {
+      TMesh* root = LoadAnimMesh(path, nullptr);
+      file_vertices = CountTree(root).vertices;
+      const int v = FindVertex(root->GetChild(1)->AsMesh()->GetSurface(1), 0, 1, 0);
+      EXPECT_GE(v, 0);
+      FreeEntity(root);
+    } catch (const TModelError& e) {
+      from_file = e.what();
+    }
+    EXPECT_EQ(from_file, from_memory);
+    EXPECT_EQ(file_vertices, memory_vertices);
+    tinygltf::TinyGLTF own;
+    tinygltf::Model expected;
+    std::string err, warn;
+    const bool own_ok = own.LoadBinaryFromMemory(&expected, &err, &warn, bytes.data(),
+                                                 static_cast<unsigned>(bytes.size()), "") &&
+                        err.empty();
+    EXPECT_EQ(own_ok, c.error == nullptr) << err;
+    if (own_ok) {
+      platform::FileReader file;
+      ASSERT_TRUE(file.Open(path, 1 << 20, nullptr));
+      // The container's head in memory, the BIN chunk from the file.
+      const auto head = static_cast<std::size_t>(
+          gltf::HeadSize(bytes.data(), bytes.size(), bytes.size()));
+      ASSERT_LT(head, bytes.size());
+      const gltf::Document doc =
+          gltf::ReadDocument({bytes.data(), head, bytes.size(), &file}, path, dir, false);
+      ASSERT_EQ(doc.model.buffers.size(), expected.buffers.size());
+      for (std::size_t b = 0; b < expected.buffers.size(); ++b) {
+        EXPECT_EQ(doc.model.buffers[b].data, expected.buffers[b].data) << "buffer " << b;
+      }
+    } else {
+      EXPECT_NE(from_file.find(err.substr(0, err.find('\n'))), std::string::npos) << err;
+    }
+    if (c.error == nullptr) {
+      EXPECT_EQ(file_vertices, 3) << from_file;
+    } else {
+      EXPECT_NE(from_file.find(c.error), std::string::npos) << from_file;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,10 @@ struct Reader {
 const Reader kReaders[] = {
     {"ReadFileBytes", [](const std::string& p, std::string* e) {
        return platform::ReadFileBytes(p, platform::kMaxModelFileBytes, e).has_value();
+     }},
+    {"FileReader::Open", [](const std::string& p, std::string* e) {
+       platform::FileReader file;
+       return file.Open(p, platform::kMaxModelFileBytes, e);
      }},
     {"ReadStream::Open", [](const std::string& p, std::string* e) {
        platform::ReadStream stream;
@@ -120,6 +125,40 @@ TEST_F(OutsideFiles, TheLimitIsTheFilesSize) {
   EXPECT_NE(error.find("too large (10 bytes, the limit is 9)"), std::string::npos) << error;
   EXPECT_FALSE(platform::ReadFileBytes(Path("absent"), 10, &error).has_value());
   EXPECT_NE(error.find("file not found"), std::string::npos) << error;
+}
+
+// A reader that takes parts of a file (the glTF reader takes a binary file's head, then its BIN
+// chunk) reads them where they lie, and as much as there is at the end.
+TEST_F(OutsideFiles, PartsOfAFileAreReadWhereTheyLie) {
+  const std::string path = Path("hundred.bin");
+  {
+    std::vector<char> bytes(100);
+    for (int i = 0; i < 100; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  platform::FileReader file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path, 100, &error)) << error;
+  EXPECT_EQ(file.Size(), 100);
+  std::uint8_t part[10] = {};
+  const struct {
+    std::int64_t offset;
+    std::size_t count;
+    std::int64_t got;
+  } reads[] = {{10, 5, 5}, {0, 10, 10}, {95, 10, 5}, {100, 10, 0}, {40, 0, 0}};
+  for (const auto& r : reads) {
+    EXPECT_EQ(file.ReadAt(r.offset, part, r.count, &error), r.got) << r.offset << ": " << error;
+    for (std::int64_t i = 0; i < r.got; ++i) EXPECT_EQ(part[i], r.offset + i);
+  }
+  EXPECT_EQ(file.ReadAt(-1, part, 1, &error), -1);
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  const std::optional<platform::FileBuffer> whole = platform::ReadFileBuffer(path, 100, &error);
+  ASSERT_TRUE(whole.has_value()) << error;
+  ASSERT_EQ(whole->size(), 100u);
+  EXPECT_EQ((*whole)[99], 99);
 }
 
 }  // namespace
