@@ -30,6 +30,18 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No downloads of wine's .NET and browser engines (there is no network), no desktop menus.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml,winemenubuilder.exe="}
 
+# A new prefix is made by one program at a time: the build runs its asset generators in
+# parallel, and two wine programs making the same prefix at once trip over each other's server.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot --init </dev/null >/dev/null 2>&1 || true
+      wineserver -w || true
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+
 if [ "${1:-}" = "--session" ]; then
   shift
   wineserver -p
