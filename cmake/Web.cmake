@@ -48,6 +48,12 @@ set(STAY_ABOARD_WEB_LINK_OPTIONS
   "SHELL:-s ENVIRONMENT=web"
   "SHELL:--post-js ${STAY_ABOARD_WEB_SUPPORT_DIR}/main_return.js"
   -lopenal)
+# An optimised link runs emscripten's JavaScript optimiser on the system node, which does not look
+# in Debian's module folder for the parser it needs (acorn): without NODE_PATH, a Release build of
+# any web program fails with "Cannot find module 'acorn'". Every link here gets it.
+if(NOT DEFINED ENV{NODE_PATH} AND EXISTS /usr/share/nodejs/acorn)
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+endif()
 # The platform library links this, so every program that links the engine gets the options.
 add_library(stay_aboard_web_runtime INTERFACE IMPORTED)
 target_link_options(stay_aboard_web_runtime INTERFACE ${STAY_ABOARD_WEB_LINK_OPTIONS})

@@ -28,9 +28,12 @@ launcher=()
 if command -v ccache >/dev/null && [ -n "${CCACHE_DIR:-}" ]; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-emcmake cmake -S "$game" -B "$game/build" "${launcher[@]}" \
+# As a user builds a page to give away: Release, and without the NODE_PATH that build_web.sh sets
+# for emscripten's optimiser (the package must see to it).
+env -u NODE_PATH emcmake cmake -S "$game" -B "$game/build" "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DStayAboard_DIR="$work/prefix/lib/cmake/StayAboard" > "$work/configure.log"
-cmake --build "$game/build" -j"${JOBS:-2}" > "$work/build.log" || { tail -30 "$work/build.log"; exit 1; }
+env -u NODE_PATH cmake --build "$game/build" -j"${JOBS:-2}" > "$work/build.log" ||
+  { tail -30 "$work/build.log"; exit 1; }
 for file in index.html run.js mygame.js mygame.wasm mygame.data; do
   [ -f "$game/build/mygame_web/$file" ] || { echo "the page folder has no $file" >&2; exit 1; }
 done
