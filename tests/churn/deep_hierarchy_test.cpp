@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "tests/animation/arm_model.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(DeepHierarchy, EveryWalkOfAChainOf100000PivotsWorks) {
 }
 
 TEST_F(DeepHierarchy, AnimatedBonesPoseAChainHungUnderThem) {
-  const std::string path = ::testing::TempDir() + "deep_hierarchy_arm.b3d";
+  const std::string path = test_scratch::Path("deep_hierarchy_arm.b3d");
   {
     const std::vector<std::uint8_t> bytes = anim_test::ArmModel();
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/pixmap.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scratch.h"
 
 struct Rgba {
   int r = 0, g = 0, b = 0, a = 255;
@@ -29,10 +30,7 @@ class CommandTest : public GlTest {
 
   void SetUp() override {
     GlTest::SetUp();
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = std::filesystem::temp_directory_path() / ("stay_aboard_commands_" + test);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = test_scratch::Folder("commands_" + test_scratch::TestStem());
   }
 
   void TearDown() override {

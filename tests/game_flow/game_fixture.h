@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace game_fixture {
 
@@ -27,9 +28,7 @@ class GameFlow : public ::testing::Test {
 
   // plain: without the game's additions (--plain).
   Game& Start(const std::string& replay_text, std::vector<int> screenshots = {}, bool plain = true) {
-    // One file per test: CTest runs the tests of this binary in parallel processes.
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    replay_path_ = ::testing::TempDir() + "game_flow_" + info->name() + ".replay";
+    replay_path_ = test_scratch::Path("game_flow_" + test_scratch::TestStem() + ".replay");
     std::ofstream(replay_path_) << replay_text;
     platform::RunOptions options;
     options.unpaced = true;
@@ -39,8 +38,7 @@ class GameFlow : public ::testing::Test {
     options.frames = 2000;  // a broken replay ends the test instead of hanging it
     options.backend = SelectTestBackend();
     options.screenshot_at = std::move(screenshots);
-    shot_dir_ = ::testing::TempDir() + "game_flow_shots_" + std::to_string(getpid());
-    std::filesystem::create_directories(shot_dir_);
+    shot_dir_ = test_scratch::Folder("game_flow_shots");
     options.screenshot_dir = shot_dir_;
     game_ = std::make_unique<Game>(options, plain);
     game_->StartUp();

@@ -20,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/stream.h"
 #include "engine/model/b3d_writer.h"
+#include "tests/support/scratch.h"
 
 namespace model_test {
 
@@ -127,15 +128,8 @@ inline Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// A fresh scratch folder for one test.
-inline std::string ScratchDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string dir = ::testing::TempDir() + "model_test_" + info->test_suite_name() + "_" +
-                          info->name();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh scratch folder for one test, this process's own, removed when the test ends.
+inline std::string ScratchDir() { return test_scratch::Folder("model_" + test_scratch::TestStem()); }
 
 // 3DS chunks: 16-bit id, 32-bit length including the 6-byte header.
 class Chunks3ds {

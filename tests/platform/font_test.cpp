@@ -9,6 +9,7 @@
 
 #include "platform/draw2d.h"
 #include "platform/log.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ TEST_F(FontTest, FreeingTheCurrentFontGoesBackToTheDefault) {
 }
 
 TEST_F(FontTest, WhatIsNotAFontOrNotASizeIsRefusedWithAReason) {
-  const std::string not_a_font = ::testing::TempDir() + "font_test_not_a_font.ttf";
+  const std::string not_a_font = test_scratch::Path("font_test_not_a_font.ttf");
   std::FILE* f = std::fopen(not_a_font.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("this is a text file, not a font\n", f);
   std::fclose(f);
-  const std::string empty = ::testing::TempDir() + "font_test_empty.ttf";
+  const std::string empty = test_scratch::Path("font_test_empty.ttf");
   std::fclose(std::fopen(empty.c_str(), "wb"));
   struct Case {
     std::string file;

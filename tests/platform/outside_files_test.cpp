@@ -15,6 +15,7 @@
 #include "platform/replay.h"
 #include "platform/stream.h"
 #include "tests/support/outside_files.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ const Reader kReaders[] = {
 class OutsideFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("outside_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = test_scratch::Folder("outside_files_" + test_scratch::TestStem());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).generic_string(); }

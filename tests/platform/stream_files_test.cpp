@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using platform::StreamError;
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("platform_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = test_scratch::Folder("platform_" + test_scratch::TestStem());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).generic_string(); }

@@ -18,6 +18,7 @@
 #include "platform/text_cache.h"
 #include "platform/window.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -307,8 +308,7 @@ TEST_F(Window2D, ReadBackRowsRunTopDown) {
 }
 
 TEST_F(Window2D, SaveScreenshotWritesAPng) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "platform_test_shot.png").string();
+  const std::string path = test_scratch::Path("platform_test_shot.png");
   ASSERT_TRUE(platform::SaveScreenshot(path));
   char signature[8] = {};
   std::ifstream(path, std::ios::binary).read(signature, 8);  // closed again: Windows cannot
@@ -319,8 +319,7 @@ TEST_F(Window2D, SaveScreenshotWritesAPng) {
 TEST_F(Window2D, AScreenshotThatCannotBeWrittenSaysWhy) {
   std::vector<std::string> lines;
   platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
-  const std::string folder =
-      (std::filesystem::temp_directory_path() / "no_such_folder_9").string();
+  const std::string folder = test_scratch::Path("no_such_folder");  // made by nobody
   EXPECT_FALSE(platform::SaveScreenshot(folder + "/shot.png"));
   platform::SetLogSink(nullptr);
   ASSERT_EQ(lines.size(), 1u);

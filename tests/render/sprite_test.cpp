@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/render/render_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(SpriteTest, LoadSpriteAddsUnlessAlphaOrMasked) {
       p[0] = 0, p[1] = 0, p[2] = 200, p[3] = 255;
     }
   }
-  const std::string file = ::testing::TempDir() + "render_sprite_blue.png";
+  const std::string file = test_scratch::Path("render_sprite_blue.png");
   ASSERT_TRUE(platform::SavePixmapPNG(*pixmap, file));
 
   MakeCamera(100, 0, 0);

@@ -4,11 +4,13 @@
 // within the pixel error, and the entity's appearance (colour, alpha, texture, fog, hiding)
 // draws as a mesh's does.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -257,7 +259,11 @@ TEST_F(TerrainRender, NoCracksWherePatchesOfDifferentLevelsMeet) {
     }
     EXPECT_GT(terrain_pixels, kW * kH * 9 / 10);
     EXPECT_EQ(cracks, 0);
-    if (cracks > 0) platform::SaveScreenshot("/tmp/terrain_crack.png");
+    if (cracks > 0) {  // kept beside the test program for a look, under a name of its own
+      const std::string shot = "terrain_crack_" + std::to_string(getpid()) + ".png";
+      platform::SaveScreenshot(shot);
+      ADD_FAILURE() << "the frame with the crack: " << shot;
+    }
     ClearWorld(1, 1, 1);
   }
 }

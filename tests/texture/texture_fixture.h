@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/scratch.h"
 
 using platform::PixelFormat;
 using platform::Pixmap;
@@ -20,10 +21,7 @@ class TextureTest : public GlTest {
  protected:
   void SetUp() override {
     GlTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("stay_aboard_tex_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = test_scratch::Folder("tex_" + test_scratch::TestStem());
     guard_ = std::make_unique<platform::DirGuard>();
     platform::ChangeDir(dir_.string());
   }
