@@ -55,6 +55,8 @@ void SetLogSink(std::function<void(const std::string&)> sink) {
 
 void SetFatalMessageBox(bool on) { message_box_enabled = on; }
 
+bool FatalMessageBox() { return message_box_enabled; }
+
 void Fatal(const std::string& message) {
   WriteLine(message);
   // A message box blocks until dismissed, so unattended runs can turn it off.

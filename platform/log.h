@@ -16,8 +16,10 @@ void DebugLogOnce(const std::string& message);
 // on Windows always, since a program started from Explorer shows no standard error).
 [[noreturn]] void Fatal(const std::string& message);
 // The message box waits for a click; unattended runs (tests) turn it off here or by setting the
-// environment variable STAY_ABOARD_NO_MESSAGE_BOX=1. On by default.
+// environment variable STAY_ABOARD_NO_MESSAGE_BOX=1. On by default; RunScript::Start turns it off
+// for a run with a replay or a frame limit, which nobody may be watching.
 void SetFatalMessageBox(bool on);
+bool FatalMessageBox();  // the setting above (the environment variable aside)
 
 // Test hook: while set, every debug-log line is also passed to the sink.
 void SetLogSink(std::function<void(const std::string&)> sink);

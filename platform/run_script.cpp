@@ -110,6 +110,9 @@ RunScript::RunScript() = default;
 RunScript::~RunScript() = default;
 
 bool RunScript::Start(const RunOptions& options, std::string& error) {
+  // A replay or a frame limit plays without anyone at the window (a test under a virtual
+  // screen, say): a fatal error's message box, which waits for a click, would hold it forever.
+  if (!options.replay.empty() || options.frames > 0) SetFatalMessageBox(false);
   // Found out now, not at the first screenshot hundreds of frames later.
   if (!options.screenshot_at.empty() && FileType(options.screenshot_dir) != kDirectory) {
     error = "--screenshot-dir " + options.screenshot_dir +

@@ -61,6 +61,7 @@ class RunScript {
   // Applies the options: frame pacing, the random seed (the time of day without --seed), the
   // replay (injected input, and a fixed 1/60 s frame time so the run repeats exactly) and the
   // recording. False with a message when the replay cannot be read or the recording written.
+  // With a replay or a frame limit, fatal errors show no message box (SetFatalMessageBox).
   bool Start(const RunOptions& options, std::string& error);
   // Once a frame, after PollEvents and before the program reads its input: counts the frame
   // and feeds it the replay's input, or records the devices' input.

@@ -8,7 +8,9 @@
 
 #include "platform/replay.h"
 #include "platform/device/device.h"
+#include "platform/log.h"
 #include "platform/run_script.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST(RunOptions, TheLargestFrameNumbersAreKept) {
 // A screenshot folder that is missing (or a file) stops the run at its start, saying so, rather
 // than failing silently at the first screenshot.
 TEST(RunScript, AScreenshotFolderThatIsNotThereIsReportedAtTheStart) {
-  const std::string temp = ::testing::TempDir();
+  const std::string temp = test_scratch::Folder(test_scratch::TestStem()) + "/";
   const std::string file = temp + "run_script_not_a_folder";
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -117,6 +119,33 @@ TEST(RunScript, AScreenshotFolderThatIsNotThereIsReportedAtTheStart) {
     EXPECT_EQ(error, c.error);
   }
   std::remove(file.c_str());
+}
+
+// A run that nobody may be watching (a replay, a frame limit) must not wait for a click on a
+// fatal error's message box; a plain run keeps the box.
+TEST(RunScript, UnattendedRunsShowNoMessageBox) {
+  // Whether the box is on after a run script started with these options.
+  auto box_after = [](const RunOptions& options) {
+    platform::SetFatalMessageBox(true);
+    RunScript script;
+    std::string error;
+    EXPECT_TRUE(script.Start(options, error)) << error;
+    return platform::FatalMessageBox();
+  };
+  EXPECT_TRUE(box_after(RunOptions{}));
+  RunOptions limited;
+  limited.frames = 10;
+  limited.unpaced = true;
+  EXPECT_FALSE(box_after(limited));
+  const std::string replay = test_scratch::Path("unattended.replay");
+  std::FILE* f = std::fopen(replay.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("1 space\n", f);
+  std::fclose(f);
+  RunOptions replaying;
+  replaying.replay = replay;
+  EXPECT_FALSE(box_after(replaying));
+  platform::SetFatalMessageBox(true);
 }
 
 TEST(Replay, StateHoldsUntilTheNextLine) {
@@ -155,7 +184,7 @@ TEST(Replay, AFolderIsNotAReplay) {
   std::string error;
   EXPECT_FALSE(r.Load(::testing::TempDir(), error));
   EXPECT_NE(error.find("not a readable file"), std::string::npos) << error;
-  EXPECT_FALSE(r.Load(::testing::TempDir() + "no_such_replay", error));
+  EXPECT_FALSE(r.Load(test_scratch::Path("no_such_replay"), error));
 }
 
 TEST(Replay, KeyTokensRoundTrip) {
@@ -209,7 +238,7 @@ TEST(Replay, RecordingsReadBackAsTheSameStates) {
   frames[5].joy_x = 0.5f;
   frames[6] = frames[3];  // the pointer stays: the line leaves it out
   frames[7].keys = {32};  // the pointer goes back to 0, 0
-  const std::string path = ::testing::TempDir() + "recording_round_trip.replay";
+  const std::string path = test_scratch::Path("recording_round_trip.replay");
   {
     Recorder recorder;
     ASSERT_TRUE(recorder.Open(path));
