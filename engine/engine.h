@@ -538,7 +538,8 @@ int EmitSound(TEntity* entity, platform::Sound* sound, float volume, float pitch
 // is none, the shown mesh under the mouse pointer), its name, class, world position, rotation
 // and scale, parent, bounds, pick and collision settings; the entity's bounds show in yellow.
 // shapes adds, in the camera's view, the bounds of every shown mesh (1) and the collision
-// ellipsoid of every entity with a collision type (2). Call it after RenderWorld, outside
+// ellipsoid of every entity with a collision type (2). The panel is in the default font, whatever
+// SetFont chose, in the window's top right corner. Call it after RenderWorld, outside
 // BeginFlat2D .. EndFlat2D. HardwareReport works before Graphics3D too (it then says so).
 int DebugOverlay(TCamera* camera, TEntity* entity, int shapes);  // draw the inspection overlay
 // returns the graphics driver, render device, window and sound output as lines of text

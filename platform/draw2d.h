@@ -34,6 +34,7 @@ struct Font;
 // saying why, when the file cannot be read, is not a font, or size is outside 1..512.
 Font* LoadFont(const std::string& file, int size);
 void SetFont(Font* font);  // text is drawn in font from now on; nullptr: the default font
+Font* CurrentFont();       // the font SetFont chose last; nullptr: the default font
 // Frees a font; if it is the current one, the default font is current again. nullptr: nothing.
 void FreeFont(Font* font);
 

@@ -83,6 +83,8 @@ Font* LoadFont(const std::string& file, int size) {
 
 void SetFont(Font* font) { State().current = font; }
 
+Font* CurrentFont() { return State().current; }
+
 void FreeFont(Font* font) {
   if (font == nullptr) return;
   FontState& state = State();

@@ -334,6 +334,10 @@ int TDebugOverlay::DebugOverlay(TCamera* camera, TEntity* entity, int shapes) {
     lines.push_back(text.substr(from, end - from));
     from = end == std::string::npos ? text.size() : end + 1;
   }
+  // The panel is measured and drawn in the default font whatever the program's text is in
+  // (a large HUD font would push it off the window), and the program's font comes back after.
+  platform::Font* program_font = platform::CurrentFont();
+  platform::SetFont(nullptr);
   const float line_height = static_cast<float>(std::max(platform::TextHeight("Ag"), 12)) + 2;
   float width = 2 * kMargin + kHistory * 2;
   for (const std::string& line : lines) {
@@ -380,6 +384,7 @@ int TDebugOverlay::DebugOverlay(TCamera* camera, TEntity* entity, int shapes) {
     platform::GLText(static_cast<int>(left + kMargin), static_cast<int>(y), lines[i]);
     y += line_height + (i == 0 ? graph_height : 0);
   }
+  platform::SetFont(program_font);
   gfx::SetState(saved);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/audio.h"
 #include "platform/device/device.h"
+#include "platform/draw2d.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/gl_fixture.h"
@@ -162,6 +163,25 @@ TEST_F(DebugOverlayTest, DrawsThePanelGraphBoundsAndEllipsoidsAndChangesNothing)
   RenderWorld();
   DebugOverlay(camera, cube, 0);
   EXPECT_EQ(Count(Grab(), 480, 200, 680, 400, cyan), 0);
+}
+
+// The panel keeps to the default font, whatever the program draws its own text in, and leaves the
+// program's font current afterwards: in a 30-pixel font it would reach across the window.
+TEST_F(DebugOverlayTest, DrawsInTheDefaultFontAndLeavesTheProgramsFont) {
+  TCamera* camera = CreateCamera(nullptr);
+  CameraClsColor(camera, 200, 200, 200);
+  platform::Font* big = platform::LoadFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 30);
+  ASSERT_NE(big, nullptr);
+  platform::SetFont(big);
+  RenderWorld();
+  DebugOverlay(camera, nullptr, 0);
+  const auto after = Grab();
+  EXPECT_EQ(platform::CurrentFont(), big);
+  platform::SetFont(nullptr);
+  platform::FreeFont(big);
+  auto dark = [](const std::uint8_t* p) { return p[0] < 120 && p[1] < 120 && p[2] < 120; };
+  EXPECT_GT(Count(after, 600, 10, 790, 60, dark), 4000);  // the panel, top right
+  EXPECT_EQ(Count(after, 0, 10, 300, 60, dark), 0);       // and no wider than the default font makes it
 }
 
 TEST_F(DebugOverlayTest, FindsTheEntityUnderTheMouse) {
