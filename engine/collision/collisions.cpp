@@ -173,7 +173,9 @@ void LogThroughBack(const TEntity* mover, const TEntity* dest) {
       "UpdateWorld: a mover of collision type " + std::to_string(mover->collision_type) +
       " went through the back of " + Describe(dest) +
       ": its triangles face away from the mover, and collisions meet fronts only (turn them "
-      "with FlipMesh, or let both sides collide with EntityTwoSided)");
+      "with FlipMesh, or let both sides collide with EntityTwoSided; a mover only put there by "
+      "PositionEntity was swept from where it stood before, inside: ResetEntity after placing "
+      "it)");
 }
 
 // Records the sweep's contacts on the mover, keeps its hint and moves it (calling thread only:

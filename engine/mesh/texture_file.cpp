@@ -56,15 +56,22 @@ int TTexture::FileFind(std::string& file) {
     std::string found = folder.empty() ? std::string() : FindIgnoringCase(folder, file);
     if (found.empty()) found = FindIgnoringCase("", file);
     if (!found.empty()) {
-      platform::DebugLog("Texture " + given + " found as " + found + " (letter case differs)");
+      // A Windows path (maps\wall.png) can name the file exactly but for its separators.
+      const bool same_case = found.size() >= file.size() &&
+                             found.compare(found.size() - file.size(), file.size(), file) == 0;
+      platform::DebugLog("Texture " + given + " found as " + found +
+                         (same_case ? " (\\ read as /)" : " (letter case differs)"));
       file = found;
       return 1;
     }
   }
-  // The path as asked for; and where the bare name was looked for too, when that differs.
+  // The path as asked for, and where the bare name was looked for too: the current folder,
+  // which is the model's own while a model loads its textures.
   std::string line = "ERROR: Cannot find texture: " + given;
   if (file != given) {
     line += " (nor " + file + " in the current folder " + platform::CurrentDir() + ")";
+  } else {
+    line += " (not in the current folder " + platform::CurrentDir() + ")";
   }
   platform::DebugLog(line);
   return 0;

@@ -30,8 +30,11 @@ std::string Extension(const std::string& file) {
 TMesh* TMesh::LoadAnimMesh(const std::string& file, TEntity* parent) {
   if (!platform::FileExists(file)) {
     // A cube stands in for the missing model, where the model would have been; the log says
-    // why it is there.
-    platform::DebugLog("Cannot find model: " + file);
+    // why it is there, and for a relative path which folder it was taken from.
+    const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
+                                            (file.size() > 1 && file[1] == ':'));
+    platform::DebugLog("Cannot find model: " + file +
+                       (absolute ? "" : " (not in the current folder " + platform::CurrentDir() + ")"));
     return CreateCube(parent);
   }
   const std::string ext = Extension(file);

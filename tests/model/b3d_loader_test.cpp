@@ -372,7 +372,9 @@ TEST_F(B3DLoad, MissingPathGivesACube) {
   EXPECT_FLOAT_EQ(collapsed->MeshWidth(), 2);
   EXPECT_FLOAT_EQ(collapsed->MeshDepth(), 2);
   // Each load says why a cube came back.
-  EXPECT_EQ(LogCount("Cannot find model: no/such/model.b3d"), 2);
+  EXPECT_EQ(LogCount("Cannot find model: no/such/model.b3d (not in the current folder " +
+                     platform::CurrentDir() + ")"),
+            2);
 }
 
 TEST_F(B3DLoad, PathThatCannotBeOpenedGivesNone) {

@@ -182,7 +182,9 @@ TEST_F(TextureTest, MissingFileIsLoggedAndLoadsNothing) {
             (std::vector<std::string>{"ERROR: Cannot find texture: some/dir/missing.png (nor "
                                       "missing.png in the current folder " +
                                           platform::CurrentDir() + ")",
-                                      "ERROR: Cannot find texture: missing.png"}));
+                                      "ERROR: Cannot find texture: missing.png (not in the "
+                                      "current folder " +
+                                          platform::CurrentDir() + ")"}));
   EXPECT_EQ(g_world.all_textures.size(), listed);
 }
 
@@ -207,7 +209,8 @@ TEST_F(TextureTest, NamesThatDifferOnlyInCaseAreFoundAndLogged) {
     const char* found;
   } cases[] = {{"CWALL02.JPG", "CWALL02.jpg"},
                {"maps/WALL.PNG", "maps/wall.png"},
-               {"gone\\cwall02.JPG", "CWALL02.jpg"}};
+               {"gone\\cwall02.JPG", "CWALL02.jpg"},
+               {"maps\\wall.png", "maps/wall.png"}};
   for (const Case& c : cases) {
     LogCapture log;
     TTexture* t = Keep(LoadTexture(c.asked, 0));
@@ -218,8 +221,10 @@ TEST_F(TextureTest, NamesThatDifferOnlyInCaseAreFoundAndLogged) {
     EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 #else
     EXPECT_EQ(t->file, c.found);
+    // Only the separators differ for a Windows path that names the file exactly.
+    const char* why = std::string(c.asked) == "maps\\wall.png" ? " (\\ read as /)" : " (letter case differs)";
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{std::string("Texture ") + c.asked + " found as " +
-                                                     c.found + " (letter case differs)"}));
+                                                     c.found + why}));
 #endif
   }
 }
