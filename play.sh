@@ -45,9 +45,9 @@ mkdir -p "$SHOTS"
 echo "No display: running the scripted demo under Xvfb."
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
   "$GAME" --unpaced --seed 7 --frames 1480 --replay "$ROOT/tests/e2e/win.replay" \
-  --screenshot-at 45,400,1000,1410,1460 --screenshot-dir "$SHOTS" >/dev/null
+  --screenshot-at 20,400,1000,1410,1460 --screenshot-dir "$SHOTS" >/dev/null
 echo "Screenshots in $SHOTS:"
-echo "  frame_00045.png  the title screen"
+echo "  frame_00020.png  the title screen"
 echo "  frame_00400.png  in play, leaving the start pad"
 echo "  frame_01000.png  in play, across the planet from the start, the cheese's beam in view"
 echo "  frame_01410.png  in play, next to the cheese"
