@@ -126,7 +126,7 @@ int RunDecode16(png_structp png, png_infop info, DecodeJob* job) {
   return 0;
 }
 
-// Runs one decode over the file's bytes; nullptr and the message in *error on failure.
+// Runs one decode over the file's bytes into the job; false, with the message in *error, on failure.
 template <class Run>
 bool RunPng(const std::uint8_t* bytes, std::size_t size, std::int64_t max_pixels, Run run,
             DecodeJob& job, std::string* error) {

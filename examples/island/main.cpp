@@ -1,8 +1,9 @@
 // Island: a walk over a generated island. The ground is a terrain made from a 1 025 x 1 025
-// height map (written by assetgen, tools/assetgen/island_map.cpp), with a colour map and a
-// detail texture multiplied over it; each frame the camera draws it with detail of its own. The
-// walker is a collision ellipsoid that slides on the terrain's full-detail surface: it climbs
-// the grassland and the mountain, but slides back down the mesa's steep sides.
+// height map, a 16-bit greyscale PNG (written by assetgen, tools/assetgen/island_map.cpp), with a
+// colour map and a detail texture multiplied over it; each frame the camera draws it with detail
+// of its own. The walker is a collision ellipsoid that slides on the terrain's full-detail
+// surface: it climbs the grassland and the mountain, but slides back down the mesa's steep
+// sides.
 //
 //   island [--frames N] [--unpaced] [--replay FILE] [--record FILE] [--screenshot-at F1,F2,...]
 //          [--screenshot-dir DIR] [--backend NAME] [--report] [--overlay]

@@ -314,16 +314,14 @@ TEST_F(TerrainHeights, OversizeOrDamagedSixteenBitMapsAreRefusedAsEightBitOnesAr
                              " (PNG: image too large (5000 x 4000))"))
         << depth;
   }
-  const std::string big = SavePng("big.png", 3, 3, 16, 0, [](int, int, int) { return 7; });
+  const std::string big = dir_ + "/big.png";  // holes only: refused before a byte is read
   test_support::MakeSparseFile(big, platform::kMaxImageFileBytes + 1);
   EXPECT_EQ(LoadTerrain(big, nullptr), nullptr);
   EXPECT_TRUE(log.Contains("LoadTerrain: no terrain from " + big + " (cannot read image: "));
   EXPECT_TRUE(log.Contains("too large"));
 
-  imagetest::Bytes bytes =
-      imagetest::BuildPng({5, 5, 16, 0, {}, {}, imagetest::Bytes(5 * 11, 0x55)});
-  bytes.resize(bytes.size() - 30);  // into the image data
-  const std::string cut = SaveBytes("cut.png", bytes);
+  const std::string cut = SavePng("cut.png", 5, 5, 16, 0, [](int x, int, int) { return 999 * x; });
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 30);  // into the rows
   EXPECT_EQ(LoadTerrain(cut, nullptr), nullptr);
   EXPECT_TRUE(log.Contains("LoadTerrain: no terrain from " + cut + " (PNG: "));
 }
