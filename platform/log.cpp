@@ -27,6 +27,12 @@ bool message_box_enabled = true;
 
 constexpr std::size_t kMaxRememberedMessages = 4096;
 
+// The messages DebugLogOnce gave; guarded by the log's mutex.
+std::unordered_set<std::string>& LoggedOnce() {
+  static auto* logged = new std::unordered_set<std::string>;  // never destroyed, as the mutex
+  return *logged;
+}
+
 void WriteLine(const std::string& message) {
   std::lock_guard<std::mutex> lock(LogMutex());
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -39,13 +45,18 @@ void WriteLine(const std::string& message) {
 void DebugLog(const std::string& message) { WriteLine(message); }
 
 void DebugLogOnce(const std::string& message) {
-  static auto* logged = new std::unordered_set<std::string>;  // guarded by the log's mutex
   {
     std::lock_guard<std::mutex> lock(LogMutex());
-    if (logged->count(message)) return;
-    if (logged->size() < kMaxRememberedMessages) logged->insert(message);
+    std::unordered_set<std::string>& logged = LoggedOnce();
+    if (logged.count(message)) return;
+    if (logged.size() < kMaxRememberedMessages) logged.insert(message);
   }
   WriteLine(message);
+}
+
+void ForgetLoggedOnce() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  LoggedOnce().clear();
 }
 
 void SetLogSink(std::function<void(const std::string&)> sink) {

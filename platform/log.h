@@ -23,5 +23,8 @@ bool FatalMessageBox();  // the setting above (the environment variable aside)
 
 // Test hook: while set, every debug-log line is also passed to the sink.
 void SetLogSink(std::function<void(const std::string&)> sink);
+// Test hook: DebugLogOnce forgets the messages it gave, so a test that checks a message is said
+// once sees the same whichever tests ran before it in the process.
+void ForgetLoggedOnce();
 
 }  // namespace platform

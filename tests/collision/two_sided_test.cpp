@@ -15,6 +15,8 @@ class TwoSidedTest : public CollisionWorldTest {
  protected:
   void SetUp() override {
     CollisionWorldTest::SetUp();
+    // The messages counted here are said once a process; each test starts afresh.
+    platform::ForgetLoggedOnce();
     platform::SetLogSink([this](const std::string& line) { log_.push_back(line); });
   }
   void TearDown() override {
