@@ -61,7 +61,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-emcmake cmake -S web -B "$web" "${launcher[@]}" \
+# Warnings are errors here as in the desktop build (a web install of the engine that others
+# build with their own compiler only reports them).
+emcmake cmake -S web -B "$web" "${launcher[@]}" -DSTAY_ABOARD_WERROR=ON \
   -DSTAY_ABOARD_WEB_ASSETS="$root/$desktop/assets" \
   -DSTAY_ABOARD_WEB_YARD_DATA="$root/$desktop/examples/yard/data" \
   -DSTAY_ABOARD_WEB_ISLAND_DATA="$root/$desktop/island_data" \
