@@ -216,8 +216,9 @@ TEST_F(TextureTest, NamesThatDifferOnlyInCaseAreFoundAndLogged) {
     TTexture* t = Keep(LoadTexture(c.asked, 0));
     ASSERT_NE(t, nullptr) << c.asked;
 #ifdef _WIN32
-    // Windows' file systems ignore letter case: the name opens the file as it is, unlogged.
-    EXPECT_EQ(Lower(t->file), Lower(c.found));
+    // Windows' file systems ignore letter case and take either separator: the name opens the
+    // file as it is, unlogged.
+    EXPECT_EQ(WindowsName(t->file), WindowsName(c.found));
     EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 #else
     EXPECT_EQ(t->file, c.found);
