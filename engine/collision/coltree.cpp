@@ -422,10 +422,11 @@ bool NameWinner(const TriangleTree& tree, int slot, ColHit& hit, ColTreeHint* hi
 // Visits the groups of four slots the sweep may reach, nearer subtrees first, and before all
 // the group of the triangle hint names (passed over when the walk comes to it again):
 // visit(group number, lanes in use, inside). time is the best time so far, read afresh at each
-// step, as the visits lower it.
+// step, as the visits lower it. A leaf's groups are fetched ahead as the visit reads them first:
+// the edge planes (edges_first, a ray on a refined tree) or the slot groups.
 template <typename Visit>
 void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
-          const ColTreeHint* hint, const float& time, Visit&& visit) {
+          const ColTreeHint* hint, const float& time, bool edges_first, Visit&& visit) {
   float t0, t1;
   if (!tree.box.Overlaps(q.box) || !LineInBox(q, tree.box, t0, t1)) return;
   const ColBox& b = tree.box;
@@ -460,6 +461,8 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
           if (target >= 0) {
             __builtin_prefetch(&tree.wide[target]);
             __builtin_prefetch(reinterpret_cast<const char*>(&tree.wide[target]) + 64);
+          } else if (edges_first) {
+            __builtin_prefetch(&tree.edges[~target]);
           } else {
             __builtin_prefetch(&tree.groups[~target]);
           }
@@ -514,9 +517,9 @@ void Walk(const TriangleTree& tree, const TreeQuery& q, const QueryLanes& lanes,
 
 // SweepTriangle for a ray (radius 0, no transform) on the lanes of `lanes` of a group at once,
 // with the very values of one at a time: face plane, facing, plane time no later than `time`,
-// the triangle's box against the sweep's (unless inside), the point on the plane within the
-// edge planes (with SweepTriangleFace's tolerance; those of a refined tree, else made here),
-// and AcceptHit's start test. Returns the lanes whose triangle is met, with their times.
+// the point on the plane within the edge planes (with SweepTriangleFace's tolerance; those of a
+// refined tree, else made here), AcceptHit's start test and the triangle's box against the
+// sweep's (unless inside). Returns the lanes whose triangle is met, with their times.
 int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
              const TreeLayout::EdgeGroup* stored_edges, int lanes, bool inside, float time,
              float* times) {
@@ -530,20 +533,8 @@ int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
   const F4 t = -(no + Load(plane[3]) - zero) / nd;
   lanes &= LessEqual(t, Splat(time));
   if (lanes == 0) return 0;
-  // The corners, for the box test and for edge planes made here.
+  // The corners, for edge planes made here and for the box test.
   auto corner = [&g](int c, int axis) { return Load(g.corner[3 * c + axis]); };
-  if (!inside) {
-    int overlap = lanes;
-    for (int axis = 0; axis < 3; ++axis) {
-      const F4 lo =
-          Min(corner(2, axis), Min(corner(1, axis), Min(corner(0, axis), Splat(INFINITY))));
-      const F4 hi =
-          Max(corner(2, axis), Max(corner(1, axis), Max(corner(0, axis), Splat(-INFINITY))));
-      overlap &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
-    }
-    lanes = overlap;
-    if (lanes == 0) return 0;
-  }
   const F4 c[3] = {ql.o[0] + ql.d[0] * t, ql.o[1] + ql.d[1] * t, ql.o[2] + ql.d[2] * t};
   const F4 most = Max(Max(Abs(c[0]), Abs(c[1])), Abs(c[2]));
   const F4 tolerance = Splat(-4e-6f) * (Splat(1.0f) + most);
@@ -562,6 +553,17 @@ int RayGroup(const QueryLanes& ql, const TreeLayout::SlotGroup& g,
     const F4 distance = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3];
     lanes &= GreaterEqual(distance, tolerance);
   }
+  if (lanes == 0) return 0;
+  // Last, as few lanes are left by then: the triangle's box against the sweep's.
+  if (!inside) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const F4 lo =
+          Min(corner(2, axis), Min(corner(1, axis), Min(corner(0, axis), Splat(INFINITY))));
+      const F4 hi =
+          Max(corner(2, axis), Max(corner(1, axis), Max(corner(0, axis), Splat(-INFINITY))));
+      lanes &= LessEqual(Max(lo, ql.box_a[axis]), Min(hi, ql.box_b[axis]));
+    }
+  }
   const F4 nc = nx * c[0] + ny * c[1] + nz * c[2];
   lanes &= GreaterEqual(no - nc, Splat(-kColBehindTolerance));
   Store(times, t);
@@ -574,7 +576,8 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
   const QueryLanes lanes(q);
   int best_slot = -1;
   const std::int32_t* ranks = nullptr;  // asked for at the first tie
-  Walk(tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
+  Walk(tree, q, lanes, hint, hit.time, !tree.edges.empty(), [&](int group_no, int valid,
+                                                               bool inside) {
     const TreeLayout::SlotGroup& group = tree.groups[group_no];
     alignas(16) float met_times[4];
     const TreeLayout::EdgeGroup* edges = tree.edges.empty() ? nullptr : &tree.edges[group_no];
@@ -907,7 +910,7 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   LaneTimes times;
   SweepBest best(*tree, line, r, line_length, caller_magnitude);
   const ReachLanes reach(line, r, line_length, caller_magnitude);
-  Walk(*tree, q, lanes, hint, hit.time, [&](int group_no, int valid, bool inside) {
+  Walk(*tree, q, lanes, hint, hit.time, false, [&](int group_no, int valid, bool inside) {
     const TreeLayout::SlotGroup& group = tree->groups[group_no];
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
     if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);

@@ -608,6 +608,8 @@ TMatrix TEntity::LocalInverse(int glob) const {
 // Computed afresh from the local fields up to the root; mat is not read. Built from the root
 // down, each entity's own part times its parent's result, as the recursive form does.
 TMatrix TEntity::MQ_GetMatrix(int glob) const {
+  // A root entity's matrix is its own part: no walk (every pick and sweep asks this).
+  if (parent == nullptr) return LocalMatrix(glob);
   TMatrix m;
   bool root = true;
   VisitFromRoot(this, [&](const TEntity* e) {
