@@ -153,6 +153,7 @@ class Lines {
 
  private:
   const char* Find(const char* from, char c) const {
+    if (from == end_) return end_;  // an empty text may have no storage at all
     const void* found = std::memchr(from, c, static_cast<std::size_t>(end_ - from));
     return found != nullptr ? static_cast<const char*>(found) : end_;
   }
