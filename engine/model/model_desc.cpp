@@ -4,10 +4,10 @@
 #include "engine/core/load_budget.h"
 #include "engine/model/model_error.h"
 
-void TModelDesc::Charge(const std::string& what, std::int64_t count, std::int64_t bytes) const {
+void TModelDesc::Charge(std::string_view what, std::int64_t count, std::int64_t bytes) const {
   platform::SizeBudget* budget = TLoadBudget::Active();
   if (budget == nullptr || budget->Charge(count, bytes)) return;
-  Fail(what + " need more memory than a model of " + std::to_string(file_bytes) +
+  Fail(std::string(what) + " need more memory than a model of " + std::to_string(file_bytes) +
        " bytes may use (" + std::to_string(budget->Limit() >> 20) + " MiB)");
 }
 

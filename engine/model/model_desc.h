@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -126,8 +127,9 @@ struct TModelDesc {
   std::vector<Node> nodes;  // nodes[0] is the root
 
   // Charges count elements of `bytes` each to the load's budget (core/load_budget.h); past it
-  // the load ends with a TModelError naming the file and `what` (plural: "vertices").
-  void Charge(const std::string& what, std::int64_t count, std::int64_t bytes) const;
+  // the load ends with a TModelError naming the file and `what` (plural: "vertices"). Called for
+  // every element by readers that grow their arrays one at a time, so the name is only a view.
+  void Charge(std::string_view what, std::int64_t count, std::int64_t bytes) const;
   // Ends the load with a TModelError naming the file.
   [[noreturn]] void Fail(const std::string& what) const;
 };

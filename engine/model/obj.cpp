@@ -163,6 +163,13 @@ class Lines {
   const char* cr_;
 };
 
+// Values added at the end of an array one vertex at a time: a loop of push_backs, which compilers
+// make far shorter than an insert of an initializer list.
+template <class T>
+void Append(std::vector<T>& to, std::initializer_list<typename std::vector<T>::value_type> values) {
+  for (T v : values) to.push_back(v);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
@@ -570,12 +577,12 @@ void ObjReader::OnVertex(const char* p, const char* end) {
   Number(&p, end, &z);
   CheckFinite({x, y, z}, "a vertex");
   Charge("positions", 1, kPositionBytes);
-  positions_.insert(positions_.end(), {x, y, z});
+  Append(positions_, {x, y, z});
   // "v x y z r g b": a colour when all three numbers follow.
   float r = 1, g = 1, b = 1;
   const bool coloured = Number(&p, end, &r) && Number(&p, end, &g) && Number(&p, end, &b);
   if (!coloured) r = g = b = 1;
-  colours_.insert(colours_.end(), {Unit(r), Unit(g), Unit(b)});
+  Append(colours_, {Unit(r), Unit(g), Unit(b)});
   coloured_.push_back(coloured ? 1 : 0);
   any_colour_ = any_colour_ || coloured;
 }
@@ -587,7 +594,7 @@ void ObjReader::OnNormal(const char* p, const char* end) {
   Number(&p, end, &z);
   CheckFinite({x, y, z}, "a normal");
   Charge("normals", 1, kNormalBytes);
-  normals_.insert(normals_.end(), {x, y, z});
+  Append(normals_, {x, y, z});
 }
 
 void ObjReader::OnTexCoord(const char* p, const char* end) {
@@ -596,7 +603,7 @@ void ObjReader::OnTexCoord(const char* p, const char* end) {
   Number(&p, end, &v);
   CheckFinite({u, v}, "a texture coordinate");
   Charge("texture coordinates", 1, kTexCoordBytes);
-  tex_coords_.insert(tex_coords_.end(), {u, v});
+  Append(tex_coords_, {u, v});
 }
 
 void ObjReader::OnLibraries(const char* p, const char* end) {
@@ -704,15 +711,21 @@ void ObjReader::NewSurface(Part& part) {
 }
 
 void ObjReader::AddTriangle(Part& part, const Corner& a, const Corner& b, const Corner& c) {
-  int fresh = 0;
-  for (const Corner* k : {&a, &b, &c}) fresh += part.shared.Find(*k) < 0 ? 1 : 0;
-  if (SurfaceOf(part).Vertices() + fresh > kMaxSurfaceVerts) NewSurface(part);
-  const int ia = VertexOf(part, a), ib = VertexOf(part, b), ic = VertexOf(part, c);
+  int found[3] = {part.shared.Find(a), part.shared.Find(b), part.shared.Find(c)};
+  const int fresh = (found[0] < 0) + (found[1] < 0) + (found[2] < 0);
+  if (SurfaceOf(part).Vertices() + fresh > kMaxSurfaceVerts) {
+    NewSurface(part);
+    found[0] = found[1] = found[2] = -1;
+  }
+  // A corner not found is looked up again as it is added: an earlier corner of the same triangle
+  // may have made its vertex.
+  const int ia = found[0] >= 0 ? found[0] : VertexOf(part, a);
+  const int ib = found[1] >= 0 ? found[1] : VertexOf(part, b);
+  const int ic = found[2] >= 0 ? found[2] : VertexOf(part, c);
   Charge("triangles", 1, kTriangleBytes);
   // Corners reversed, as a surface stores them.
-  SurfaceOf(part).tris.insert(SurfaceOf(part).tris.end(),
-                              {static_cast<std::uint16_t>(ic), static_cast<std::uint16_t>(ib),
-                               static_cast<std::uint16_t>(ia)});
+  Append(SurfaceOf(part).tris, {static_cast<std::uint16_t>(ic), static_cast<std::uint16_t>(ib),
+                                static_cast<std::uint16_t>(ia)});
 }
 
 int ObjReader::VertexOf(Part& part, const Corner& c) {
@@ -730,22 +743,21 @@ int ObjReader::VertexOf(Part& part, const Corner& c) {
   }
   // The surface's layout undoes the mirror into the engine's space: positions and normals go in
   // as the file has them.
-  s.coords.insert(s.coords.end(), {p[0], p[1], p[2]});
-  s.tex0.insert(s.tex0.end(), {u, tv});
+  Append(s.coords, {p[0], p[1], p[2]});
+  Append(s.tex0, {u, tv});
   if (c.vn >= 0) {
     const float* n = &normals_[3 * static_cast<std::size_t>(c.vn)];
-    s.normals.insert(s.normals.end(), {n[0], n[1], n[2]});
+    Append(s.normals, {n[0], n[1], n[2]});
   } else {
-    s.normals.insert(s.normals.end(), {0, 0, 0});
+    Append(s.normals, {0, 0, 0});
     missing_normals_ = true;
   }
   // Colours through the 0..255 form VertexColor takes, as surfaces store them.
   if (coloured_[v]) {
     const float* rgb = &colours_[3 * v];
-    s.colors.insert(s.colors.end(), {rgb[0] * 255 / 255.0f, rgb[1] * 255 / 255.0f,
-                                     rgb[2] * 255 / 255.0f, 1});
+    Append(s.colors, {rgb[0] * 255 / 255.0f, rgb[1] * 255 / 255.0f, rgb[2] * 255 / 255.0f, 1});
   } else {
-    s.colors.insert(s.colors.end(), {1, 1, 1, 1});
+    Append(s.colors, {1, 1, 1, 1});
   }
   part.shared.Add(c, i);
   return i;

@@ -45,6 +45,8 @@ class EarClipper {
     double x, y;
   };
   bool Project(const std::vector<Point3>& corners);
+  // For a projected quad: whether the loop would cut corner 0 first (and then spends its steps).
+  bool QuadFirstCornerIsEar();
   double Turn(int i) const;
   bool IsEar(int i);
   void Clip(int i);

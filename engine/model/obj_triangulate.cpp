@@ -57,6 +57,10 @@ const std::vector<int>& EarClipper::Triangulate(const std::vector<Point3>& corne
     Fan(0);
     return out_;
   }
+  if (n == 4 && budget_ > 0 && QuadFirstCornerIsEar()) {
+    out_.assign({3, 0, 1, 3, 1, 2});
+    return out_;
+  }
 
   turn_.resize(n);
   listed_.assign(n, 0);
@@ -120,6 +124,26 @@ bool EarClipper::Project(const std::vector<Point3>& c) {
   if (normal[axis] < 0) std::swap(u, v);
   p_.resize(n);
   for (std::size_t i = 0; i < n; ++i) p_[i] = {c[i][u] - o[u], c[i][v] - o[v]};
+  return true;
+}
+
+bool EarClipper::QuadFirstCornerIsEar() {
+  // The loop below tries corner 0 first (one step). It is an ear when it has no area, or when it
+  // turns the polygon's way and corner 2, the one corner not beside it, is not a reflex corner
+  // inside its triangle; each corner of turn <= 0 is a step of that test. Cut, it leaves the
+  // triangle 3, 1, 2. A quad whose corner 0 is not an ear takes the loop.
+  const double t0 = Turn(0);
+  if (t0 < 0) return false;
+  int steps = 1;
+  if (t0 != 0) {  // as IsEar: a turn that is not a number is tested as a convex one
+    const double t2 = Turn(2);
+    steps += (Turn(1) <= 0) + (t2 <= 0) + (Turn(3) <= 0);
+    const Point2 &a = p_[3], &b = p_[0], &c = p_[1], &q = p_[2];
+    if (t2 <= 0 && Cross(a, b, q) >= 0 && Cross(b, c, q) >= 0 && Cross(c, a, q) >= 0) {
+      return false;
+    }
+  }
+  budget_ -= steps;
   return true;
 }
 

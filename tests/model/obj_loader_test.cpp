@@ -534,6 +534,9 @@ TEST(EarClipper, SimplePolygonsAreCoveredExactly) {
       {"L", Flat({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}})},
       {"L clockwise", Flat({{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}})},
       {"concave quad (arrow head)", Flat({{0, 0}, {2, 1}, {0, 2}, {0.5, 1}})},
+      // Convex quads take a shorter way through the clipper.
+      {"convex quad", Flat({{0, 0}, {3, 0}, {2, 2}, {0, 1}})},
+      {"convex quad clockwise", Flat({{0, 1}, {2, 2}, {3, 0}, {0, 0}})},
       {"star",
        [] {
          std::vector<Point3> s;
