@@ -248,9 +248,44 @@ NumberRead ReadNumber(const char* s, const char* end, double* out, const char** 
   return NumberRead::kNumber;
 }
 
+int ReadAnyIndex(const char* p, const char* end);
+
+// The number at *p when it is the commonest kind, [-]digits.digits with at most 15 digits and
+// nothing else up to the next blank: its value as ReadNumber gives it (the mantissa is exact,
+// and so is the one division), and *p past it. False, with *p as it was, for anything else.
+bool PlainDecimal(const char** p, const char* end, float* out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = *p;
+  const bool negative = q != end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0, fraction = 0;
+  for (; q != end && IsDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + (*q - '0');
+  if (digits == 0 || q == end || *q != '.') return false;
+  for (++q; q != end && IsDigit(*q); ++q, ++digits, ++fraction) {
+    mantissa = mantissa * 10 + (*q - '0');
+  }
+  if (digits > 15 || (q != end && !IsBlank(*q))) return false;
+  const double value = static_cast<double>(mantissa) / kPow10[fraction];
+  *out = static_cast<float>(negative ? -value : value);
+  *p = q;
+  return true;
+}
+
 // A face corner's index as the C library's atoi reads it (leading white space, a sign, digits;
 // 0 without digits), held within the int range, whose ends no model reaches.
 int ReadIndex(const char* p, const char* end) {
+  // Most indices are a few digits that end at a slash or a blank.
+  int value = 0;
+  const char* q = p;
+  for (; q != end && IsDigit(*q) && q - p < 9; ++q) value = value * 10 + (*q - '0');
+  if (q != p && (q == end || !IsDigit(*q))) return value;
+  return ReadAnyIndex(p, end);
+}
+
+// ReadIndex for any text.
+int ReadAnyIndex(const char* p, const char* end) {
   while (p != end && (IsBlank(*p) || *p == '\v' || *p == '\f')) ++p;
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '+' || *p == '-')) ++p;
@@ -414,7 +449,13 @@ class ObjReader {
   void OnPartChange() { part_ = nullptr; }
   void Finish();
 
-  int Resolve(int raw, std::size_t count, const char* what, bool optional) const;
+  // The index a corner's number raw names among count (-1 for none when optional); a number
+  // outside them fails.
+  int Resolve(int raw, std::size_t count, const char* what, bool optional) const {
+    if (raw > 0 && static_cast<std::size_t>(raw) <= count) return raw - 1;
+    return ResolveOther(raw, count, what, optional);
+  }
+  int ResolveOther(int raw, std::size_t count, const char* what, bool optional) const;
   Part& CurrentPart();
   void NewSurface(Part& part);
   void AddTriangle(Part& part, const Corner& a, const Corner& b, const Corner& c);
@@ -553,6 +594,10 @@ void ObjReader::Parse() {
 
 bool ObjReader::Number(const char** p, const char* end, float* out) const {
   const char* word = SkipBlanks(*p, end);
+  if (PlainDecimal(&word, end, out)) {
+    *p = word;
+    return true;
+  }
   *p = word;
   while (*p != end && !IsBlank(**p)) ++*p;
   double value;
@@ -617,7 +662,7 @@ void ObjReader::OnLibraries(const char* p, const char* end) {
   }
 }
 
-int ObjReader::Resolve(int raw, std::size_t count, const char* what, bool optional) const {
+int ObjReader::ResolveOther(int raw, std::size_t count, const char* what, bool optional) const {
   // 0: the corner does not give this index.
   if (raw == 0 && optional) return -1;
   const std::int64_t n = static_cast<std::int64_t>(count);

@@ -419,6 +419,12 @@ TEST_F(LoadObj, NumbersAreTheNearestFloatAndOtherWordsTheDefault) {
       {"0.1", 0.1},
       {"-0.3", -0.3},
       {"123456.789", 123456.789},
+      // The edges of the plain-decimal path: 15 digits, 16, a bare point, a plus sign.
+      {"123456789.012345", 123456789.012345},
+      {"1234567890.123457", 1234567890.123457},
+      {"5.", 5},
+      {"+2.5", 2.5},
+      {"-0.000", 0},
       {"0.000001234", 0.000001234},
       {"1.5e-30", 1.5e-30},
       {"3.4e38", 3.4e38},
