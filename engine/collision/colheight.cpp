@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/collision/col_local.h"
 #include "engine/collision/colcore.h"
 
 namespace {
@@ -26,6 +27,7 @@ void BlockVertices(int b, int cells, int total_cells, int& first, int& last) {
 struct FieldQuery {
   ColVec o, d;
   ColBox box;
+  ColBox exact;  // the sweep's box without the tolerance: a triangle's own box must meet it
   float pad[3] = {0, 0, 0};
   float o_axis[3], inv[3];
   bool still[3];
@@ -47,7 +49,8 @@ struct Slab {
   bool meets = true;
 };
 
-Slab AxisSlab(const FieldQuery& q, int axis, float lo, float hi) {
+__attribute__((always_inline)) inline Slab AxisSlab(const FieldQuery& q, int axis, float lo,
+                                                    float hi) {
   const float box_lo[3] = {q.box.a.x, q.box.a.y, q.box.a.z};
   const float box_hi[3] = {q.box.b.x, q.box.b.y, q.box.b.z};
   Slab s;
@@ -66,6 +69,19 @@ Slab AxisSlab(const FieldQuery& q, int axis, float lo, float hi) {
   if (ta > tb) std::swap(ta, tb);
   s.t0 = ta;
   s.t1 = tb;
+  return s;
+}
+
+// AxisSlab for column or row c of cells (axis 0 or 2), which must also meet the sweep's exact
+// box: a mesh's walk tests only the triangles whose own boxes meet it, and the padded slab may
+// let through one that the triangle test would meet at a time before the start (a sweep that
+// starts touching it).
+Slab CellSlab(const FieldQuery& q, int axis, int c) {
+  const float lo = static_cast<float>(c), hi = c + 1.0f;
+  Slab s = AxisSlab(q, axis, lo, hi);
+  const float exact_lo = axis == 0 ? q.exact.a.x : q.exact.a.z;
+  const float exact_hi = axis == 0 ? q.exact.b.x : q.exact.b.z;
+  s.meets = s.meets && ColBox::Max(lo, exact_lo) <= ColBox::Min(hi, exact_hi);
   return s;
 }
 
@@ -89,12 +105,20 @@ bool Finite(const ColVec& v) {
 }
 
 // One sweep against the field: the triangles of one block at a time.
+//
+// The blocks go nearest first, not in the triangles' number order, and a sphere's edge or
+// corner contact can come out of the rounding a hair before the time at which the triangle
+// test looks first (its face plane's, its edge cylinder's): in number order the test takes or
+// skips such a contact by the best time it holds then. So a sphere's sweep tests each triangle
+// whatever its face plane's time and notes such contacts (ContactsHanging); when one comes no
+// later than the answer, the sweep is answered again by the plain walk in number order
+// (PlainWalk), which is what the field's answer is.
 class FieldSweep {
  public:
   FieldSweep(const HeightField& field, bool both_sides, const ColLine& line, float r,
              const ColTransform& transform, ColHit& hit)
       : f_(field),
-        both_sides_(both_sides),
+        sides_(both_sides ? 3 : 1),
         line_(line),
         r_(r),
         t_(transform),
@@ -109,44 +133,55 @@ class FieldSweep {
     BlockVertices(bx, kBlock, f_.Cells(), x0, x1);
     BlockVertices(bz, kBlock, f_.Cells(), z0, z1);
     Slab column[kBlock], row[kBlock];
-    for (int x = x0; x < x1; ++x) column[x - x0] = AxisSlab(q, 0, static_cast<float>(x), x + 1.0f);
-    for (int z = z0; z < z1; ++z) row[z - z0] = AxisSlab(q, 2, static_cast<float>(z), z + 1.0f);
+    for (int x = x0; x < x1; ++x) column[x - x0] = CellSlab(q, 0, x);
+    for (int z = z0; z < z1; ++z) row[z - z0] = CellSlab(q, 2, z);
     ColVec corner[kBlock + 1][kBlock + 1];
     bool carried[kBlock + 1][kBlock + 1] = {};
     auto at = [&](int x, int z) -> const ColVec& {
       ColVec& c = corner[z - z0][x - x0];
       if (!carried[z - z0][x - x0]) {
-        c = t_ * ColVec{static_cast<float>(x), f_.At(x, z), static_cast<float>(z)};
+        c = Carried(x, z);
         carried[z - z0][x - x0] = true;
       }
       return c;
     };
     for (int z = z0; z < z1; ++z) {
-      const Slab& zs = row[z - z0];
-      if (!zs.meets) continue;
-      for (int x = x0; x < x1; ++x) {
-        const Slab& xs = column[x - x0];
-        if (!xs.meets) continue;
-        const float h00 = f_.At(x, z), h10 = f_.At(x + 1, z), h01 = f_.At(x, z + 1),
-                    h11 = f_.At(x + 1, z + 1);
-        const Slab ys =
-            AxisSlab(q, 1, std::min({h00, h10, h01, h11}), std::max({h00, h10, h01, h11}));
-        const float t0 = std::max({xs.t0, ys.t0, zs.t0}), t1 = std::min({xs.t1, ys.t1, zs.t1});
-        if (!ys.meets || t0 > t1 || t0 > hit_.time) continue;
-        const ColVec& v00 = at(x, z);
-        const ColVec& v10 = at(x + 1, z);
-        const ColVec& v01 = at(x, z + 1);
-        const ColVec& v11 = at(x + 1, z + 1);
-        const int n = 2 * (z * f_.Cells() + x);
-        if (((x + z) & 1) == 0) {
-          Test(n, v00, v01, v11);
-          Test(n + 1, v00, v11, v10);
-        } else {
-          Test(n, v00, v01, v10);
-          Test(n + 1, v10, v01, v11);
-        }
+      for (int x = x0; x < x1; ++x) TestCell(x, z, q, column[x - x0], row[z - z0], hit_.time, at);
+    }
+  }
+
+  // Whether the answer may hang on the order of the visits (see the class comment), and the
+  // largest gap noted between such a contact and the time its test checked before it.
+  bool Hanging() const { return !(hanging_.time > hit_.time); }
+  float hanging_gap() const { return hanging_.gap; }
+
+  // The answer as the triangles tested in number order give it, fronts and then (both sides)
+  // backs, from the hit the sweep started with: those in the cells of the sweep's box that it
+  // can reach by time limit. One it cannot reach so soon has no contact before then, and at
+  // most lowers the best time to after limit on its turn, which passes over no triangle that
+  // meets the sweep before.
+  void PlainWalk(const FieldQuery& q, const ColHit& incoming, float limit) {
+    hit_ = incoming;
+    any_ = false;
+    plain_ = true;
+    const int cells = f_.Cells();
+    auto cell_of = [cells](float v) {  // NaN and beyond the field: its first or last cell
+      if (!(v >= 0)) return 0;
+      return v < cells - 1 ? static_cast<int>(v) : cells - 1;
+    };
+    const int x0 = cell_of(q.exact.a.x - 1), x1 = cell_of(q.exact.b.x + 1);
+    const int z0 = cell_of(q.exact.a.z - 1), z1 = cell_of(q.exact.b.z + 1);
+    auto at = [this](int x, int z) { return Carried(x, z); };
+    const int sides = sides_;
+    for (int side = 1; side <= 2; ++side) {
+      if (!(sides & side)) continue;
+      sides_ = side;
+      for (int z = z0; z <= z1; ++z) {
+        const Slab zs = CellSlab(q, 2, z);
+        for (int x = x0; x <= x1; ++x) TestCell(x, z, q, CellSlab(q, 0, x), zs, limit, at);
       }
     }
+    sides_ = sides;
   }
 
   bool any() const { return any_; }
@@ -154,17 +189,57 @@ class FieldSweep {
   int accepted() const { return accepted_; }  // contacts taken so far
 
  private:
+  ColVec Carried(int x, int z) const {
+    return t_ * ColVec{static_cast<float>(x), f_.At(x, z), static_cast<float>(z)};
+  }
+
+  // The triangles of cell (x, z) when the sweep reaches the cell's box by time until (xs and zs:
+  // the CellSlabs of its column and row); at(x, z) gives a vertex in caller space.
+  template <typename At>
+  __attribute__((always_inline)) void TestCell(int x, int z, const FieldQuery& q, const Slab& xs,
+                                               const Slab& zs, float until, At&& at) {
+    if (!xs.meets || !zs.meets) return;
+    const float h00 = f_.At(x, z), h10 = f_.At(x + 1, z), h01 = f_.At(x, z + 1),
+                h11 = f_.At(x + 1, z + 1);
+    const Slab ys =
+        AxisSlab(q, 1, std::min({h00, h10, h01, h11}), std::max({h00, h10, h01, h11}));
+    const float t0 = std::max({xs.t0, ys.t0, zs.t0}), t1 = std::min({xs.t1, ys.t1, zs.t1});
+    if (!ys.meets || t0 > t1 || t0 > until) return;
+    // Each triangle spans its cell's column and row (CellSlab has them against the sweep's
+    // exact box); its heights must meet the box too.
+    auto meets = [&q](float ha, float hb, float hc) {
+      return ColBox::Max(std::min({ha, hb, hc}), q.exact.a.y) <=
+             ColBox::Min(std::max({ha, hb, hc}), q.exact.b.y);
+    };
+    const bool even = ((x + z) & 1) == 0;
+    const bool first = even ? meets(h00, h01, h11) : meets(h00, h01, h10);
+    const bool second = even ? meets(h00, h11, h10) : meets(h10, h01, h11);
+    if (!first && !second) return;
+    const ColVec& v00 = at(x, z);
+    const ColVec& v10 = at(x + 1, z);
+    const ColVec& v01 = at(x, z + 1);
+    const ColVec& v11 = at(x + 1, z + 1);
+    const int n = 2 * (z * f_.Cells() + x);
+    if (even) {
+      if (first) Test(n, v00, v01, v11);
+      if (second) Test(n + 1, v00, v11, v10);
+    } else {
+      if (first) Test(n, v00, v01, v10);
+      if (second) Test(n + 1, v10, v01, v11);
+    }
+  }
+
   // The front, then (both sides) the back, ranked after every front as in a two-sided tree.
   void Test(int n, const ColVec& p0, const ColVec& p1, const ColVec& p2) {
-    TestOne(n, n, p0, p1, p2);
-    if (both_sides_) TestOne(n, triangles_ + n, p0, p2, p1);
+    if (sides_ & 1) TestOne(n, n, p0, p1, p2);
+    if (sides_ & 2) TestOne(n, triangles_ + n, p0, p2, p1);
   }
 
   // A triangle ranked before the best so far must beat it; one ranked after may tie it.
   void TestOne(int n, int rank, const ColVec& p0, const ColVec& p1, const ColVec& p2) {
     const float saved = hit_.time;
     if (any_ && rank < best_rank_) hit_.time = std::nextafter(saved, -INFINITY);
-    if (SweepTriangle(hit_, line_, r_, p0, p1, p2)) {
+    if (Sweep(p0, p1, p2)) {
       any_ = true;
       ++accepted_;
       best_ = n;
@@ -174,13 +249,30 @@ class FieldSweep {
     }
   }
 
+  // SweepTriangle; for a sphere outside the plain walk, also past a face plane met after the
+  // best time, noting the contacts that hang on the order.
+  bool Sweep(const ColVec& p0, const ColVec& p1, const ColVec& p2) {
+    if (plain_ || !(r_ > 0)) return SweepTriangle(hit_, line_, r_, p0, p1, p2);
+    const ColPlane face = ColPlane::FromPoints(p0, p1, p2);
+    const float nd = Dot(face.n, line_.d);
+    if (!(nd < 0)) return false;
+    const float t = FacePlaneTime(face, line_, r_, nd);
+    if (!SweepTriangleFace(hit_, line_, r_, p0, p1, p2, face, t, &hanging_)) return false;
+    // A contact before its own face's plane time: the plain walk skips it when it comes to the
+    // triangle with a best time already below that plane time.
+    if (hit_.time < t) hanging_.Note(hit_.time, t);
+    return true;
+  }
+
   const HeightField& f_;
-  bool both_sides_;
+  int sides_;  // 1 fronts, 2 backs, 3 both
   const ColLine& line_;
   float r_;
   const ColTransform& t_;
   ColHit& hit_;
   int triangles_;
+  bool plain_ = false;
+  ContactsHanging hanging_;
   bool any_ = false;
   int accepted_ = 0;
   int best_ = 0, best_rank_ = 0;
@@ -308,6 +400,7 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
   q.pad[0] = std::fabs(r) * Length(rows.i) + tolerance;
   q.pad[1] = std::fabs(r) * Length(rows.j) + tolerance;
   q.pad[2] = std::fabs(r) * Length(rows.k) + tolerance;
+  q.exact = q.box;
   q.box.a = q.box.a - ColVec{tolerance, tolerance, tolerance};
   q.box.b = q.box.b + ColVec{tolerance, tolerance, tolerance};
   q.Prepare();
@@ -345,6 +438,7 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
     stack[depth++] = {0, hinted % base_blocks, hinted / base_blocks, -INFINITY};
   }
 
+  const ColHit incoming = hit;
   FieldSweep sweeper(field, both_sides, line, r, transform, hit);
   bool hinted_seen = false;
   int best_block = -1;
@@ -375,6 +469,14 @@ bool CollideHeightField(const HeightField& field, bool both_sides, std::uint64_t
       }
     }
     for (int k = 0; k < n; ++k) stack[static_cast<std::size_t>(depth++)] = next[k];
+  }
+  if (sweeper.Hanging()) {
+    const float window = 4 * sweeper.hanging_gap() + 1e-6f * (1 + std::fabs(hit.time));
+    sweeper.PlainWalk(q, incoming, std::min(incoming.time, hit.time + window));
+    if (sweeper.any()) {
+      const int cell = sweeper.best() / 2;
+      best_block = (cell / cells / kBlock) * base_blocks + cell % cells / kBlock;
+    }
   }
   if (!sweeper.any()) return false;
   hit.surface = 0;
