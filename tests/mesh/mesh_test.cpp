@@ -399,6 +399,54 @@ TEST_F(MeshOpsTest, UpdateNormalsMergesEqualPositions) {
   EXPECT_EQ(VertexNY(s, 9), 0.0f);
 }
 
+TEST_F(MeshOpsTest, UpdateNormalsMergesExactlyEqualPositionsAsTheToleranceDoes) {
+  // A rippled grid whose quads have their own corners: surface 1 as it is (no two different
+  // values of a coordinate within the tolerance, so positions are merged by their exact values),
+  // surface 2 the same with two more vertices, used by no triangle, whose x values lie within
+  // the tolerance of each other (so it is merged through the tolerant order). Column 0 gives
+  // half its corners x = -0: the same position as 0. Both must give the same bits.
+  TMesh* m = CreateMesh(nullptr);
+  const int n = 6;
+  for (int part = 0; part < 2; ++part) {
+    TSurface* s = CreateSurface(m, nullptr);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        auto corner = [&](int x, int z) {
+          const float fx = x == 0 && (z + j) % 2 == 0 ? -0.0f : 0.25f * x;
+          return AddVertex(s, fx, 0.1f * ((x * 7 + z * 3) % 5), 0.25f * z, 0, 0, 0);
+        };
+        const int a = corner(i, j), b = corner(i, j + 1), c = corner(i + 1, j + 1),
+                  d = corner(i + 1, j);
+        AddTriangle(s, a, b, c);
+        AddTriangle(s, a, c, d);
+      }
+    }
+    if (part == 1) {
+      AddVertex(s, 0.125f, 50, 50, 0, 0, 0);
+      AddVertex(s, 0.125f + 5e-7f, 50, 50, 0, 0, 0);
+    }
+  }
+  UpdateNormals(m);
+  TSurface* exact = GetSurface(m, 1);
+  TSurface* tolerant = GetSurface(m, 2);
+  ASSERT_EQ(CountVertices(exact), 4 * n * n);
+  for (int v = 0; v < CountVertices(exact); ++v) {
+    EXPECT_EQ(VertexNX(exact, v), VertexNX(tolerant, v)) << v;
+    EXPECT_EQ(VertexNY(exact, v), VertexNY(tolerant, v)) << v;
+    EXPECT_EQ(VertexNZ(exact, v), VertexNZ(tolerant, v)) << v;
+  }
+  // Merged: grid point (1, 1) is corner c of quad (0, 0), d of (0, 1), b of (1, 0), a of (1, 1);
+  // grid point (0, 1), x = -0 in one quad and 0 in the other, is b of (0, 0) and a of (0, 1).
+  const int quad = 4;
+  const int point_11[] = {2, quad * n + 3, quad + 1, quad * (n + 1)};
+  for (int v : point_11) {
+    EXPECT_EQ(VertexNX(exact, v), VertexNX(exact, point_11[0])) << v;
+    EXPECT_EQ(VertexNY(exact, v), VertexNY(exact, point_11[0])) << v;
+  }
+  EXPECT_EQ(VertexNY(exact, 1), VertexNY(exact, quad * n));
+  EXPECT_EQ(VertexNZ(exact, 1), VertexNZ(exact, quad * n));
+}
+
 TEST_F(MeshOpsTest, UpdateNormalsSmoothsSurfacesSeparately) {
   TMesh* m = CreateMesh(nullptr);
   for (int i = 0; i < 2; ++i) {
