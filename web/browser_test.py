@@ -5,13 +5,15 @@
       --assets build/assets [--out DIR]
 
 Serves the site on 127.0.0.1, opens the game page with the run options of the desktop
-end-to-end test as URL parameters, and waits for the page's report. Checks: the game exits with
+end-to-end test as URL parameters, and waits for the page's report; then once more on WebGL 1
+(webgl=1). Checks, on both: the game exits with
 status 0; its debug log shows the same state changes at the same frames as on the desktop (the
 game is deterministic under a replay); the title screen and the play screenshots match the
 desktop game's at the same frames, pixel by pixel within a tolerance for the two rasterisers;
 the console shows no errors; no frame but the screenshots' calls getParameter, getError or
 readPixels (run.js counts them). Prints the download size, the time to the title screen and the
-frame time next to the desktop's. Exit status 0 when every check passes.
+frame time (WebGL 2) next to the desktop's (its run less its start). Exit status 0 when every
+check passes.
 """
 import argparse
 import base64
@@ -148,11 +150,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def desktop_run(game, assets, out_dir):
+def desktop_run(game, assets, out_dir, frames=FRAMES):
     """Runs the desktop game on the replay unpaced under Xvfb; returns (log, seconds)."""
     env = dict(os.environ, SDL_AUDIODRIVER='dummy', STAY_ABOARD_NO_MESSAGE_BOX='1')
-    cmd = [game, '--unpaced', '--seed', str(SEED), '--replay', REPLAY, '--frames', str(FRAMES),
-           '--screenshot-at', ','.join(map(str, SHOT_FRAMES)), '--screenshot-dir', out_dir]
+    cmd = [game, '--unpaced', '--seed', str(SEED), '--replay', REPLAY, '--frames', str(frames)]
+    if frames == FRAMES:
+        cmd += ['--screenshot-at', ','.join(map(str, SHOT_FRAMES)), '--screenshot-dir', out_dir]
     if not os.environ.get('DISPLAY'):
         cmd = ['xvfb-run', '-a', '-s', '-screen 0 1024x768x24'] + cmd
     start = time.monotonic()
@@ -205,6 +208,84 @@ def browser_run(site, url_query, work, timeout):
                     process.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     process.kill()
+
+
+def check_game_run(site, query, work, desktop_log, desktop_dir, label, failures, timeout):
+    """Plays the win replay on the page and checks it against the desktop's run: the exit
+    status, the game's log, the screenshots, no read-back in a frame and a clean console.
+    Appends to failures; returns (report, the game's log lines)."""
+    os.makedirs(work, exist_ok=True)
+    report, console = browser_run(site, query, work, timeout)
+    with open(os.path.join(work, 'report.json'), 'w') as f:
+        json.dump({k: v for k, v in report.items() if k != 'screenshots'}, f, indent=1)
+    mark = len(failures)
+    device = [line for line in report.get('log', []) if line.startswith('Render device: ')]
+    print('%s: %s' % (label, device[0] if device else 'no render device line'))
+    wanted = 'OpenGL ES 2.0' if label == 'WebGL 1' else 'OpenGL ES 3.0'
+    if not device or wanted not in device[0]:
+        failures.append('the page did not draw on %s (%s)' % (label, device))
+
+    # The run: status and the game's state changes, in order and at the desktop's frames.
+    if report.get('exitStatus') != 0:
+        failures.append('the web game exited with status %r' % report.get('exitStatus'))
+    web_game_log = [line for line in report.get('log', []) if line.startswith('game: ')]
+    desktop_game_log = [line for line in desktop_log if line.startswith('game: ')]
+    rest = web_game_log
+    for expected in EXPECTED_LOG:
+        hits = [i for i, line in enumerate(rest) if expected in line]
+        if not hits:
+            failures.append('web log lacks (in order): %s' % expected)
+            break
+        rest = rest[hits[0] + 1:]
+    if web_game_log != desktop_game_log:
+        failures.append('the game logs differ:\n  desktop: %s\n  web:     %s' %
+                        ('\n           '.join(desktop_game_log), '\n           '.join(web_game_log)))
+
+    # The screenshots, against the desktop's.
+    for frame in SHOT_FRAMES:
+        name = 'frame_%05d.png' % frame
+        data = report.get('screenshots', {}).get(name)
+        desktop_png = os.path.join(desktop_dir, name)
+        if data is None or not os.path.isfile(desktop_png):
+            failures.append('screenshot %s missing (web: %s, desktop: %s)' %
+                            (name, data is not None, os.path.isfile(desktop_png)))
+            continue
+        web_png = os.path.join(work, name)
+        with open(web_png, 'wb') as f:
+            f.write(base64.b64decode(data))
+        share, mean, lit = compare(web_png, desktop_png)
+        verdict = 'ok'
+        if share > MAX_DIFFERENT_SHARE or mean > MAX_MEAN_DIFFERENCE:
+            verdict = 'DIFFERS'
+            failures.append('%s differs from the desktop: %.2f %% of pixels, mean difference %.2f'
+                            % (name, 100 * share, mean))
+        if lit < MIN_LIT_SHARE:
+            verdict = 'BLANK'
+            failures.append('%s is blank (%.2f %% of pixels lit)' % (name, 100 * lit))
+        print('screenshot %s: %.3f %% of pixels differ, mean difference %.3f, %.1f %% lit: %s'
+              % (name, 100 * share, mean, 100 * lit, verdict))
+
+    # No call that waits for the GPU in a frame (run.js counts getParameter, getError and
+    # readPixels per frame, screenshot frames left out).
+    blocking = report.get('blocking')
+    if blocking is None:
+        failures.append('the page did not count its blocking calls')
+    elif blocking:
+        failures.append('blocking calls in %d frame(s), the first: frame %d %s' % (
+            len(blocking), blocking[0]['frame'], blocking[0]['calls']))
+    # The screenshots read pixels: seen there, the counting is known to work.
+    if not report.get('screenshotReads'):
+        failures.append('the page counted no read-back in the screenshot frames either')
+    print('blocking read-backs (getParameter, getError, readPixels) outside screenshots: %s '
+          '(%d in the screenshot frames)' % ('none' if blocking == [] else blocking,
+                                             report.get('screenshotReads') or 0))
+
+    # The console: no errors from the page, the program or the browser.
+    for line in console_errors(report, console):
+        failures.append('console: %s' % line)
+    for i in range(mark, len(failures)):
+        failures[i] = '%s: %s' % (label, failures[i])
+    return report, web_game_log
 
 
 # The examples: each runs a few seconds of frames and saves its last one. (program, arguments,
@@ -412,75 +493,23 @@ def main():
     desktop_dir = os.path.join(work, 'desktop')
     web_dir = os.path.join(work, 'web')
     os.makedirs(desktop_dir)
-    os.makedirs(web_dir)
     failures = []
 
     desktop_log, desktop_seconds = desktop_run(os.path.abspath(args.desktop_game),
                                                os.path.abspath(args.assets), desktop_dir)
+    # The desktop's frames without its start (the server, the window, loading): the same run
+    # stopped after its first frame, taken off.
+    _, start_seconds = desktop_run(os.path.abspath(args.desktop_game), os.path.abspath(args.assets),
+                                   desktop_dir, frames=1)
+    desktop_ms = 1000.0 * (desktop_seconds - start_seconds) / (FRAMES - 1)
     query = 'program=stay_aboard&unpaced=1&seed=%d&frames=%d&replay=win.replay&screenshot-at=%s' % (
         SEED, FRAMES, ','.join(map(str, SHOT_FRAMES)))
-    report, console = browser_run(site, query, work, args.timeout)
-    with open(os.path.join(work, 'report.json'), 'w') as f:
-        json.dump({k: v for k, v in report.items() if k != 'screenshots'}, f, indent=1)
+    report, web_game_log = check_game_run(site, query, web_dir, desktop_log, desktop_dir,
+                                          'WebGL 2', failures, args.timeout)
+    # The same on WebGL 1 (webgl=1 hides WebGL 2 from the program).
+    check_game_run(site, query + '&webgl=1', os.path.join(work, 'webgl1'), desktop_log, desktop_dir,
+                   'WebGL 1', failures, args.timeout)
 
-    # The run: status and the game's state changes, in order and at the desktop's frames.
-    if report.get('exitStatus') != 0:
-        failures.append('the web game exited with status %r' % report.get('exitStatus'))
-    web_game_log = [line for line in report.get('log', []) if line.startswith('game: ')]
-    desktop_game_log = [line for line in desktop_log if line.startswith('game: ')]
-    rest = web_game_log
-    for expected in EXPECTED_LOG:
-        hits = [i for i, line in enumerate(rest) if expected in line]
-        if not hits:
-            failures.append('web log lacks (in order): %s' % expected)
-            break
-        rest = rest[hits[0] + 1:]
-    if web_game_log != desktop_game_log:
-        failures.append('the game logs differ:\n  desktop: %s\n  web:     %s' %
-                        ('\n           '.join(desktop_game_log), '\n           '.join(web_game_log)))
-
-    # The screenshots, against the desktop's.
-    for frame in SHOT_FRAMES:
-        name = 'frame_%05d.png' % frame
-        data = report.get('screenshots', {}).get(name)
-        desktop_png = os.path.join(desktop_dir, name)
-        if data is None or not os.path.isfile(desktop_png):
-            failures.append('screenshot %s missing (web: %s, desktop: %s)' %
-                            (name, data is not None, os.path.isfile(desktop_png)))
-            continue
-        web_png = os.path.join(web_dir, name)
-        with open(web_png, 'wb') as f:
-            f.write(base64.b64decode(data))
-        share, mean, lit = compare(web_png, desktop_png)
-        verdict = 'ok'
-        if share > MAX_DIFFERENT_SHARE or mean > MAX_MEAN_DIFFERENCE:
-            verdict = 'DIFFERS'
-            failures.append('%s differs from the desktop: %.2f %% of pixels, mean difference %.2f'
-                            % (name, 100 * share, mean))
-        if lit < MIN_LIT_SHARE:
-            verdict = 'BLANK'
-            failures.append('%s is blank (%.2f %% of pixels lit)' % (name, 100 * lit))
-        print('screenshot %s: %.3f %% of pixels differ, mean difference %.3f, %.1f %% lit: %s'
-              % (name, 100 * share, mean, 100 * lit, verdict))
-
-    # No call that waits for the GPU in a frame (run.js counts getParameter, getError and
-    # readPixels per frame, screenshot frames left out).
-    blocking = report.get('blocking')
-    if blocking is None:
-        failures.append('the page did not count its blocking calls')
-    elif blocking:
-        failures.append('blocking calls in %d frame(s), the first: frame %d %s' % (
-            len(blocking), blocking[0]['frame'], blocking[0]['calls']))
-    # The screenshots read pixels: seen there, the counting is known to work.
-    if not report.get('screenshotReads'):
-        failures.append('the page counted no read-back in the screenshot frames either')
-    print('blocking read-backs (getParameter, getError, readPixels) outside screenshots: %s '
-          '(%d in the screenshot frames)' % ('none' if blocking == [] else blocking,
-                                             report.get('screenshotReads') or 0))
-
-    # The console: no errors from the page, the program or the browser.
-    for line in console_errors(report, console):
-        failures.append('console: %s' % line)
     failures += check_gamepad_and_sound(site, os.path.join(work, 'gamepad'), args.timeout)
     if args.examples:
         failures += check_examples(site, os.path.join(work, 'examples'), args.timeout)
@@ -497,8 +526,8 @@ def main():
         '%s %.0f kB' % (n, os.path.getsize(os.path.join(site, n)) / 1e3) for n in PAGE_FILES)))
     print('time to the title screen (first frame after navigation): %.0f ms' %
           (report.get('firstFrameMs') or float('nan')))
-    print('frame time, unpaced replay of %d frames: web %.2f ms, desktop %.2f ms (whole run)' %
-          (FRAMES, web_ms, 1000.0 * desktop_seconds / FRAMES))
+    print('frame time, unpaced replay of %d frames (WebGL 2): web %.2f ms, desktop %.2f ms, %.2f times' %
+          (FRAMES, web_ms, desktop_ms, web_ms / desktop_ms))
     print('web log: ' + ' | '.join(web_game_log))
     if failures:
         print('FAIL:\n  ' + '\n  '.join(failures))
