@@ -9,7 +9,12 @@
 #     [WORKING_DIRECTORY <path>]     where the program starts (default /game)
 #     [PAGE <name>] [TITLE <text>]   the page's file name (index.html) and title (the target's)
 #     [NOTE <html>]                  a line under the picture (how to play, say)
-#     [TEMPLATE <file>])             the page to fill in (the engine's page.html)
+#     [TEMPLATE <file>]              the page to fill in (the engine's page.html)
+#     [COMPRESS])                    the .data package LZ4-compressed (the game's: 3.01 MB to
+#                                    2.42; models and fonts shrink, Ogg sounds and JPEGs hardly;
+#                                    the reader adds 30 kB to the .js). Files are unpacked as they
+#                                    are read. A packaged file cannot be written over (the write
+#                                    fails); new files can be made beside them
 #
 # The folder gets <target>.js, .wasm and .data, the page and run.js (the runner that starts the
 # program with the run options of the page's address). The .data package holds the default font
@@ -22,7 +27,7 @@
 # Needs STAY_ABOARD_DEFAULT_FONT and STAY_ABOARD_WEB_PAGE_DIR (the folder of page.html and
 # run.js), which this tree and the package set.
 function(stay_aboard_web_page target)
-  cmake_parse_arguments(ARG "" "FOLDER;WORKING_DIRECTORY;PAGE;TITLE;NOTE;TEMPLATE" "DATA" ${ARGN})
+  cmake_parse_arguments(ARG "COMPRESS" "FOLDER;WORKING_DIRECTORY;PAGE;TITLE;NOTE;TEMPLATE" "DATA" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "stay_aboard_web_page(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -84,6 +89,10 @@ function(stay_aboard_web_page target)
   foreach(pair ${packaged})
     target_link_options(${target} PRIVATE "SHELL:--preload-file \"${pair}\"")
   endforeach()
+  if(ARG_COMPRESS)
+    # The toolchain then packs the files with LZ4 and gives the program its reader.
+    target_link_options(${target} PRIVATE "SHELL:-s LZ4=1")
+  endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${depends})
 
   set(STAY_ABOARD_PAGE_PROGRAM ${target})
