@@ -453,6 +453,7 @@ class ObjReader {
   // outside them fails.
   int Resolve(int raw, std::size_t count, const char* what, bool optional) const {
     if (raw > 0 && static_cast<std::size_t>(raw) <= count) return raw - 1;
+    if (raw == 0 && optional) return -1;
     return ResolveOther(raw, count, what, optional);
   }
   int ResolveOther(int raw, std::size_t count, const char* what, bool optional) const;

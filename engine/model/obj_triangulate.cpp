@@ -45,20 +45,21 @@ const std::vector<int>& EarClipper::Triangulate(const std::vector<Point3>& corne
   out_.clear();
   const int n = static_cast<int>(corners.size());
   if (n < 3) return out_;
+  const bool projected = n != 3 && Project(corners);
+  if (n == 4 && projected && budget_ > 0 && QuadFirstCornerIsEar()) {
+    out_.assign({3, 0, 1, 3, 1, 2});
+    return out_;
+  }
   prev_.resize(n);
   next_.resize(n);
   in_polygon_.assign(n, 1);
   for (int i = 0; i < n; ++i) {
-    prev_[i] = (i + n - 1) % n;
-    next_[i] = (i + 1) % n;
+    prev_[i] = i == 0 ? n - 1 : i - 1;
+    next_[i] = i == n - 1 ? 0 : i + 1;
   }
   start_ = 0;
-  if (n == 3 || !Project(corners)) {
+  if (!projected) {
     Fan(0);
-    return out_;
-  }
-  if (n == 4 && budget_ > 0 && QuadFirstCornerIsEar()) {
-    out_.assign({3, 0, 1, 3, 1, 2});
     return out_;
   }
 
@@ -104,13 +105,15 @@ bool EarClipper::Project(const std::vector<Point3>& c) {
   const Point3& o = c[0];
   double normal[3] = {0, 0, 0};
   const std::size_t n = c.size();
+  const auto term = [&o](const Point3& a, const Point3& b, int u, int v) {
+    return ((a[u] - o[u]) - (b[u] - o[u])) * ((a[v] - o[v]) + (b[v] - o[v]));
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const Point3& a = c[i];
-    const Point3& b = c[(i + 1) % n];
-    for (int k = 0; k < 3; ++k) {
-      const int u = (k + 1) % 3, v = (k + 2) % 3;
-      normal[k] += ((a[u] - o[u]) - (b[u] - o[u])) * ((a[v] - o[v]) + (b[v] - o[v]));
-    }
+    const Point3& b = c[i + 1 == n ? 0 : i + 1];
+    normal[0] += term(a, b, 1, 2);
+    normal[1] += term(a, b, 2, 0);
+    normal[2] += term(a, b, 0, 1);
   }
   int axis = 0;
   for (int k = 0; k < 3; ++k) {
@@ -132,13 +135,13 @@ bool EarClipper::QuadFirstCornerIsEar() {
   // turns the polygon's way and corner 2, the one corner not beside it, is not a reflex corner
   // inside its triangle; each corner of turn <= 0 is a step of that test. Cut, it leaves the
   // triangle 3, 1, 2. A quad whose corner 0 is not an ear takes the loop.
-  const double t0 = Turn(0);
+  const Point2 &a = p_[3], &b = p_[0], &c = p_[1], &q = p_[2];
+  const double t0 = Cross(a, b, c);  // the turns of corners 0 .. 3, as Turn gives them
   if (t0 < 0) return false;
   int steps = 1;
   if (t0 != 0) {  // as IsEar: a turn that is not a number is tested as a convex one
-    const double t2 = Turn(2);
-    steps += (Turn(1) <= 0) + (t2 <= 0) + (Turn(3) <= 0);
-    const Point2 &a = p_[3], &b = p_[0], &c = p_[1], &q = p_[2];
+    const double t2 = Cross(c, q, a);
+    steps += (Cross(b, c, q) <= 0) + (t2 <= 0) + (Cross(q, a, b) <= 0);
     if (t2 <= 0 && Cross(a, b, q) >= 0 && Cross(b, c, q) >= 0 && Cross(c, a, q) >= 0) {
       return false;
     }
