@@ -593,7 +593,9 @@ bool CollideRay(const TriangleTree& tree, const TreeQuery& q, ColHit& hit, ColTr
         if (ranks[k] < ranks[best_slot]) continue;
       }
       hit.time = t;
-      hit.normal = {group.plane[0][lane], group.plane[1][lane], group.plane[2][lane]};
+      // The face plane from the group the test read (a refined tree's edge group holds it too).
+      const float(&plane)[4][4] = edges != nullptr ? edges->plane : group.plane;
+      hit.normal = {plane[0][lane], plane[1][lane], plane[2][lane]};
       best_slot = k;
     }
   });
