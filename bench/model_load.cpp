@@ -1,6 +1,8 @@
 // Loading large models, against baselines measured in the same run:
-//   B3D   Memcpy (a copy of as many bytes as the file holds, in memory: the machine's memory
-//         bandwidth) and ReadBytes (the file's bytes read into a buffer, from the page cache),
+//   B3D   Memcpy (a copy of as many bytes as the file holds, in memory; on a machine whose
+//         last cache holds the file twice over, as here, a copy within that cache), MemcpyCold
+//         (the same copy from and to buffers that left the caches: the memory's bandwidth) and
+//         ReadBytes (the file's bytes read into a buffer, from the page cache),
 //         against LoadAnimB3D (the hierarchy with its surfaces, brushes and normals) and
 //         LoadMesh (the same, baked into one mesh). Target: LoadAnimB3D at 25 % of Memcpy's
 //         speed or more.
@@ -27,6 +29,7 @@
 #include "bench/obj_file.h"
 #include "bench/ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -228,6 +231,22 @@ void BM_Memcpy(benchmark::State& state) {
   });
 }
 
+void BM_MemcpyCold(benchmark::State& state) {
+  const std::size_t size = std::filesystem::file_size(ModelPath(state.range(0)));
+  // Copies go round buffers of 128 MB in all, four times the largest last-level caches of
+  // today's desktop processors, so every copy reads and writes memory.
+  const std::size_t rounds = std::max<std::size_t>(2, (std::size_t{128} << 20) / (2 * size));
+  std::vector<std::vector<char>> from(rounds, std::vector<char>(size, 1));
+  std::vector<std::vector<char>> to(rounds, std::vector<char>(size, 0));
+  std::size_t next = 0;
+  Measure(state, [&](const std::string&) {
+    std::memcpy(to[next].data(), from[next].data(), size);
+    benchmark::DoNotOptimize(to[next].data());
+    benchmark::ClobberMemory();
+    next = (next + 1) % rounds;
+  });
+}
+
 void BM_LoadAnimB3D(benchmark::State& state) {
   Measure(state, [](const std::string& path) {
     TMesh* mesh = TModel::LoadAnimB3D(path, nullptr);
@@ -274,6 +293,7 @@ void BM_LoadAnimGltf(benchmark::State& state) {
 
 // Two seconds each: on a shared machine short runs are disturbed.
 BENCHMARK(BM_Memcpy)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_MemcpyCold)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ReadBytes)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadAnimB3D)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LoadMesh)->Arg(2)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -294,6 +314,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double memcpy_ns = reporter.NsPerIteration("BM_Memcpy/2");
+  const double cold_ns = reporter.NsPerIteration("BM_MemcpyCold/2");
   for (int brushes : {2, 50}) {
     const double mb = FileMegabytes(brushes);
     const std::string arg = "/" + std::to_string(brushes);
@@ -307,6 +328,9 @@ int main(int argc, char** argv) {
                   base > 0 ? ns / base : 0.0);
       // The speed against a copy of the same bytes in memory (brushes 2: the same size).
       if (memcpy_ns > 0 && brushes == 2) std::printf("  %5.1f %% of memcpy", 100 * memcpy_ns / ns);
+      if (cold_ns > 0 && brushes == 2) {
+        std::printf("  %5.1f %% of memcpy from memory", 100 * cold_ns / ns);
+      }
       std::printf("\n");
     }
     std::filesystem::remove(ModelPath(brushes));
