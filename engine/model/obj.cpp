@@ -170,6 +170,18 @@ void Append(std::vector<T>& to, std::initializer_list<typename std::vector<T>::v
   for (T v : values) to.push_back(v);
 }
 
+// A vertex's values for an array of a surface that stays empty (every vertex has the default
+// fill, as the builder gives an absent array) until a vertex has values of its own (given): then
+// the vertices before it get the default. values are the default when not given.
+void AppendOrDefault(std::vector<float>& to, int vertex, bool given,
+                     std::initializer_list<float> values, float fill) {
+  if (to.empty()) {
+    if (!given) return;
+    to.assign(values.size() * static_cast<std::size_t>(vertex), fill);
+  }
+  Append(to, values);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return static_cast<unsigned>(c - '0') < 10; }
 
@@ -790,20 +802,21 @@ int ObjReader::VertexOf(Part& part, const Corner& c) {
   // The surface's layout undoes the mirror into the engine's space: positions and normals go in
   // as the file has them.
   Append(s.coords, {p[0], p[1], p[2]});
-  Append(s.tex0, {u, tv});
+  AppendOrDefault(s.tex0, i, c.vt >= 0, {u, tv}, 0);
   if (c.vn >= 0) {
     const float* n = &normals_[3 * static_cast<std::size_t>(c.vn)];
-    Append(s.normals, {n[0], n[1], n[2]});
+    AppendOrDefault(s.normals, i, true, {n[0], n[1], n[2]}, 0);
   } else {
-    Append(s.normals, {0, 0, 0});
+    AppendOrDefault(s.normals, i, false, {0, 0, 0}, 0);
     missing_normals_ = true;
   }
   // Colours through the 0..255 form VertexColor takes, as surfaces store them.
   if (coloured_[v]) {
     const float* rgb = &colours_[3 * v];
-    Append(s.colors, {rgb[0] * 255 / 255.0f, rgb[1] * 255 / 255.0f, rgb[2] * 255 / 255.0f, 1});
+    AppendOrDefault(s.colors, i, true,
+                    {rgb[0] * 255 / 255.0f, rgb[1] * 255 / 255.0f, rgb[2] * 255 / 255.0f, 1}, 1);
   } else {
-    Append(s.colors, {1, 1, 1, 1});
+    AppendOrDefault(s.colors, i, false, {1, 1, 1, 1}, 1);
   }
   part.shared.Add(c, i);
   return i;
