@@ -74,7 +74,8 @@ int GlslVersion(bool* core) {
 // what was last sent to each, so that a draw sends only what differs.
 struct Program {
   GLuint id = 0;
-  GLint projection = -1, draw = -1, slots = -1, material = -1, lights = -1;
+  GLint projection = -1, draw = -1, material = -1, lights = -1;
+  std::vector<GLint> slots;           // u_slots[4 k]: where slot k starts
   GLint tex_matrix[kMaxTextureUnits] = {-1, -1, -1, -1, -1, -1, -1, -1};
   GLint alpha_ref = -1, fog_color = -1, fog_range = -1, weight = -1;
   int light_vectors = 0;              // the length of u_lights
@@ -365,7 +366,10 @@ class ShaderBackend final : public BackendImpl {
     Program* p = Use(b.key);
     if (p != nullptr) {
       SendProjection(*p, Projection());
-      glUniform4fv(p->slots, kSlotVectors * (b.max_slot + 1), b.slot_data.data());
+      // The batch's range of slots only: no other is read by this call, and on WebGL the
+      // vectors sent are much of a frame's cost.
+      glUniform4fv(p->slots[static_cast<std::size_t>(b.min_slot)], kSlotVectors * (b.max_slot - b.min_slot + 1),
+                   &b.slot_data[static_cast<std::size_t>(4 * kSlotVectors * b.min_slot)]);
       if (b.key.lighting) SendVectors(p->material, b.material, 2, p->material_seen, !p->sent);
       SendLights(*p);
       SendCommon(*p, b.key, b.alpha_ref);
@@ -601,7 +605,7 @@ class ShaderBackend final : public BackendImpl {
     float material[8] = {};
     float alpha_ref = 0;
     std::uint64_t slots = 0;
-    int max_slot = -1;
+    int min_slot = kMaxSlots, max_slot = -1;
     std::vector<float> slot_data;  // u_slots
     std::vector<GLsizei> counts;   // runs of indices
     std::vector<const void*> offsets;
@@ -609,6 +613,7 @@ class ShaderBackend final : public BackendImpl {
     void Clear() {
       count = 0;
       slots = 0;
+      min_slot = kMaxSlots;
       max_slot = -1;
       counts.clear();
       offsets.clear();
@@ -666,6 +671,7 @@ class ShaderBackend final : public BackendImpl {
     }
     std::copy(d.material.color, d.material.color + 4, slot + 12);
     b.slots |= bit;
+    b.min_slot = std::min(b.min_slot, place.slot);
     b.max_slot = std::max(b.max_slot, place.slot);
     if (place.first_index == b.run_end) {
       b.counts.back() += place.index_count;
@@ -747,7 +753,9 @@ class ShaderBackend final : public BackendImpl {
     auto at = [id](const std::string& name) { return glGetUniformLocation(id, name.c_str()); };
     p.projection = at("u_projection");
     p.draw = at("u_draw");
-    p.slots = at("u_slots");
+    if (key.packed) {
+      for (int k = 0; k < slots_; ++k) p.slots.push_back(at("u_slots[" + std::to_string(kSlotVectors * k) + "]"));
+    }
     p.material = at("u_material");
     p.lights = at("u_lights");
     p.light_vectors = kLightVectors * key.LightCount();
