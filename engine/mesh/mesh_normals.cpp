@@ -131,11 +131,15 @@ bool ExactPositions(const float* c, int nv, std::vector<int>* group, int* groups
   // neighbour is taken may be within it of another: then the surface takes the map. Checked
   // first, so that such a surface spends little here.
   KeyTable<std::int64_t> values[3], cells[3];
+  std::int64_t last[3] = {-1, -1, -1};  // the previous vertex's, often the same (rows of a grid)
   for (int v = 0; v < nv; ++v) {
     for (int k = 0; k < 3; ++k) {
       const float x = c[3 * v + k];
+      const std::int64_t bits = Bits(x);
+      if (bits == last[k]) continue;
+      last[k] = bits;
       bool added;
-      values[k].Insert(Bits(x), 0, &added);
+      values[k].Insert(bits, 0, &added);
       if (!added) continue;
       if (!(std::fabs(x) < 1099511627776.0f)) return false;  // 2^40; NaN too
       const std::int64_t cell = static_cast<std::int64_t>(std::floor(x * 524288.0));

@@ -522,7 +522,9 @@ void ObjReader::WarnOnce(const std::string& kind, const std::string& detail) {
 }
 
 void ObjReader::Charge(const char* what, std::int64_t count, std::int64_t bytes) {
-  model_.Charge(what, count, bytes);
+  // The reader's budget is the load's (or charges it); past it, the description's charge fails
+  // the same way and ends the load with the message.
+  if (!budget_.Charge(count, bytes)) model_.Charge(what, count, bytes);
 }
 
 void ObjReader::CheckExponents(const std::string& text, const std::string& where) const {
