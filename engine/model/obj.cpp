@@ -273,10 +273,13 @@ bool PlainDecimal(const char** p, const char* end, float* out) {
   if (negative) ++q;
   std::uint64_t mantissa = 0;
   int digits = 0, fraction = 0;
-  for (; q != end && IsDigit(*q); ++q, ++digits) mantissa = mantissa * 10 + (*q - '0');
+  // Past 15 digits the loops stop at a digit, which ends the short path.
+  for (; q != end && IsDigit(*q) && digits < 16; ++q, ++digits) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+  }
   if (digits == 0 || q == end || *q != '.') return false;
-  for (++q; q != end && IsDigit(*q); ++q, ++digits, ++fraction) {
-    mantissa = mantissa * 10 + (*q - '0');
+  for (++q; q != end && IsDigit(*q) && digits < 16; ++q, ++digits, ++fraction) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
   }
   if (digits > 15 || (q != end && !IsBlank(*q))) return false;
   const double value = static_cast<double>(mantissa) / kPow10[fraction];
