@@ -110,7 +110,8 @@ bool ChunkWriter::Save(const std::string& path) const {
   const std::vector<std::uint8_t>& bytes = Bytes();
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  file.close();  // a small file reaches the disk only here, and this write can fail too
+  return !file.fail();
 }
 
 void BeginFile(ChunkWriter& out, std::int32_t version) {

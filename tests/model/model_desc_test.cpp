@@ -186,6 +186,18 @@ TEST_F(ModelDesc, WrittenAndReadBackIsTheSameModel) {
   }
 }
 
+TEST_F(ModelDesc, SavingSaysWhetherTheFileWasWritten) {
+  b3d::ChunkWriter out;
+  b3d::BeginFile(out);
+  out.End();
+  EXPECT_TRUE(out.Save(ScratchDir() + "/empty.b3d"));
+  EXPECT_FALSE(out.Save(ScratchDir() + "/no_such_folder/empty.b3d"));
+#ifndef _WIN32
+  // A device that takes no bytes: the small file fails only when it is closed.
+  EXPECT_FALSE(out.Save("/dev/full"));
+#endif
+}
+
 TEST_F(ModelDesc, BuilderMakesWhatTheDescriptionSays) {
   Desc d = AnimatedModel();
   TMesh* root = TModelBuilder::Build(d, nullptr);
