@@ -231,6 +231,12 @@ __attribute__((always_inline)) inline int TestBoxes(const TreeQuery& q, const Qu
   return lanes & ~Greater(t0, t1) & ~Greater(t0, Splat(time));
 }
 
+// Of four slots, the lanes whose face the sweep does not move clearly away from: sd is n . d in
+// tree space for each, whose sign the transform keeps (or flips when it mirrors).
+__attribute__((always_inline)) inline int FacingLanes(const QueryLanes& ql, F4 sd) {
+  return ~Greater(sd * ql.facing, ql.facing_tolerance) & 15;
+}
+
 // The culls of four slots at once, on the lanes of `lanes` with the box times TestBoxes found:
 // the lanes whose triangle the padded sweep may touch by `time`. A lane goes when the sweep
 // moves clearly away from the front side (the transform keeps the sign of n . d, or flips it
@@ -246,7 +252,7 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   const F4 zero = Splat(0);
   const F4 nx = Load(group.plane[0]), ny = Load(group.plane[1]), nz = Load(group.plane[2]);
   const F4 sd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
-  lanes &= ~Greater(sd * ql.facing, ql.facing_tolerance);
+  lanes &= FacingLanes(ql, sd);
   const F4 s0 = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2] + Load(group.plane[3]);
   F4 pad = ql.pad, neg_pad = ql.neg_pad;
   if (ql.caller) {
@@ -914,6 +920,12 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   const ReachLanes reach(line, r, line_length, caller_magnitude);
   Walk(*tree, q, lanes, hint, hit.time, false, [&](int group_no, int valid, bool inside) {
     const TreeLayout::SlotGroup& group = tree->groups[group_no];
+    // The facing cull first, as it needs no boxes: a group whose every lane faces away goes
+    // before its boxes are made (for the benchmark's sliders, a fifth of the groups visited).
+    const F4 sd = Load(group.plane[0]) * lanes.d[0] + Load(group.plane[1]) * lanes.d[1] +
+                  Load(group.plane[2]) * lanes.d[2];
+    valid &= FacingLanes(lanes, sd);
+    if (valid == 0) return;
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
     if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
     if (pass == 0) return;
