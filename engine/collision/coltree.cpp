@@ -231,28 +231,21 @@ __attribute__((always_inline)) inline int TestBoxes(const TreeQuery& q, const Qu
   return lanes & ~Greater(t0, t1) & ~Greater(t0, Splat(time));
 }
 
-// Of four slots, the lanes whose face the sweep does not move clearly away from: sd is n . d in
-// tree space for each, whose sign the transform keeps (or flips when it mirrors).
-__attribute__((always_inline)) inline int FacingLanes(const QueryLanes& ql, F4 sd) {
-  return ~Greater(sd * ql.facing, ql.facing_tolerance) & 15;
-}
-
-// The culls of four slots at once, on the lanes of `lanes` with the box times TestBoxes found:
-// the lanes whose triangle the padded sweep may touch by `time`. A lane goes when the sweep
-// moves clearly away from the front side (the transform keeps the sign of n . d, or flips it
-// when it mirrors), or is within pad of the face plane only outside the box times or after
-// `time`, or (for a sphere) never comes within pad of the sphere around the triangle while in
-// reach of the box and the plane. A line parallel to the plane meets it at no time: the
-// divisions give infinities that keep the box times when it runs within pad of the plane and
-// cull it otherwise. NaN never culls.
-__attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
-                                                     const TreeLayout::SlotGroup& group,
-                                                     int lanes, bool sphere, float time,
-                                                     const LaneTimes& times) {
-  const F4 zero = Splat(0);
+// The face-plane part of TestSlots, which needs no boxes: the lanes of `lanes` whose face the
+// sweep does not move clearly away from (the transform keeps the sign of n . d, or flips it
+// when it mirrors), with the times [near, far] the line is within pad of each face plane, in
+// either order (a line parallel to the plane gives infinities, or NaN).
+struct PlaneTimes {
+  int lanes;
+  F4 near, far;
+};
+__attribute__((always_inline)) inline PlaneTimes FacePlaneTimes(const QueryLanes& ql,
+                                                                const TreeLayout::SlotGroup& group,
+                                                                int lanes) {
   const F4 nx = Load(group.plane[0]), ny = Load(group.plane[1]), nz = Load(group.plane[2]);
   const F4 sd = nx * ql.d[0] + ny * ql.d[1] + nz * ql.d[2];
-  lanes &= FacingLanes(ql, sd);
+  lanes &= ~Greater(sd * ql.facing, ql.facing_tolerance);
+  if (lanes == 0) return {0, sd, sd};
   const F4 s0 = nx * ql.o[0] + ny * ql.o[1] + nz * ql.o[2] + Load(group.plane[3]);
   F4 pad = ql.pad, neg_pad = ql.neg_pad;
   if (ql.caller) {
@@ -264,8 +257,24 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   }
   const F4 ta = (neg_pad - s0) / sd;
   const F4 tb = (pad - s0) / sd;
-  const F4 t0 = Max(Min(tb, ta), Load(times.t0));
-  const F4 t1 = Min(Max(ta, tb), Load(times.t1));
+  return {lanes, Min(tb, ta), Max(ta, tb)};
+}
+
+// The culls of four slots at once, on the lanes of `lanes` (those FacePlaneTimes kept, with
+// its times) with the box times TestBoxes found: the lanes whose triangle the padded sweep may
+// touch by `time`. A lane goes when the sweep is within pad of the face plane only outside the
+// box times or after `time`, or (for a sphere) never comes within pad of the sphere around the
+// triangle while in reach of the box and the plane. A line parallel to the plane meets it at
+// no time: the divisions give infinities that keep the box times when it runs within pad of
+// the plane and cull it otherwise. NaN never culls.
+__attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
+                                                     const TreeLayout::SlotGroup& group,
+                                                     int lanes, bool sphere, float time,
+                                                     const PlaneTimes& plane,
+                                                     const LaneTimes& times) {
+  const F4 zero = Splat(0);
+  const F4 t0 = Max(plane.near, Load(times.t0));
+  const F4 t1 = Min(plane.far, Load(times.t1));
   const F4 until = Splat(time);
   lanes &= ~(Greater(t0, t1) | Greater(t0, until));
   if (!sphere || lanes == 0) return lanes;
@@ -916,18 +925,28 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
   }
   const ColHit incoming = hit;
   LaneTimes times;
+  // The box times are never NaN on TestBoxes' fast path (no axis of the line flat) when the
+  // padded origin is finite and 1 / d nonzero on every axis, as box bounds are never NaN; the
+  // plane times may then be tested before them.
+  bool plane_first = !q.any_flat;
+  for (int axis = 0; axis < 3; ++axis) {
+    plane_first = plane_first && std::isfinite(q.o_enter[axis]) &&
+                  std::isfinite(q.o_exit[axis]) && q.inv_d[axis] != 0;
+  }
   SweepBest best(*tree, line, r, line_length, caller_magnitude);
   const ReachLanes reach(line, r, line_length, caller_magnitude);
   Walk(*tree, q, lanes, hint, hit.time, false, [&](int group_no, int valid, bool inside) {
     const TreeLayout::SlotGroup& group = tree->groups[group_no];
-    // The facing cull first, as it needs no boxes: a group whose every lane faces away goes
-    // before its boxes are made (for the benchmark's sliders, a fifth of the groups visited).
-    const F4 sd = Load(group.plane[0]) * lanes.d[0] + Load(group.plane[1]) * lanes.d[1] +
-                  Load(group.plane[2]) * lanes.d[2];
-    valid &= FacingLanes(lanes, sd);
+    // The face-plane culls first, as they need no boxes: for the benchmark's sliders they
+    // leave no lane in 47 % of the groups visited, which then go before their boxes are made.
+    // A lane whose plane time comes after the best time goes too: TestSlots, which takes the
+    // later of it and the box time, would cull it (box times are never NaN here).
+    const PlaneTimes face_times = FacePlaneTimes(lanes, group, valid);
+    valid = face_times.lanes;
+    if (plane_first) valid &= ~Greater(face_times.near, Splat(hit.time));
     if (valid == 0) return;
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
-    if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, times);
+    if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, face_times, times);
     if (pass == 0) return;
     // The lanes left, in caller space; without a transform the corners and so the face planes
     // are the tree's own.
