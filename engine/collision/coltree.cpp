@@ -260,27 +260,17 @@ __attribute__((always_inline)) inline PlaneTimes FacePlaneTimes(const QueryLanes
   return {lanes, Min(tb, ta), Max(ta, tb)};
 }
 
-// The culls of four slots at once, on the lanes of `lanes` (those FacePlaneTimes kept, with
-// its times) with the box times TestBoxes found: the lanes whose triangle the padded sweep may
-// touch by `time`. A lane goes when the sweep is within pad of the face plane only outside the
-// box times or after `time`, or (for a sphere) never comes within pad of the sphere around the
-// triangle while in reach of the box and the plane. A line parallel to the plane meets it at
-// no time: the divisions give infinities that keep the box times when it runs within pad of
-// the plane and cull it otherwise. NaN never culls.
-__attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
-                                                     const TreeLayout::SlotGroup& group,
-                                                     int lanes, bool sphere, float time,
-                                                     const PlaneTimes& plane,
-                                                     const LaneTimes& times) {
+// For a sphere, the times [enter, leave] at which the line comes within reach of the sphere
+// around each triangle (the roots of |rel + d t|^2 = reach^2), which need no boxes either, and
+// the lanes whose line comes within reach at all. The sphere around a triangle: the corners'
+// mean, and the farthest corner's distance grown a little.
+struct SphereTimes {
+  int lanes;
+  F4 enter, leave;
+};
+__attribute__((always_inline)) inline SphereTimes TriangleSphereTimes(
+    const QueryLanes& ql, const TreeLayout::SlotGroup& group) {
   const F4 zero = Splat(0);
-  const F4 t0 = Max(plane.near, Load(times.t0));
-  const F4 t1 = Min(plane.far, Load(times.t1));
-  const F4 until = Splat(time);
-  lanes &= ~(Greater(t0, t1) | Greater(t0, until));
-  if (!sphere || lanes == 0) return lanes;
-  // The line's times within reach of the sphere: the roots of |rel + d t|^2 = reach^2.
-  // The sphere around each triangle: the corners' mean, and the farthest corner's distance
-  // grown a little.
   F4 p[9];
   for (int row = 0; row < 9; ++row) p[row] = Load(group.corner[row]);
   const F4 third = Splat(0.33333334f);
@@ -313,12 +303,31 @@ __attribute__((always_inline)) inline int TestSlots(const QueryLanes& ql,
   const F4 qb = Splat(2) * (rx * d[0] + ry * d[1] + rz * d[2]);
   const F4 qc = (rx * rx + ry * ry + rz * rz) - reach * reach;
   const F4 disc = qb * qb - Splat(4) * dd * qc;
-  lanes &= ~Greater(zero, disc);
   const F4 root = Sqrt(disc);
   const F4 two_a = Splat(2) * dd;
-  const F4 enter = (-qb - root) / two_a;
-  const F4 leave = (-qb + root) / two_a;
-  return lanes & ~(Greater(enter, until) | Greater(enter, t1) | Greater(t0, leave));
+  return {~Greater(zero, disc) & 15, (-qb - root) / two_a, (-qb + root) / two_a};
+}
+
+// The culls of four slots at once, on the lanes of `lanes` (those FacePlaneTimes kept, with
+// its times, and for a sphere (spheres not null) the times TriangleSphereTimes found) with the
+// box times TestBoxes found: the lanes whose triangle the padded sweep may touch by `time`. A
+// lane goes when the sweep is within pad of the face plane only outside the box times or after
+// `time`, or (for a sphere) never comes within pad of the sphere around the triangle while in
+// reach of the box and the plane. A line parallel to the plane meets it at no time: the
+// divisions give infinities that keep the box times when it runs within pad of the plane and
+// cull it otherwise. NaN never culls.
+__attribute__((always_inline)) inline int TestSlots(int lanes, float time,
+                                                     const PlaneTimes& plane,
+                                                     const SphereTimes* spheres,
+                                                     const LaneTimes& times) {
+  const F4 t0 = Max(plane.near, Load(times.t0));
+  const F4 t1 = Min(plane.far, Load(times.t1));
+  const F4 until = Splat(time);
+  lanes &= ~(Greater(t0, t1) | Greater(t0, until));
+  if (spheres == nullptr || lanes == 0) return lanes;
+  return lanes & spheres->lanes &
+         ~(Greater(spheres->enter, until) | Greater(spheres->enter, t1) |
+           Greater(t0, spheres->leave));
 }
 
 // An upper bound of the matrix's largest singular value: sqrt(max column sum x max row sum)
@@ -941,12 +950,28 @@ bool CollideTree(const TriangleTree* tree, const ColLine& line, float r,
     // leave no lane in 47 % of the groups visited, which then go before their boxes are made.
     // A lane whose plane time comes after the best time goes too: TestSlots, which takes the
     // later of it and the box time, would cull it (box times are never NaN here).
+    const F4 until = Splat(hit.time);
     const PlaneTimes face_times = FacePlaneTimes(lanes, group, valid);
     valid = face_times.lanes;
-    if (plane_first) valid &= ~Greater(face_times.near, Splat(hit.time));
+    if (plane_first) valid &= ~Greater(face_times.near, until);
     if (valid == 0) return;
+    // So do the sphere's: a lane TestSlots would cull for times with no box in them goes here,
+    // and with box times never NaN, one whose sphere time comes outside the plane's (the box
+    // times only narrow those).
+    SphereTimes spheres;
+    if (sphere) {
+      spheres = TriangleSphereTimes(lanes, group);
+      valid &= spheres.lanes & ~Greater(spheres.enter, until);
+      if (plane_first) {
+        valid &= ~(Greater(spheres.enter, face_times.far) |
+                   Greater(face_times.near, spheres.leave));
+      }
+      if (valid == 0) return;
+    }
     int pass = TestBoxes(q, lanes, CornerBoxes(group), valid, inside, hit.time, times);
-    if (pass != 0) pass = TestSlots(lanes, group, pass, sphere, hit.time, face_times, times);
+    if (pass != 0) {
+      pass = TestSlots(pass, hit.time, face_times, sphere ? &spheres : nullptr, times);
+    }
     if (pass == 0) return;
     // The lanes left, in caller space; without a transform the corners and so the face planes
     // are the tree's own.
