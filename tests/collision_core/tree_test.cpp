@@ -247,7 +247,8 @@ ColTransform RandomTransform(std::mt19937& rng, int kind) {
   return t;
 }
 
-TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
+// A floor quad (triangles 0 and 1 of surface 1) among 80 triangles with NaN or infinite corners.
+RawSurface FloorAmongNonFinite() {
   RawSurface s;
   s.FloorQuad(-1, 1, -1, 1, 0);
   const float nan = std::nanf(""), inf = INFINITY;
@@ -255,7 +256,11 @@ TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
     s.Triangle({nan, 0, float(k)}, {0, nan, 0}, {inf, -inf, nan});
     s.Triangle({float(k), nan, 0}, {inf, 0, 0}, {0, 0, inf});
   }
-  TreePtr tree = BuildFrom({s});
+  return s;
+}
+
+TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
+  TreePtr tree = BuildFrom({FloorAmongNonFinite()});
   for (float radius : {0.0f, 0.5f}) {
     ColHit hit;
     ASSERT_TRUE(CollideTree(tree.get(), {{0.3f, 5, 0.2f}, {0, -10, 0}}, radius, Identity(), hit));
@@ -263,6 +268,39 @@ TEST(CollideTree, NonFiniteVerticesNeitherCrashNorHideTheRest) {
     EXPECT_LE(hit.triangle, 1);
     EXPECT_FLOAT_EQ(hit.time, (5 - radius) / 10);
   }
+}
+
+// The same soup with every kind of transform, a sphere as well as a ray, and lines whose origin
+// or direction is not finite or so long that 1 / d underflows: the plain walk's answer, bit for
+// bit, with the sweep's culls that run before a group's boxes are made.
+TEST(CollideTree, NonFiniteVerticesAndLinesAnswerAsThePlainWalk) {
+  RawSurface s = FloorAmongNonFinite();
+  for (int k = 0; k < 40; ++k) {
+    s.Triangle({0.05f * k - 1, 0.5f, -1}, {0.05f * k - 1, 0.5f, 1}, {0.05f * k - 0.9f, 0.6f, 0});
+  }
+  const float nan = std::nanf(""), inf = INFINITY;
+  TreePtr tree = BuildFrom({s});
+  std::mt19937 rng(3);
+  const ColLine lines[] = {{{0.3f, 5, 0.2f}, {0, -10, 0}},   {{0.3f, 5, 0.2f}, {0.2f, -10, 0.1f}},
+                           {{inf, 5, 0.2f}, {0, -10, 0}},    {{0.3f, 5, 0.2f}, {0, -inf, 0}},
+                           {{0.3f, 5, 0.2f}, {1e-3f, -1e38f, 1e-3f}}, {{nan, 5, 0}, {0, -1, 0}}};
+  int hits = 0;
+  for (int kind = 0; kind < 5; ++kind) {
+    const ColTransform t = RandomTransform(rng, kind);
+    for (const ColLine& line : lines) {
+      for (float radius : {0.0f, 0.3f}) {
+        ColHit expected, got;
+        const bool e = ReferenceCollideTree(*tree, line, radius, t, expected);
+        EXPECT_EQ(CollideTree(tree.get(), line, radius, t, got), e);
+        EXPECT_EQ(got.time, expected.time);
+        EXPECT_EQ(got.triangle, expected.triangle);
+        EXPECT_EQ(got.normal.x, expected.normal.x);
+        EXPECT_EQ(got.normal.y, expected.normal.y);
+        hits += e;
+      }
+    }
+  }
+  EXPECT_GT(hits, 10);  // the comparisons cover contacts, not only misses
 }
 
 // The tree's number of the triangle hit names.
