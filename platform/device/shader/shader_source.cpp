@@ -44,7 +44,7 @@ std::string N(int i) { return std::to_string(i); }
 // u_lights[4 * i + k] as GLSL.
 std::string LightVector(int i, int k) { return "u_lights[" + N(kLightVectors * i + k) + "]"; }
 
-// One light's diffuse and, with specular, specular terms, added to lit and spec; a directional
+// One light's diffuse and, with specular, specular terms, added to lit and shine; a directional
 // light has no attenuation, and only a light with a cone has its cone test.
 std::string LightTerm(int i, bool positional, bool spot, bool specular) {
   std::string t = "  {\n";
@@ -67,7 +67,7 @@ std::string LightTerm(int i, bool positional, bool spot, bool specular) {
        "      lit += att * ndl * " + LightVector(i, 1) + ".rgb * base.rgb;\n";
   if (specular) {
     t += "      float ndh = max(dot(n, normalize(L + view_dir)), 0.0);\n"
-         "      spec += att * pow(ndh, u_material[1].x) * " + LightVector(i, 2) + ".rgb;\n";
+         "      shine += att * pow(ndh, u_material[1].x) * " + LightVector(i, 2) + ".rgb;\n";
   }
   t += "    }\n"
        "  }\n";
@@ -254,12 +254,12 @@ ProgramSource WriteProgram(const ProgramKey& k, int glsl_version, int slots) {
     const std::string material = k.packed ? "u_slots[s + 3]" : "u_draw[" + N(kDrawColor) + "]";
     vs += "  vec4 base = " + (k.color_material ? std::string("a_color") : material) + ";\n";
     vs += "  vec3 lit = u_material[0].rgb * base.rgb;\n";
-    if (specular) vs += "  vec3 spec = vec3(0.0);\n  vec3 view_dir = normalize(-eye.xyz);\n";
+    if (specular) vs += "  vec3 shine = vec3(0.0);\n  vec3 view_dir = normalize(-eye.xyz);\n";
     for (int i = 0; i < light_count; ++i) {
       const unsigned bit = 1u << i;
       if (k.lights & bit) vs += LightTerm(i, (k.positional & bit) != 0, (k.spot & bit) != 0, specular);
     }
-    vs += specular ? "  v_color = clamp(vec4(lit + spec * u_material[0].w, base.a), 0.0, 1.0);\n"
+    vs += specular ? "  v_color = clamp(vec4(lit + shine * u_material[0].w, base.a), 0.0, 1.0);\n"
                    : "  v_color = clamp(vec4(lit, base.a), 0.0, 1.0);\n";
   } else {
     vs += "  v_color = a_color;\n";
