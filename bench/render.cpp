@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "bench/cube_scene.h"
+#include "bench/bench_window.h"
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/render/render_pass.h"
@@ -172,13 +173,7 @@ BENCHMARK(BM_DrawOnly)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  platform::SetHiddenWindow(true);
-  Graphics3D(800, 600, 0, 2, 60);
-  if (!g_world.gl_ready) {
-    std::fprintf(stderr, "no OpenGL window (run under xvfb-run)\n");
-    return 1;
-  }
-  std::printf("renderer: %s\n", gfx::GetCaps().renderer.c_str());
+  if (!OpenBenchWindow()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

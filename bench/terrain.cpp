@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_window.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/world.h"
 #include "engine/engine.h"
@@ -262,13 +263,7 @@ BENCHMARK(BM_PickTerrain)->Arg(257)->Arg(1025)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  platform::SetHiddenWindow(true);
-  Graphics3D(800, 600, 0, 2, 60);
-  if (!g_world.gl_ready) {
-    std::fprintf(stderr, "no OpenGL window (run under xvfb-run)\n");
-    return 1;
-  }
-  std::printf("renderer: %s\n", gfx::GetCaps().renderer.c_str());
+  if (!OpenBenchWindow()) return 1;
   WriteHeightMap(1025);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -175,6 +175,11 @@ struct TreeTriangle {
   int surface = 0;             // surface number (1-based)
   std::int32_t p0 = 0, p1 = 0, p2 = 0;  // indices into the vertex list; winding significant
   int index = 0;               // the triangle's number within its surface
+
+  // Every corner inside a vertex list of n_verts: a triangle with one outside is in no tree.
+  bool CornersIn(std::int64_t n_verts) const {
+    return p0 >= 0 && p1 >= 0 && p2 >= 0 && p0 < n_verts && p1 < n_verts && p2 < n_verts;
+  }
 };
 
 // Collects the triangles of a mesh's surfaces before a build.

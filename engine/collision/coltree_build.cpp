@@ -728,10 +728,7 @@ void BuildLayout(const std::vector<ColVec>& verts, const std::vector<TreeTriangl
   std::size_t count = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const TreeTriangle& t = triangles[k];
-    if (t.p0 < 0 || t.p1 < 0 || t.p2 < 0 || t.p0 >= n_verts || t.p1 >= n_verts ||
-        t.p2 >= n_verts) {
-      continue;  // a corner outside the vertex list: not part of the tree
-    }
+    if (!t.CornersIn(n_verts)) continue;  // a corner outside the vertex list
     // The box ColBox::Add makes of the corners (a NaN never grows it).
     const ColVec& p0 = verts[t.p0];
     const ColVec& p1 = verts[t.p1];
